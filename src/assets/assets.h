@@ -1,0 +1,34 @@
+// The blocks carried in the program: generated at build time from assets/
+// by the tools in tools/, and addressed at fixed offsets, never parsed.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pascal_string.h"
+
+// Storage for the off-screen frame; FrameBuffer is its first 64,000 bytes.
+alignas(16) extern std::uint8_t FrameBlock[64016];
+
+// The picture in the RIX3 layout: "RIX3", width, height, palette type AFh,
+// storage type 0, the 768-byte 6-bit palette at offset 10, the 64,000 pixels
+// at offset 778.
+constexpr unsigned kPicturePaletteOffset = 10;
+constexpr unsigned kPicturePixelsOffset = 778;
+alignas(16) extern const std::uint8_t Picture[64778];
+
+// The HSC-Tracker module; the staging writes exactly this many bytes.
+constexpr unsigned kMusicModuleSize = 9653;
+alignas(16) extern const std::uint8_t MusicModule[kMusicModuleSize];
+
+// The crunched text screen and the length the scroller passes to the decoder.
+extern const std::uint8_t CrunchedScreen[];
+extern const std::uint16_t CrunchedScreenLength;
+
+// The thirteen advertisement lines, entries 1 to 13 at AdLines[0] to [12].
+extern const pc::String255 AdLines[13];
+
+// The author's handle, kept in pieces apart from one another: its first four
+// characters, its fifth and its last three. The closing assembles it.
+extern const char HandleHead[5];       // four characters and a terminating 0
+extern const char HandleSeparator;     // one character
+extern const char HandleTail[4];       // three characters and a terminating 0

@@ -1,0 +1,26 @@
+// The VGA colour table (the DAC) and the pacing of the display: single
+// entries, whole palettes, the fades between black and a target palette,
+// and the wait for the start of the vertical retrace. Nothing else in the
+// show touches the DAC ports.
+#pragma once
+
+#include <cstdint>
+
+// 256 entries of red, green, blue, each 0..63; entry i at bytes 3i..3i+2.
+struct Palette {
+  std::uint8_t rgb[768];
+};
+
+// The palette the fades aim at; entry 0 stays black.
+extern Palette FadePalette;
+// set fade entries writes DAC entries 1 to FadeEntryCount.
+extern std::uint8_t FadeEntryCount;
+
+void wait_for_vertical_retrace();
+void set_dac_entry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+void read_dac_entry(std::uint8_t index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue);
+void set_palette(const Palette& p);
+void read_palette(Palette& p);
+void set_fade_entries(const Palette& p);
+void fade_in(const Palette& target, std::uint16_t delay);
+void fade_out(const Palette& target, std::uint16_t delay);

@@ -1,0 +1,141 @@
+// PNG writing and reading through libpng; WAV writing by hand (RIFF, PCM).
+#include "media/media.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace media {
+namespace {
+
+void set_error(std::string* error, const std::string& what) {
+  if (error) *error = what;
+}
+
+bool write_png(const std::string& path, int width, int height, int color_type,
+               const std::uint8_t* palette_rgb, const std::uint8_t* data, int bytes_per_pixel,
+               std::string* error) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    set_error(error, "cannot create " + path + ": " + std::strerror(errno));
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    set_error(error, "cannot write " + path);
+    return false;
+  }
+  png_init_io(png, f);
+  // Fast settings: the capture writes thousands of frames.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, 0, PNG_FILTER_NONE);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_color colors[256];
+  if (palette_rgb) {
+    for (int i = 0; i < 256; ++i) {
+      colors[i].red = palette_rgb[3 * i];
+      colors[i].green = palette_rgb[3 * i + 1];
+      colors[i].blue = palette_rgb[3 * i + 2];
+    }
+    png_set_PLTE(png, info, colors, 256);
+  }
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    png_write_row(png, data + static_cast<std::size_t>(y) * width * bytes_per_pixel);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(f) != 0) {
+    set_error(error, "cannot write " + path + ": " + std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+void put_le(std::uint8_t* p, std::uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+bool write_indexed_png(const std::string& path, int width, int height, const std::uint8_t* pixels,
+                       const std::uint8_t* palette_rgb, std::string* error) {
+  return write_png(path, width, height, PNG_COLOR_TYPE_PALETTE, palette_rgb, pixels, 1, error);
+}
+
+bool write_rgb_png(const std::string& path, int width, int height, const std::uint8_t* rgb,
+                   std::string* error) {
+  return write_png(path, width, height, PNG_COLOR_TYPE_RGB, nullptr, rgb, 3, error);
+}
+
+bool read_png_rgb(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgb,
+                  std::string* error) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    set_error(error, path + ": " + image.message);
+    return false;
+  }
+  image.format = PNG_FORMAT_RGB;
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  rgb.assign(PNG_IMAGE_SIZE(image), 0);
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+    set_error(error, path + ": " + image.message);
+    png_image_free(&image);
+    return false;
+  }
+  return true;
+}
+
+WavWriter::~WavWriter() { close(); }
+
+bool WavWriter::open(const std::string& path, int sample_rate, int channels) {
+  close();
+  file_ = std::fopen(path.c_str(), "wb");
+  if (!file_) return false;
+  channels_ = channels;
+  samples_ = 0;
+  std::uint8_t h[44] = {};
+  std::memcpy(h, "RIFF", 4);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  put_le(h + 16, 16, 4);
+  put_le(h + 20, 1, 2);  // PCM
+  put_le(h + 22, static_cast<std::uint32_t>(channels), 2);
+  put_le(h + 24, static_cast<std::uint32_t>(sample_rate), 4);
+  put_le(h + 28, static_cast<std::uint32_t>(sample_rate * channels * 2), 4);
+  put_le(h + 32, static_cast<std::uint32_t>(channels * 2), 2);
+  put_le(h + 34, 16, 2);
+  std::memcpy(h + 36, "data", 4);
+  return std::fwrite(h, 1, sizeof h, file_) == sizeof h;
+}
+
+void WavWriter::write(const std::int16_t* samples, std::size_t count) {
+  if (!file_ || count == 0) return;
+  // WAV is little-endian, like every machine this builds for.
+  std::fwrite(samples, sizeof(std::int16_t), count, file_);
+  samples_ += count;
+}
+
+bool WavWriter::close() {
+  if (!file_) return true;
+  std::uint64_t data_bytes = samples_ * 2;
+  std::uint8_t b[4];
+  bool ok = true;
+  put_le(b, static_cast<std::uint32_t>(36 + data_bytes), 4);
+  ok &= std::fseek(file_, 4, SEEK_SET) == 0 && std::fwrite(b, 1, 4, file_) == 4;
+  put_le(b, static_cast<std::uint32_t>(data_bytes), 4);
+  ok &= std::fseek(file_, 40, SEEK_SET) == 0 && std::fwrite(b, 1, 4, file_) == 4;
+  ok &= std::fclose(file_) == 0;
+  file_ = nullptr;
+  return ok;
+}
+
+}  // namespace media

@@ -1,0 +1,57 @@
+// The boundary between the emulated PC and the program that hosts it.
+//
+// The machine runs on its own clock (MachineTime). It asks its host to let
+// that clock reach a time, and tells it what the display shows at each
+// retrace, what the FM chip is told, and what the console writes. The SDL host
+// maps machine time onto the wall clock and sleeps; the headless host jumps
+// straight to the next event. All calls come from the thread that runs the
+// show.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/display.h"
+#include "platform/machine_time.h"
+
+namespace pc {
+
+struct Machine;
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Called when the machine's clock is about to move from `now` to `target`.
+  // Returns the time reached: `target`, or an earlier time (at least `now`)
+  // when input arrived that the machine must look at first. The SDL host
+  // sleeps here; the headless host returns at once.
+  virtual MachineTime wait_until(MachineTime now, MachineTime target) = 0;
+
+  // Called at every wait and whenever the show looks at the keyboard: the
+  // host hands over pending input through Machine's type_key,
+  // note_ctrl_break and request_stop.
+  virtual void poll_input(Machine& m) = 0;
+
+  // Called at the start of every vertical retrace with what the display
+  // shows at that moment.
+  virtual void present(const DisplayState& display) = 0;
+
+  // Called for every write to the FM chip's data port (389h) with the
+  // register index last written to 388h, stamped with machine time.
+  virtual void opl_write(MachineTime t, std::uint8_t reg, std::uint8_t value) = 0;
+
+  // Called for every character that the console run-time writes (CP437).
+  virtual void console_output(std::uint8_t ch) { (void)ch; }
+};
+
+// A host that lets time pass instantly and has no input or output: for tests
+// that drive the machine directly.
+class NullHost : public Host {
+ public:
+  MachineTime wait_until(MachineTime, MachineTime target) override { return target; }
+  void poll_input(Machine&) override {}
+  void present(const DisplayState&) override {}
+  void opl_write(MachineTime, std::uint8_t, std::uint8_t) override {}
+};
+
+}  // namespace pc

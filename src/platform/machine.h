@@ -1,0 +1,122 @@
+// The emulated PC: every device's state in one struct, its clock, and the
+// calls its host makes into it.
+//
+// The show's code reaches the machine only through the free functions of
+// ports.h, bios.h, dos.h and console.h, which act on the current machine
+// (set by run_program, or by a test with MachineScope). Time passes only
+// when the show waits (a retrace, a delay, a key); the machine then runs
+// the events due on the way in order: retrace starts (the host is shown the
+// display), timer ticks (the interrupt 1Ch handler runs), scheduled input.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/bios.h"
+#include "platform/display.h"
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "platform/machine_time.h"
+#include "platform/vga.h"
+
+namespace pc {
+
+struct ConsoleState {
+  std::uint8_t attribute = 0x07;          // current text attribute
+  std::uint8_t startup_attribute = 0x07;  // attribute under the cursor at start, bit 7 clear
+  std::uint8_t window_left = 0, window_top = 0, window_right = 79, window_bottom = 24;  // 0-based
+  bool pending_scan = false;              // the second code of an extended key is due
+  std::uint8_t pending_scan_code = 0;
+  bool break_check = true;
+  bool break_noted = false;               // a Ctrl-Break waits to be acted on
+};
+
+struct DosState {
+  int io_status = 0;
+  std::uint32_t heap_in_use = 0;
+  std::uint32_t heap_limit = 0;           // bytes the heap can give out
+  std::vector<ExitProcedure> exit_procedures;
+  std::string directory = ".";            // the current directory
+};
+
+struct Machine {
+  explicit Machine(Host& host);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Host* host;
+  MachineTime now = 0;
+  std::uint64_t next_retrace = 0;  // the next retrace start not yet presented
+  std::uint64_t next_tick = 1;     // the next timer tick not yet run
+  std::uint64_t retraces_presented = 0;
+
+  std::unique_ptr<std::array<std::uint8_t, 0x100000>> memory;  // 1 MiB real-mode space
+  VgaState vga;
+  ConsoleState console;
+  DosState dos;
+  std::uint32_t random_seed = 0;
+  std::uint8_t opl_index = 0;                      // last value written to 388h
+  std::array<InterruptHandler, 256> vectors{};     // the interrupt vector table
+  bool interrupts_enabled = true;
+
+  // Set by the host from any thread: the program must end with this code at
+  // the next wait or console call.
+  std::atomic<bool> stop_requested{false};
+  std::atomic<int> stop_exit_code{0};
+
+  // --- called by hosts (from the show's thread, inside poll_input) ---
+  // Types a key: ch is the character (0 for an extended key), sc the scan code.
+  void type_key(std::uint8_t ch, std::uint8_t sc);
+  // Ctrl+Break was pressed.
+  void note_ctrl_break();
+
+  // --- callable from any thread ---
+  void request_stop(int exit_code);
+
+  // --- the clock ---
+  // Lets machine time pass up to t, running the events due on the way.
+  void advance_to(MachineTime t);
+  // Lets time pass until t or until the host reports input, whichever first.
+  void wait_for_input_until(MachineTime t);
+  // The display as it is now.
+  DisplayState snapshot_display() const;
+
+  // Throws ProgramEnd when a stop was requested.
+  void check_stop();
+  void present_retrace();
+};
+
+// The machine the free functions act on.
+Machine& current_machine();
+
+// Makes m the current machine for the scope (for tests).
+class MachineScope {
+ public:
+  explicit MachineScope(Machine& m);
+  ~MachineScope();
+  MachineScope(const MachineScope&) = delete;
+  MachineScope& operator=(const MachineScope&) = delete;
+
+ private:
+  Machine* previous_;
+};
+
+// Runs a program on the machine: the run-time start-up (console_start), then
+// entry, until it ends through terminate, a run-time error, a Ctrl-Break or a
+// stop requested by the host. Runs the exit procedures and returns the exit
+// code. Returning from entry ends the program with code 0.
+int run_program(Machine& m, void (*entry)());
+
+// The location printed by the run-time error exit for a call site.
+struct ErrorLocation {
+  std::uint16_t segment;
+  std::uint16_t offset;
+};
+ErrorLocation error_location(const std::source_location& where);
+
+}  // namespace pc

@@ -1,0 +1,46 @@
+// The machine's time base: nanoseconds since program start, and the two
+// clocks the show is paced by (the VGA refresh and the BIOS timer tick).
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+// Machine time in nanoseconds from program start.
+using MachineTime = std::int64_t;
+
+constexpr MachineTime kNanosPerSecond = 1'000'000'000;
+constexpr MachineTime kNanosPerMilli = 1'000'000;
+
+// The VGA refreshes at 25.175 MHz / (800 x 449) = 70.086 Hz in mode 13h and
+// in 80x25 text; the vertical retrace (bit 3 of 3DAh) is the two scan lines
+// of vertical sync.
+constexpr double kRefreshHz = 25'175'000.0 / (800.0 * 449.0);
+constexpr MachineTime kRetraceLength = 2 * 800 * kNanosPerSecond / 25'175'000;
+
+// Start of retrace n. Computed from n, never accumulated, so there is no drift.
+constexpr MachineTime retrace_start(std::uint64_t n) {
+  return static_cast<MachineTime>((static_cast<__int128>(n) * 800 * 449 * kNanosPerSecond) /
+                                  25'175'000);
+}
+
+// Index of the last retrace that started at or before t.
+constexpr std::uint64_t retrace_at_or_before(MachineTime t) {
+  return static_cast<std::uint64_t>((static_cast<__int128>(t) * 25'175'000) /
+                                    (static_cast<__int128>(800) * 449 * kNanosPerSecond));
+}
+
+// The BIOS timer tick: the PIT's 1,193,182 Hz divided by 65,536.
+constexpr double kTickHz = 1'193'182.0 / 65'536.0;
+
+// Time of timer tick n (tick 0 would be at program start; the first one that
+// fires is tick 1).
+constexpr MachineTime tick_time(std::uint64_t n) {
+  return static_cast<MachineTime>((static_cast<__int128>(n) * 65'536 * kNanosPerSecond) /
+                                  1'193'182);
+}
+
+constexpr double to_seconds(MachineTime t) { return static_cast<double>(t) / 1e9; }
+constexpr MachineTime from_seconds(double s) { return static_cast<MachineTime>(s * 1e9 + 0.5); }
+
+}  // namespace pc

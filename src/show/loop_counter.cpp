@@ -1,0 +1,3 @@
+#include "show/loop_counter.h"
+
+std::uint16_t LoopCounter;

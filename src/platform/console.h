@@ -23,6 +23,9 @@ void console_start();
 void write_char(std::uint8_t ch);
 void write_string(std::string_view s);
 void write_line_end();
+// DOS direct console output: no status check, no Ctrl-Break check (the
+// run-time error exit writes its message this way).
+void write_dos_direct(std::string_view s);
 
 void position_cursor(int column, int row);  // ignored when outside the window
 int cursor_column();

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -81,14 +82,26 @@ struct Machine {
   // --- the clock ---
   // Lets machine time pass up to t, running the events due on the way.
   void advance_to(MachineTime t);
-  // Lets time pass until t or until the host reports input, whichever first.
-  void wait_for_input_until(MachineTime t);
   // The display as it is now.
   DisplayState snapshot_display() const;
 
-  // Throws ProgramEnd when a stop was requested.
+  // Lets time pass until a key is waiting (or the second code of an
+  // extended key is pending).
+  void wait_for_key();
+
+  // Throws ProgramEnd when a stop was requested (not while the exit
+  // procedures run).
   void check_stop();
+
+  bool terminating = false;  // the exit procedures are running
+  int exit_code = -1;        // set when the program has ended
+
+ private:
   void present_retrace();
+  void run_tick();
+  // Moves time towards t through the events due on the way; with
+  // stop_on_key, returns true as soon as a key is waiting.
+  bool step_towards(MachineTime t, bool stop_on_key);
 };
 
 // The machine the free functions act on.

@@ -9,6 +9,9 @@ namespace pc {
 // Machine time in nanoseconds from program start.
 using MachineTime = std::int64_t;
 
+// Wide enough for the products below over any run length.
+__extension__ using WideInt = __int128;
+
 constexpr MachineTime kNanosPerSecond = 1'000'000'000;
 constexpr MachineTime kNanosPerMilli = 1'000'000;
 
@@ -20,14 +23,14 @@ constexpr MachineTime kRetraceLength = 2 * 800 * kNanosPerSecond / 25'175'000;
 
 // Start of retrace n. Computed from n, never accumulated, so there is no drift.
 constexpr MachineTime retrace_start(std::uint64_t n) {
-  return static_cast<MachineTime>((static_cast<__int128>(n) * 800 * 449 * kNanosPerSecond) /
+  return static_cast<MachineTime>((static_cast<WideInt>(n) * 800 * 449 * kNanosPerSecond) /
                                   25'175'000);
 }
 
 // Index of the last retrace that started at or before t.
 constexpr std::uint64_t retrace_at_or_before(MachineTime t) {
-  return static_cast<std::uint64_t>((static_cast<__int128>(t) * 25'175'000) /
-                                    (static_cast<__int128>(800) * 449 * kNanosPerSecond));
+  return static_cast<std::uint64_t>((static_cast<WideInt>(t) * 25'175'000) /
+                                    (static_cast<WideInt>(800) * 449 * kNanosPerSecond));
 }
 
 // The BIOS timer tick: the PIT's 1,193,182 Hz divided by 65,536.
@@ -36,7 +39,7 @@ constexpr double kTickHz = 1'193'182.0 / 65'536.0;
 // Time of timer tick n (tick 0 would be at program start; the first one that
 // fires is tick 1).
 constexpr MachineTime tick_time(std::uint64_t n) {
-  return static_cast<MachineTime>((static_cast<__int128>(n) * 65'536 * kNanosPerSecond) /
+  return static_cast<MachineTime>((static_cast<WideInt>(n) * 65'536 * kNanosPerSecond) /
                                   1'193'182);
 }
 

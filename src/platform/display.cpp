@@ -1,0 +1,81 @@
+// The VGA's output stage: text cells through the 8x16 font, the attribute
+// controller and the DAC, with the preset row scan, blink and cursor; mode
+// 13h pixels through the DAC.
+#include "platform/display.h"
+
+#include "platform/fonts.h"
+
+namespace pc {
+namespace {
+
+// The attribute controller's palette registers after a text mode set: the
+// DAC entry that shows each of the 16 text colours.
+constexpr std::uint8_t kTextColourEntry[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+
+}  // namespace
+
+void render_text(const DisplayState& d, RgbImage& out) {
+  out.width = 720;
+  out.height = 400;
+  out.rgb.assign(720 * 400 * 3, 0);
+  const unsigned columns = (d.mode == 0 || d.mode == 1) ? 40 : 80;
+  const unsigned cell_width = 720 / columns;  // 9, or 18 in 40-column modes
+  const unsigned scale = cell_width / 9;
+  std::uint8_t colours[16][3];
+  for (int c = 0; c < 16; ++c) {
+    for (int k = 0; k < 3; ++k) colours[c][k] = dac_to_8bit(d.dac[3 * kTextColourEntry[c] + k]);
+  }
+  const bool blink_off = (d.frame / 16) % 2 == 1;   // 32-frame blink period
+  const bool cursor_on = (d.cursor_start & 0x20) == 0 && (d.frame / 8) % 2 == 0;  // 16-frame period
+  const unsigned cursor_first = d.cursor_start & 0x1F, cursor_last = d.cursor_end & 0x1F;
+
+  for (unsigned y = 0; y < 400; ++y) {
+    const unsigned line = y + d.preset_row_scan;
+    const unsigned row = line / 16, scan = line % 16;
+    std::uint8_t* dst = &out.rgb[y * 720 * 3];
+    for (unsigned col = 0; col < columns; ++col) {
+      const unsigned index = row * columns + col;
+      std::uint8_t ch = 0, attr = 0;
+      if (2 * index + 1 < d.text.size()) {
+        ch = d.text[2 * index];
+        attr = d.text[2 * index + 1];
+      }
+      unsigned fg = attr & 15, bg = (attr >> 4) & 7;
+      if ((attr & 0x80) && blink_off) fg = bg;
+      std::uint8_t bits = kFont8x16[ch * 16 + scan];
+      // The ninth column repeats the eighth for the line-drawing characters.
+      bool ninth = (ch >= 0xC0 && ch <= 0xDF) && (bits & 1);
+      bool cursor_here = cursor_on && row == d.cursor_row && col == d.cursor_column &&
+                         scan >= cursor_first && scan <= cursor_last;
+      for (unsigned x = 0; x < 9; ++x) {
+        bool lit = x < 8 ? (bits >> (7 - x)) & 1 : ninth;
+        const std::uint8_t* c = colours[(lit || cursor_here) ? fg : bg];
+        for (unsigned s = 0; s < scale; ++s) {
+          *dst++ = c[0];
+          *dst++ = c[1];
+          *dst++ = c[2];
+        }
+      }
+    }
+  }
+}
+
+void render_display(const DisplayState& d, RgbImage& out) {
+  if (!is_graphics_mode(d.mode)) {
+    render_text(d, out);
+    return;
+  }
+  out.width = 320;
+  out.height = 200;
+  out.rgb.resize(320 * 200 * 3);
+  std::uint8_t lut[768];
+  for (int i = 0; i < 768; ++i) lut[i] = dac_to_8bit(d.dac[i]);
+  for (int i = 0; i < 64000; ++i) {
+    const std::uint8_t* c = &lut[3 * d.pixels[i]];
+    out.rgb[3 * i] = c[0];
+    out.rgb[3 * i + 1] = c[1];
+    out.rgb[3 * i + 2] = c[2];
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,278 @@
+// The machine's clock and its event order, the port and memory map, and
+// the program's life from the run-time start-up to its exit procedures.
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <limits>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/ports.h"
+
+namespace pc {
+namespace {
+
+Machine* g_current = nullptr;
+
+constexpr std::uint32_t kVideoGraphics = 0xA0000;
+constexpr std::uint32_t kVideoText = 0xB8000;
+constexpr std::uint32_t kBiosData = 0x400;
+
+std::uint32_t linear(std::uint16_t segment, std::uint16_t offset) {
+  return ((static_cast<std::uint32_t>(segment) << 4) + offset) & 0xFFFFF;
+}
+
+}  // namespace
+
+Machine::Machine(Host& h) : host(&h), memory(std::make_unique<std::array<std::uint8_t, 0x100000>>()) {
+  memory->fill(0);
+  vga.reset();
+  bios_keyboard_reset(*this);
+  dos.heap_limit = 512 * 1024;
+  // Power-on state: the DOS prompt's 80x25 colour text screen, blank, light
+  // grey on black, the cursor at the top left.
+  MachineScope scope(*this);
+  bios_set_video_mode(3);
+}
+
+Machine::~Machine() {
+  if (g_current == this) g_current = nullptr;
+}
+
+void Machine::type_key(std::uint8_t ch, std::uint8_t sc) { bios_store_key(*this, ch, sc); }
+
+void Machine::note_ctrl_break() {
+  if (console.break_check) console.break_noted = true;
+}
+
+void Machine::request_stop(int code) {
+  stop_exit_code.store(code);
+  stop_requested.store(true);
+}
+
+void Machine::check_stop() {
+  if (stop_requested.load() && !terminating) throw ProgramEnd{stop_exit_code.load()};
+}
+
+DisplayState Machine::snapshot_display() const {
+  DisplayState d;
+  const auto& mem = *memory;
+  d.mode = mem[kBiosData + 0x49];
+  d.preset_row_scan = vga.crtc[8] & 0x1F;
+  d.cursor_start = vga.crtc[0x0A];
+  d.cursor_end = vga.crtc[0x0B];
+  unsigned columns = mem[kBiosData + 0x4A] ? mem[kBiosData + 0x4A] : 80;
+  unsigned location = (vga.crtc[0x0E] << 8) | vga.crtc[0x0F];
+  d.cursor_column = static_cast<std::uint8_t>(location % columns);
+  d.cursor_row = static_cast<std::uint8_t>(location / columns);
+  d.frame = next_retrace;
+  d.dac = vga.dac;
+  std::memcpy(d.pixels.data(), &mem[kVideoGraphics], d.pixels.size());
+  std::memcpy(d.text.data(), &mem[kVideoText], d.text.size());
+  return d;
+}
+
+void Machine::present_retrace() {
+  host->present(snapshot_display());
+  ++next_retrace;
+  ++retraces_presented;
+}
+
+void Machine::run_tick() {
+  ++next_tick;
+  // The BIOS's tick count at 0040:006C, then the user tick interrupt 1Ch.
+  auto& mem = *memory;
+  std::uint32_t count = static_cast<std::uint32_t>(mem[kBiosData + 0x6C] | (mem[kBiosData + 0x6D] << 8) |
+                                                   (mem[kBiosData + 0x6E] << 16) |
+                                                   (static_cast<std::uint32_t>(mem[kBiosData + 0x6F]) << 24));
+  ++count;
+  for (int i = 0; i < 4; ++i) mem[kBiosData + 0x6C + i] = static_cast<std::uint8_t>(count >> (8 * i));
+  if (vectors[0x1C]) vectors[0x1C]();
+}
+
+bool Machine::step_towards(MachineTime t, bool stop_on_key) {
+  for (;;) {
+    check_stop();
+    if (stop_on_key) {
+      host->poll_input(*this);
+      check_stop();
+      if (console.pending_scan || bios_key_available(*this)) return true;
+    }
+    MachineTime retrace = retrace_start(next_retrace);
+    MachineTime tick = tick_time(next_tick);
+    MachineTime event = std::min(retrace, tick);
+    MachineTime goal = std::min(event, t);
+    if (goal > now) {
+      MachineTime reached = host->wait_until(now, goal);
+      now = std::clamp(reached, now, goal);
+      host->poll_input(*this);
+      check_stop();
+      if (now < goal) continue;  // woken early by input
+    }
+    if (event <= now) {
+      if (retrace <= tick) {
+        present_retrace();
+      } else {
+        run_tick();
+      }
+      continue;
+    }
+    return false;  // reached t
+  }
+}
+
+void Machine::advance_to(MachineTime t) { step_towards(t, false); }
+
+void Machine::wait_for_key() {
+  constexpr MachineTime kForever = std::numeric_limits<MachineTime>::max() / 4;
+  step_towards(kForever, true);
+}
+
+Machine& current_machine() {
+  assert(g_current && "no current machine");
+  return *g_current;
+}
+
+MachineScope::MachineScope(Machine& m) : previous_(g_current) { g_current = &m; }
+MachineScope::~MachineScope() { g_current = previous_; }
+
+// --- ports and memory ---
+
+std::uint8_t port_read(std::uint16_t port) {
+  Machine& m = current_machine();
+  VgaState& vga = m.vga;
+  switch (port) {
+    case 0x3C7:
+      return vga.dac_write_component == 0 && vga.dac_read_component == 0 ? 0x00 : 0x03;
+    case 0x3C8:
+      return vga.dac_write_index;
+    case 0x3C9: {
+      std::uint8_t v = vga.dac[3 * vga.dac_read_index + vga.dac_read_component];
+      if (++vga.dac_read_component == 3) {
+        vga.dac_read_component = 0;
+        ++vga.dac_read_index;
+      }
+      return v;
+    }
+    case 0x3DA: {
+      // Bit 3 follows the vertical retrace. A read in the same phase of the
+      // display as the read before it is a polling loop: the machine lets
+      // time pass to the end of that phase instead of spinning.
+      for (;;) {
+        std::uint64_t n = retrace_at_or_before(m.now);
+        MachineTime start = retrace_start(n);
+        bool in_retrace = m.now < start + kRetraceLength;
+        std::uint64_t phase = in_retrace ? 2 * n + 1 : 2 * n + 2;
+        if (phase == vga.last_status_phase) {
+          m.advance_to(in_retrace ? start + kRetraceLength : retrace_start(n + 1));
+          continue;
+        }
+        vga.last_status_phase = phase;
+        return in_retrace ? 0x09 : 0x00;
+      }
+    }
+    case 0x3D4:
+      return vga.crtc_index;
+    case 0x3D5:
+      return vga.crtc[vga.crtc_index & 0x1F];
+    case 0x388:
+      return 0x00;  // FM status: no timer expired
+    default:
+      return 0xFF;
+  }
+}
+
+void port_write(std::uint16_t port, std::uint8_t value) {
+  Machine& m = current_machine();
+  VgaState& vga = m.vga;
+  switch (port) {
+    case 0x3C7:
+      vga.dac_read_index = value;
+      vga.dac_read_component = 0;
+      break;
+    case 0x3C8:
+      vga.dac_write_index = value;
+      vga.dac_write_component = 0;
+      break;
+    case 0x3C9:
+      vga.dac[3 * vga.dac_write_index + vga.dac_write_component] = value & 0x3F;
+      if (++vga.dac_write_component == 3) {
+        vga.dac_write_component = 0;
+        ++vga.dac_write_index;
+      }
+      break;
+    case 0x3D4:
+      vga.crtc_index = value & 0x1F;
+      break;
+    case 0x3D5:
+      vga.crtc[vga.crtc_index & 0x1F] = value;
+      break;
+    case 0x388:
+      m.opl_index = value;
+      break;
+    case 0x389:
+      m.host->opl_write(m.now, m.opl_index, value);
+      break;
+    default:
+      break;
+  }
+}
+
+std::uint8_t* real_memory(std::uint16_t segment, std::uint16_t offset) {
+  return &(*current_machine().memory)[linear(segment, offset)];
+}
+
+std::uint16_t read_memory_word(std::uint16_t segment, std::uint16_t offset) {
+  auto& mem = *current_machine().memory;
+  return static_cast<std::uint16_t>(mem[linear(segment, offset)] |
+                                    (mem[linear(segment, static_cast<std::uint16_t>(offset + 1))] << 8));
+}
+
+void write_memory_word(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+  auto& mem = *current_machine().memory;
+  mem[linear(segment, offset)] = static_cast<std::uint8_t>(value);
+  mem[linear(segment, static_cast<std::uint16_t>(offset + 1))] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void block_move(const void* src, void* dst, std::size_t n) { std::memmove(dst, src, n); }
+
+// --- the program's life ---
+
+int run_program(Machine& m, void (*entry)()) {
+  MachineScope scope(m);
+  int code = 0;
+  try {
+    console_start();
+    entry();
+  } catch (const ProgramEnd& end) {
+    code = end.exit_code;
+  }
+  // Exit procedures: most recent first, each once, with no further stop.
+  m.terminating = true;
+  while (!m.dos.exit_procedures.empty()) {
+    ExitProcedure proc = m.dos.exit_procedures.back();
+    m.dos.exit_procedures.pop_back();
+    try {
+      proc();
+    } catch (const ProgramEnd&) {
+      // An exit procedure that ends the program again changes nothing.
+    }
+  }
+  m.exit_code = code;
+  return code;
+}
+
+ErrorLocation error_location(const std::source_location& where) {
+  // A stable address for a call site: the segment from the source file's
+  // name, the offset from its line.
+  const char* file = where.file_name();
+  const char* base = std::strrchr(file, '/');
+  base = base ? base + 1 : file;
+  std::uint32_t hash = 2166136261u;
+  for (const char* p = base; *p; ++p) hash = (hash ^ static_cast<std::uint8_t>(*p)) * 16777619u;
+  return {static_cast<std::uint16_t>(0x1000 + (hash & 0x0FFF)), static_cast<std::uint16_t>(where.line())};
+}
+
+}  // namespace pc

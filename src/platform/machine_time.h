@@ -27,10 +27,14 @@ constexpr MachineTime retrace_start(std::uint64_t n) {
                                   25'175'000);
 }
 
-// Index of the last retrace that started at or before t.
+// Index of the last retrace that started at or before t (the inverse of
+// retrace_start, which rounds down).
 constexpr std::uint64_t retrace_at_or_before(MachineTime t) {
-  return static_cast<std::uint64_t>((static_cast<WideInt>(t) * 25'175'000) /
-                                    (static_cast<WideInt>(800) * 449 * kNanosPerSecond));
+  auto n = static_cast<std::uint64_t>((static_cast<WideInt>(t) * 25'175'000) /
+                                      (static_cast<WideInt>(800) * 449 * kNanosPerSecond));
+  while (retrace_start(n + 1) <= t) ++n;
+  while (n > 0 && retrace_start(n) > t) --n;
+  return n;
 }
 
 // The BIOS timer tick: the PIT's 1,193,182 Hz divided by 65,536.

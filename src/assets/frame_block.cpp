@@ -1,0 +1,4 @@
+// The storage behind FrameBuffer: carried in the program, written every frame.
+#include "assets/assets.h"
+
+alignas(16) std::uint8_t FrameBlock[64016];  // FrameBuffer is its first 64,000 bytes

@@ -1,0 +1,145 @@
+// bbstro-content: makes, checks, embeds and renders the show's content.
+//
+//   picture SEED OUT                 generate the picture block
+//   screen SOURCE OUT                encode the screen markup
+//   tune SOURCE OUT                  compile the tune
+//   check picture|screen|module FILE report format faults (exit 1 if any)
+//   embed picture|screen|module FILE OUT.cpp   check, then write the definition
+//   lines LINES HANDLE OUT.cpp       check and write AdLines and the handle
+//   render picture FILE OUT.png
+//   render screen FILE OUT.png [FIRST_ROW [ROWS]]   (default 0 25: 720x400)
+//   render module FILE OUT.wav [SECONDS]           (default: once through)
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "content/embed.h"
+#include "content/lines.h"
+#include "content/picture.h"
+#include "content/render.h"
+#include "content/screen.h"
+#include "content/tune.h"
+#include "media/media.h"
+
+namespace {
+
+bool read_file(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool read_block(const std::string& path, std::vector<std::uint8_t>& block) {
+  std::string text;
+  if (!read_file(path, text)) return false;
+  block.assign(text.begin(), text.end());
+  return true;
+}
+
+bool write_file(const std::string& path, const void* data, std::size_t size) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  return static_cast<bool>(out);
+}
+
+int fail(const std::string& message) {
+  std::cerr << "bbstro-content: " << message << "\n";
+  return 1;
+}
+
+std::vector<std::string> faults_of(const std::string& kind, const std::vector<std::uint8_t>& block) {
+  if (kind == "picture") return content::check_picture(block);
+  if (kind == "screen") return content::check_screen(block);
+  std::vector<std::string> faults = content::check_module(block);
+  if (faults.empty() && !content::adplug_loads_module(block)) faults.push_back("AdPlug's HSC player refuses it");
+  return faults;
+}
+
+bool known_kind(const std::string& kind) { return kind == "picture" || kind == "screen" || kind == "module"; }
+
+int usage() {
+  return fail("usage: picture SEED OUT | screen SOURCE OUT | tune SOURCE OUT | check KIND FILE | "
+              "embed KIND FILE OUT.cpp | lines LINES HANDLE OUT.cpp | render KIND FILE OUT [..]");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return usage();
+  const std::string& command = args[0];
+  std::string text, error;
+  std::vector<std::uint8_t> block;
+
+  if (command == "picture" && args.size() == 3) {
+    block = content::generate_picture(static_cast<std::uint32_t>(std::stoul(args[1])));
+    return write_file(args[2], block.data(), block.size()) ? 0 : fail("cannot write " + args[2]);
+  }
+  if (command == "screen" && args.size() == 3) {
+    if (!read_file(args[1], text)) return fail("cannot read " + args[1]);
+    content::ScreenRows rows;
+    if (!content::parse_screen_source(text, rows, error)) return fail(args[1] + ": " + error);
+    block = content::encode_screen(rows);
+    return write_file(args[2], block.data(), block.size()) ? 0 : fail("cannot write " + args[2]);
+  }
+  if (command == "tune" && args.size() == 3) {
+    if (!read_file(args[1], text)) return fail("cannot read " + args[1]);
+    if (!content::compile_tune(text, block, error)) return fail(args[1] + ": " + error);
+    return write_file(args[2], block.data(), block.size()) ? 0 : fail("cannot write " + args[2]);
+  }
+  if ((command == "check" && args.size() == 3) || (command == "embed" && args.size() == 4)) {
+    if (!known_kind(args[1])) return usage();
+    if (!read_block(args[2], block)) return fail("cannot read " + args[2]);
+    const auto faults = faults_of(args[1], block);
+    for (const auto& fault : faults) std::cerr << args[2] << ": " << fault << "\n";
+    if (!faults.empty()) return 1;
+    if (command == "check") return 0;
+    const std::string source = content::block_to_cpp(args[1], block);
+    return write_file(args[3], source.data(), source.size()) ? 0 : fail("cannot write " + args[3]);
+  }
+  if (command == "lines" && args.size() == 4) {
+    std::vector<std::string> lines;
+    std::string handle_text, handle;
+    if (!read_file(args[1], text)) return fail("cannot read " + args[1]);
+    if (!content::parse_ad_lines(text, lines, error)) return fail(args[1] + ": " + error);
+    if (!read_file(args[2], handle_text)) return fail("cannot read " + args[2]);
+    if (!content::parse_handle(handle_text, handle, error)) return fail(args[2] + ": " + error);
+    const std::string source = content::lines_to_cpp(lines, handle);
+    return write_file(args[3], source.data(), source.size()) ? 0 : fail("cannot write " + args[3]);
+  }
+  if (command == "render" && args.size() >= 4 && known_kind(args[1])) {
+    if (!read_block(args[2], block)) return fail("cannot read " + args[2]);
+    if (args[1] == "picture") {
+      if (!content::check_picture(block).empty()) return fail(args[2] + " is not a picture block");
+      const auto palette = content::picture_palette_rgb(block);
+      return media::write_indexed_png(args[3], content::kPictureWidth, content::kPictureHeight,
+                                      block.data() + content::kPixelsOffset, palette.data(), &error)
+                 ? 0
+                 : fail(error);
+    }
+    if (args[1] == "screen") {
+      const int first = args.size() > 4 ? std::stoi(args[4]) : 0;
+      const int rows = args.size() > 5 ? std::stoi(args[5]) : 25;
+      if (rows < 1 || rows > content::kScreenRows) return usage();
+      const auto rgb = content::render_screen_rgb(block, first, rows);
+      return media::write_rgb_png(args[3], content::kScreenColumns * content::kCellWidth, rows * content::kCellHeight,
+                                  rgb.data(), &error)
+                 ? 0
+                 : fail(error);
+    }
+    constexpr int kRate = 49716;
+    const bool once = args.size() <= 4;
+    const double seconds = once ? 600.0 : std::stod(args[4]);
+    const auto samples = content::render_module(block, kRate, seconds, !once);
+    if (samples.empty()) return fail("AdPlug cannot play " + args[2]);
+    media::WavWriter wav;
+    if (!wav.open(args[3], kRate, 1)) return fail("cannot write " + args[3]);
+    wav.write(samples.data(), samples.size());
+    return wav.close() ? 0 : fail("cannot write " + args[3]);
+  }
+  return usage();
+}

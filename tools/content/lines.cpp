@@ -1,0 +1,98 @@
+// Checking and emitting the advertisement lines and the handle.
+#include "content/lines.h"
+
+#include <sstream>
+
+namespace content {
+
+namespace {
+
+bool printable(const std::string& s) {
+  for (char c : s)
+    if (c < 32 || c > 126) return false;
+  return true;
+}
+
+std::string quoted(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+bool skipped(const std::string& line) {
+  return line.find_first_not_of(" \t") == std::string::npos || line[0] == '#';
+}
+
+}  // namespace
+
+bool parse_ad_lines(const std::string& text, std::vector<std::string>& lines, std::string& error) {
+  lines.clear();
+  std::istringstream in(text);
+  std::string line;
+  int line_number = 0;
+  while (std::getline(in, line)) {
+    ++line_number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (skipped(line)) continue;
+    const std::string where = "line " + std::to_string(line_number) + ": ";
+    if (line.size() < 2 || line.front() != '"' || line.back() != '"') {
+      error = where + "an entry is written in double quotes";
+      return false;
+    }
+    std::string entry = line.substr(1, line.size() - 2);
+    if (!printable(entry) || entry.size() > 255) {
+      error = where + "an entry holds up to 255 printable ASCII characters";
+      return false;
+    }
+    lines.push_back(entry);
+  }
+  if (lines.size() != static_cast<std::size_t>(kAdLineCount)) {
+    error = std::to_string(lines.size()) + " entries, not " + std::to_string(kAdLineCount);
+    return false;
+  }
+  for (int entry = 12; entry <= 13; ++entry) {
+    if (lines[entry - 1].size() != kDialUpLineLength) {
+      error = "entry " + std::to_string(entry) + " (a dial-up line) is not " + std::to_string(kDialUpLineLength) +
+              " characters";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool parse_handle(const std::string& text, std::string& handle, std::string& error) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (skipped(line)) continue;
+    if (line.size() != kHandleLength || !printable(line)) {
+      error = "the handle is " + std::to_string(kHandleLength) + " printable ASCII characters";
+      return false;
+    }
+    handle = line;
+    return true;
+  }
+  error = "no handle";
+  return false;
+}
+
+std::string lines_to_cpp(const std::vector<std::string>& lines, const std::string& handle) {
+  std::ostringstream out;
+  out << "// Generated from assets/ by bbstro-content: the advertisement lines and the handle.\n"
+      << "#include \"assets/assets.h\"\n\n"
+      << "const pc::String255 AdLines[13] = {\n";
+  for (const auto& line : lines) out << "    pc::String255(" << quoted(line) << "),\n";
+  const std::string separator = handle.substr(4, 1);
+  out << "};\n\n"
+      << "const char HandleHead[5] = " << quoted(handle.substr(0, 4)) << ";\n"
+      << "const char HandleSeparator = '" << (separator == "'" || separator == "\\" ? "\\" : "") << separator
+      << "';\n"
+      << "const char HandleTail[4] = " << quoted(handle.substr(5, 3)) << ";\n";
+  return out.str();
+}
+
+}  // namespace content

@@ -1,0 +1,48 @@
+// The music: a tune written as text (instruments, patterns of notes, order)
+// compiled to an HSC-Tracker module, the module's structural check, and a
+// render through AdPlug's HSC player on its Nuked OPL3 emulator.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace content {
+
+constexpr std::size_t kModuleSize = 9653;      // what the staging writes
+constexpr std::size_t kModulePatterns = 7;     // 1,536 + 51 + 7 x 1,152 = 9,651, then padding
+constexpr std::size_t kInstrumentBytes = 1536;
+constexpr std::size_t kOrderOffset = 1536;
+constexpr std::size_t kOrderEntries = 51;
+constexpr std::size_t kPatternsOffset = 1587;
+constexpr std::size_t kPatternBytes = 1152;
+
+// Compiles the tune source; on a fault returns false with "line N: reason".
+//
+//   channel N NAME                  names channel N (0-8) for the pattern lines
+//   instrument N NAME               instrument slot N (0-127); channel n starts on slot n
+//     carrier   mult=1 level=0 attack=15 decay=2 sustain=4 release=6 wave=0 hold=1 vibrato=0 tremolo=0 ksr=0
+//     modulator ... (the same keys)
+//     voice     feedback=5 additive=0 finetune=0
+//   pattern N                       N from 0 to 6
+//     NAME tokens...                a channel's cells, 64 rows in all per pattern
+//   order P P P ...                 the patterns in playing order; the song then loops
+//
+// A token is NOTE[:ROWS][/EF]: NOTE is c, c#, d, ... b with an octave 0-7
+// (a4), "." for no new note or "off" to release the key; ROWS (default 1) is
+// how many rows it lasts; EF an effect byte in hex. [ tokens ]*N repeats,
+// and "|" is a bar line for the reader.
+bool compile_tune(const std::string& text, std::vector<std::uint8_t>& module, std::string& error);
+
+// Reports every way the block breaks the module format as the player reads it.
+std::vector<std::string> check_module(const std::vector<std::uint8_t>& block);
+
+// Loads the module into AdPlug's HSC player; false when the player refuses it.
+bool adplug_loads_module(const std::vector<std::uint8_t>& block);
+
+// Renders seconds of the module, mono 16-bit at rate, from its start
+// (stopping early if the song ends and loop is false).
+std::vector<std::int16_t> render_module(const std::vector<std::uint8_t>& block, int rate, double seconds,
+                                        bool loop = true);
+
+}  // namespace content

@@ -3,3 +3,8 @@
 #pragma once
 
 void graphics_show();
+
+// One pass of the frame loop without its retrace wait and key test: the
+// picture copied into FrameBuffer, animate dots, draw dots, draw flash
+// shape, FrameBuffer copied to video memory.
+void compose_frame();

@@ -24,3 +24,7 @@ void read_palette(Palette& p);
 void set_fade_entries(const Palette& p);
 void fade_in(const Palette& target, std::uint16_t delay);
 void fade_out(const Palette& target, std::uint16_t delay);
+
+// The colours of one fade step: entries 1 to 255 of work become
+// (target component * factor) div 32; entry 0 of work is not touched.
+void scale_palette(const Palette& target, std::uint8_t factor, Palette& work);

@@ -5,7 +5,22 @@
 
 #include <cstdint>
 
+// Starts the module at `module` (the program's own module, of the staging's
+// length): stops first if playing, resets the chip, saves the interrupt 1Ch
+// vector and installs the tick handler, plays from the beginning. polling 0:
+// the handler plays by itself; otherwise it only notes ticks for
+// play_pending_music_ticks. exclusive 1: the handler keeps the tick to itself;
+// otherwise it passes each tick on to the saved vector.
 void start_music(const std::uint8_t* module, std::uint8_t polling, std::uint8_t exclusive);
+// The same for a module of `size` bytes (a loaded block's Size).
+void start_music(const std::uint8_t* module, std::uint16_t size, std::uint8_t polling,
+                 std::uint8_t exclusive);
+// Code 1: plays the ticks noted in polling mode.
+void play_pending_music_ticks();
+// If playing: puts the saved tick vector back, writes 0 to FM registers
+// 20h-DFh, becomes idle. If idle: nothing.
 void stop_music();
+// From the next tick the volume drops one step a tick for 63 ticks while the
+// music goes on.
 void fade_out_music();
 bool music_playing();

@@ -1,0 +1,100 @@
+// A host for the text-screen and closing tests: time passes at once, keys are
+// typed at chosen machine times, and what the show does is logged with the
+// machine time: every retrace's display, the preset row scan the show wrote
+// after each retrace, every console character with its attribute and place,
+// every FM register write.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+
+struct TypedKey {
+  pc::MachineTime at;
+  std::uint8_t ch;
+  std::uint8_t scan;
+};
+
+struct ShownFrame {
+  pc::MachineTime at;
+  std::uint8_t mode;
+  std::uint8_t preset;        // the preset row scan in effect at the retrace's start
+  std::uint8_t cursor_start;  // bit 5: cursor off
+  std::vector<std::uint8_t> text;  // the first 4,200 bytes of the text memory
+};
+
+struct ConsoleWrite {
+  pc::MachineTime at;
+  std::uint8_t ch;
+  std::uint8_t attribute;
+  int column;  // 1-based place the character went to
+  int row;
+};
+
+struct OplWrite {
+  pc::MachineTime at;
+  std::uint8_t reg;
+  std::uint8_t value;
+};
+
+class TextTestHost : public pc::Host {
+ public:
+  pc::Machine* machine = nullptr;  // set by the test once the machine exists
+  std::vector<TypedKey> keys;      // in time order
+  std::vector<ShownFrame> frames;
+  // The preset row scan register as the show left it before the first look
+  // at the machine after each retrace: the value it wrote after that retrace.
+  std::vector<std::uint8_t> written_presets;
+  std::vector<ConsoleWrite> console;
+  std::vector<OplWrite> opl;
+
+  pc::MachineTime wait_until(pc::MachineTime now, pc::MachineTime target) override {
+    for (std::size_t k = next_key_; k < keys.size(); ++k) {
+      if (keys[k].at > now && keys[k].at < target) return keys[k].at;
+    }
+    return target;
+  }
+
+  void poll_input(pc::Machine& m) override {
+    if (awaiting_write_) {
+      written_presets.push_back(m.vga.crtc[8]);
+      awaiting_write_ = false;
+    }
+    while (next_key_ < keys.size() && keys[next_key_].at <= m.now) {
+      m.type_key(keys[next_key_].ch, keys[next_key_].scan);
+      ++next_key_;
+    }
+  }
+
+  void present(const pc::DisplayState& d) override {
+    ShownFrame f{machine ? machine->now : 0, d.mode, d.preset_row_scan, d.cursor_start, {}};
+    f.text.assign(d.text.begin(), d.text.begin() + 4200);
+    frames.push_back(std::move(f));
+    awaiting_write_ = true;
+  }
+
+  void opl_write(pc::MachineTime t, std::uint8_t reg, std::uint8_t value) override {
+    opl.push_back({t, reg, value});
+  }
+
+  void console_output(std::uint8_t ch) override {
+    if (!machine) return;
+    const auto& mem = *machine->memory;
+    console.push_back({machine->now, ch, machine->console.attribute, mem[0x450] + 1, mem[0x451] + 1});
+  }
+
+  void forget_the_past() {
+    frames.clear();
+    written_presets.clear();
+    console.clear();
+    opl.clear();
+    awaiting_write_ = false;
+  }
+
+ private:
+  std::size_t next_key_ = 0;
+  bool awaiting_write_ = false;
+};

@@ -1,0 +1,87 @@
+// A machine of its own for every test, the graphics show's module state put
+// back to its program-start values, and a frame with guard bytes around it
+// so that a write outside the 64,000 pixels shows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "gfx/dot_animation.h"
+#include "gfx/dot_text.h"
+#include "gfx/frame_buffer.h"
+#include "gfx/palette.h"
+#include "platform/machine.h"
+#include "platform/pascal_string.h"
+#include "show/loop_counter.h"
+
+namespace gfx_test {
+
+// A run-time string from a literal.
+inline pc::String255 str(std::string_view s) { return pc::String255(s); }
+
+// A host that keeps the DAC and the pixels of every retrace it is shown.
+class RecordingHost : public pc::NullHost {
+ public:
+  struct Shown {
+    pc::MachineTime t;
+    std::array<std::uint8_t, 768> dac;
+  };
+  pc::Machine* machine = nullptr;
+  std::vector<Shown> shown;
+  void present(const pc::DisplayState& d) override { shown.push_back({machine ? machine->now : 0, d.dac}); }
+};
+
+constexpr std::size_t kGuard = 640;
+constexpr std::uint8_t kGuardByte = 0xA5;
+constexpr std::uint8_t kBackground = 0xEE;
+
+class GfxTest : public ::testing::Test {
+ protected:
+  GfxTest() : machine(host), scope(machine) {
+    host.machine = &machine;
+    FadePalette = Palette{};
+    FadeEntryCount = 0;
+    FlashEnabled = 0;
+    FlashX = FlashY = 0;
+    DotField = DotFieldState{};
+    FontTable = nullptr;
+    Dissolving = 0;
+    DissolveTicks = 0;
+    LoopCounter = 0;
+    storage.assign(kGuard + kFrameSize + kGuard, kGuardByte);
+    std::fill_n(storage.begin() + kGuard, kFrameSize, kBackground);
+    FrameBuffer = storage.data() + kGuard;
+  }
+
+  // True when no byte before or after the frame was written.
+  bool guards_intact() const {
+    return std::all_of(storage.begin(), storage.begin() + kGuard, [](std::uint8_t b) { return b == kGuardByte; }) &&
+           std::all_of(storage.end() - kGuard, storage.end(), [](std::uint8_t b) { return b == kGuardByte; });
+  }
+
+  // The (x, y) of every frame pixel that is not the background.
+  std::set<std::pair<int, int>> drawn() const {
+    std::set<std::pair<int, int>> out;
+    for (int i = 0; i < kFrameSize; ++i) {
+      if (FrameBuffer[i] != kBackground) out.insert({i % kFrameWidth, i / kFrameWidth});
+    }
+    return out;
+  }
+
+  std::uint8_t pixel(int x, int y) const { return FrameBuffer[y * kFrameWidth + x]; }
+
+  RecordingHost host;
+  pc::Machine machine;
+  pc::MachineScope scope;
+  std::vector<std::uint8_t> storage;
+};
+
+}  // namespace gfx_test

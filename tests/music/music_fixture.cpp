@@ -1,0 +1,125 @@
+// The music tests' module, host, directory and sound helpers.
+#include "music_fixture.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "assets/assets.h"
+#include "music/music_player.h"
+#include "music/opl_synth.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kInstrumentBytes = 12;
+constexpr std::size_t kOrdersAt = 128 * kInstrumentBytes;
+constexpr std::size_t kPatternsAt = kOrdersAt + 51;
+constexpr std::size_t kPatternBytes = 64 * 9 * 2;
+
+void set_cell(std::vector<std::uint8_t>& mod, int row, int ch, std::uint8_t note, std::uint8_t effect) {
+  std::size_t at = kPatternsAt + (static_cast<std::size_t>(row) * 9 + static_cast<std::size_t>(ch)) * 2;
+  mod[at] = note;
+  mod[at + 1] = effect;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> make_test_module() {
+  std::vector<std::uint8_t> mod(kMusicModuleSize, 0);
+  // Sustained organ-like voices: carrier 23h, modulator 20h, carrier level,
+  // modulator level, attack/decay, sustain/release, connection, wave forms,
+  // fine tune.
+  const std::uint8_t fm[kInstrumentBytes] = {0x21, 0x21, 0x05, 0x1A, 0xF0, 0xF0, 0x0F, 0x0F, 0x0C, 0, 0, 0};
+  const std::uint8_t additive[kInstrumentBytes] = {0x21, 0x22, 0x0A, 0x0D, 0xF0, 0xF0, 0x0F, 0x0F, 0x0D, 0, 0, 0};
+  std::copy(std::begin(fm), std::end(fm), mod.begin() + 0 * kInstrumentBytes);
+  std::copy(std::begin(fm), std::end(fm), mod.begin() + 1 * kInstrumentBytes);
+  std::copy(std::begin(additive), std::end(additive), mod.begin() + 2 * kInstrumentBytes);
+  // Order list: pattern 0, then back to entry 0; the rest ends the song.
+  std::fill(mod.begin() + kOrdersAt, mod.begin() + kPatternsAt, 0xFF);
+  mod[kOrdersAt] = 0;
+  mod[kOrdersAt + 1] = 0x80;
+  // Octave 4: note byte 4 * 12 + semitone + 1.
+  for (int row : {0, 32}) {
+    set_cell(mod, row, 0, 49, 0);  // C-4
+    set_cell(mod, row, 1, 53, 0);  // E-4
+    set_cell(mod, row, 2, 56, 0);  // G-4
+  }
+  set_cell(mod, 48, 0, 0, 0xC2);
+  // Seven whole patterns, then two padding bytes.
+  static_assert(kMusicModuleSize == kPatternsAt + 7 * kPatternBytes + 2);
+  mod[kMusicModuleSize - 2] = 0x0D;
+  mod[kMusicModuleSize - 1] = 0x1A;
+  return mod;
+}
+
+std::vector<std::uint8_t> registers_after(const std::vector<OplWrite>& writes, std::size_t n) {
+  std::vector<std::uint8_t> regs(256, 0);
+  for (std::size_t i = 0; i < writes.size() && i < n; ++i) regs[writes[i].reg] = writes[i].value;
+  return regs;
+}
+
+std::vector<std::int16_t> render_writes(const std::vector<OplWrite>& writes, pc::MachineTime to) {
+  auto sample_at = [](pc::MachineTime t) {
+    return static_cast<std::size_t>(static_cast<pc::WideInt>(t) * OplSynth::kRate / pc::kNanosPerSecond);
+  };
+  OplSynth synth;
+  std::vector<std::int16_t> out(sample_at(to));
+  std::size_t done = 0;
+  for (const OplWrite& w : writes) {
+    std::size_t upto = std::min(sample_at(w.t), out.size());
+    if (upto > done) {
+      synth.render(out.data() + done, static_cast<int>(upto - done));
+      done = upto;
+    }
+    synth.write(w.reg, w.value);
+  }
+  if (out.size() > done) synth.render(out.data() + done, static_cast<int>(out.size() - done));
+  return out;
+}
+
+double rms(const std::vector<std::int16_t>& s, double from, double to) {
+  auto a = static_cast<std::size_t>(from * OplSynth::kRate);
+  auto b = std::min(s.size(), static_cast<std::size_t>(to * OplSynth::kRate));
+  if (b <= a) return 0;
+  double sum = 0;
+  for (std::size_t i = a; i < b; ++i) sum += static_cast<double>(s[i]) * s[i];
+  return std::sqrt(sum / static_cast<double>(b - a));
+}
+
+void MusicTest::SetUp() {
+  dir = fs::temp_directory_path() / ("bbstro-music-" + std::to_string(::getpid()) + "-" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  m.dos.directory = dir.string();
+}
+
+void MusicTest::TearDown() {
+  stop_music();  // the player's state outlives the machine
+  fs::permissions(dir, fs::perms::owner_all);
+  fs::remove_all(dir);
+}
+
+std::string MusicTest::read_file(const std::string& name) const {
+  std::ifstream f(dir / name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void MusicTest::write_file(const std::string& name, const std::string& bytes) const {
+  std::ofstream f(dir / name, std::ios::binary);
+  f << bytes;
+}
+
+std::vector<std::string> MusicTest::listing() const {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string as_string(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }

@@ -1,0 +1,84 @@
+// What the music tests share: a small HSC module of the staging's length
+// with known notes, a host that records the FM chip's writes with their
+// machine time and the console's characters, a temporary current directory,
+// and sound rendered from recorded writes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+
+// A 9,653-byte module: seven patterns, pattern 0 looping. Channels 0 and 1
+// play FM instruments, channel 2 an additive one. Row 0 and row 32 strike
+// C-4, E-4 and G-4; row 48 sets channel 0's carrier level to 8 (effect C2h).
+// Its instrument table holds 0Dh and 1Ah bytes, its padding ends 0Dh 1Ah.
+std::vector<std::uint8_t> make_test_module();
+
+// Channel ch's operators' level registers (40h + offset).
+constexpr std::uint8_t modulator_level_register(int ch) {
+  return static_cast<std::uint8_t>(0x40 + (ch / 3) * 8 + ch % 3);
+}
+constexpr std::uint8_t carrier_level_register(int ch) {
+  return static_cast<std::uint8_t>(modulator_level_register(ch) + 3);
+}
+
+struct OplWrite {
+  pc::MachineTime t;
+  std::uint8_t reg;
+  std::uint8_t value;
+};
+
+class MusicHost : public pc::Host {
+ public:
+  std::vector<OplWrite> opl;  // every data-port write, in order
+  std::string console;        // every console character
+  std::function<void(char)> on_console;  // called before each console character is kept
+
+  pc::MachineTime wait_until(pc::MachineTime, pc::MachineTime target) override { return target; }
+  void poll_input(pc::Machine&) override {}
+  void present(const pc::DisplayState&) override {}
+  void opl_write(pc::MachineTime t, std::uint8_t reg, std::uint8_t value) override {
+    opl.push_back({t, reg, value});
+  }
+  void console_output(std::uint8_t ch) override {
+    if (on_console) on_console(static_cast<char>(ch));
+    console.push_back(static_cast<char>(ch));
+  }
+};
+
+// The chip's registers after the first n recorded writes (all by default).
+std::vector<std::uint8_t> registers_after(const std::vector<OplWrite>& writes,
+                                          std::size_t n = static_cast<std::size_t>(-1));
+
+// The sound of the recorded writes from machine time 0 to `to`, mono at the
+// synth's rate, each write applied at its sample.
+std::vector<std::int16_t> render_writes(const std::vector<OplWrite>& writes, pc::MachineTime to);
+
+// Root-mean-square level of samples [from, to) seconds.
+double rms(const std::vector<std::int16_t>& s, double from, double to);
+
+// A test with a machine whose current directory is a fresh temporary folder.
+class MusicTest : public ::testing::Test {
+ protected:
+  MusicHost host;
+  pc::Machine m{host};
+  pc::MachineScope scope{m};
+  std::filesystem::path dir;
+
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string read_file(const std::string& name) const;
+  void write_file(const std::string& name, const std::string& bytes) const;
+  // Names in the directory, sorted.
+  std::vector<std::string> listing() const;
+};
+
+std::string as_string(const std::vector<std::uint8_t>& bytes);

@@ -27,6 +27,7 @@ struct ShownFrame {
 };
 
 struct ConsoleWrite {
+  std::uint64_t order;  // place among the console and FM writes
   pc::MachineTime at;
   std::uint8_t ch;
   std::uint8_t attribute;
@@ -35,6 +36,7 @@ struct ConsoleWrite {
 };
 
 struct OplWrite {
+  std::uint64_t order;  // place among the console and FM writes
   pc::MachineTime at;
   std::uint8_t reg;
   std::uint8_t value;
@@ -77,13 +79,13 @@ class TextTestHost : public pc::Host {
   }
 
   void opl_write(pc::MachineTime t, std::uint8_t reg, std::uint8_t value) override {
-    opl.push_back({t, reg, value});
+    opl.push_back({writes_++, t, reg, value});
   }
 
   void console_output(std::uint8_t ch) override {
     if (!machine) return;
     const auto& mem = *machine->memory;
-    console.push_back({machine->now, ch, machine->console.attribute, mem[0x450] + 1, mem[0x451] + 1});
+    console.push_back({writes_++, machine->now, ch, machine->console.attribute, mem[0x450] + 1, mem[0x451] + 1});
   }
 
   void forget_the_past() {
@@ -97,4 +99,5 @@ class TextTestHost : public pc::Host {
  private:
   std::size_t next_key_ = 0;
   bool awaiting_write_ = false;
+  std::uint64_t writes_ = 0;  // console and FM writes so far
 };

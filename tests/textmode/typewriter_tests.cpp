@@ -68,13 +68,13 @@ TEST_F(TypewriterTest, SpinnerTurnsAtEachPlaceThenTheCharacterStays) {
       const int column = c.column + static_cast<int>(i);
       if (c.spinner) {
         for (int s = 0; s < 4; ++s) {
-          expected.push_back({t, kSpinner[s], attribute, column, c.row});
+          expected.push_back({0, t, kSpinner[s], attribute, column, c.row});
           t += c.pause_ms * pc::kNanosPerMilli;
         }
       } else {
         t += c.pause_ms * pc::kNanosPerMilli;
       }
-      expected.push_back({t, static_cast<std::uint8_t>(text[i]), attribute, column, c.row});
+      expected.push_back({0, t, static_cast<std::uint8_t>(text[i]), attribute, column, c.row});
     }
     ASSERT_EQ(host.console.size(), expected.size());
     for (std::size_t k = 0; k < expected.size(); ++k) {

@@ -29,7 +29,7 @@ void bbstro_main() {
   MusicModuleAddress = &MusicModule[0];
 
   stage_module();
-  MusicRecord.FileName = "nah";
+  MusicRecord.FileName = pc::String255("nah");
   load_module(MusicRecord);
   if (MusicRecord.Loaded) {
     start_music(MusicRecord.Data, 0, 1);

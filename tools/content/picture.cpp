@@ -209,49 +209,64 @@ std::vector<Rgb> paint_scene(std::uint32_t seed) {
     }
   }
 
-  // The plateau: a flat top under snow, steep cliffs that widen into talus.
-  const float top_y = 118;
+  // The plateau: a flat top under snow, steep cliffs that lean out a little
+  // and end in talus slopes, with ledges that hold snow.
+  const float top_y = 116;
+  const float cliff_height = 52;  // from the rim to the head of the talus
   for (int y = 0; y < H; ++y) {
     const float fy = static_cast<float>(y);
     const float below = std::max(0.0f, fy - top_y);
-    const float spread = below * 0.22f + 26 * std::pow(smoothstep(30, 82, below), 1.6f);
-    const float left = 44 - spread + 9 * (noise.fbm(fy * 0.09f, 1.3f) - 0.5f);
-    const float right = 276 + spread + 9 * (noise.fbm(fy * 0.09f, 8.9f) - 0.5f);
+    const float talus = std::max(0.0f, below - cliff_height);
+    const float spread = below * 0.12f + talus * 1.5f;
+    const float jag_left = 10 * (noise.fbm(fy * 0.07f, 1.3f) - 0.5f) + 3 * (noise.value(fy * 0.4f, 2.0f) - 0.5f);
+    const float jag_right = 10 * (noise.fbm(fy * 0.07f, 8.9f) - 0.5f) + 3 * (noise.value(fy * 0.4f, 9.0f) - 0.5f);
+    const float left = 64 - spread + jag_left;
+    const float right = 256 + spread + jag_right;
     for (int x = 0; x < W; ++x) {
       const float fx = static_cast<float>(x);
-      const float rim = top_y + 2.5f * (noise.fbm(fx * 0.05f, 4.4f) - 0.5f);
+      const float rim = top_y + 2.0f * (noise.fbm(fx * 0.05f, 4.4f) - 0.5f);
       if (fy < rim || fx < left || fx > right) continue;
       const float depth = fy - rim;
-      const float snow_depth = 5 + 6 * noise.fbm(fx * 0.07f, 2.2f) +
-                               14 * std::pow(std::max(0.0f, noise.fbm(fx * 0.21f, 6.6f) - 0.55f) * 2.2f, 1.4f);
-      const float lit = 0.5f + 0.5f * std::exp(-std::fabs(fx - kGlowX) / 85.0f);
+      const float drip = std::pow(std::max(0.0f, noise.fbm(fx * 0.23f, 6.6f) - 0.52f) * 2.4f, 1.3f);
+      const float snow_depth = 7 + 6 * noise.fbm(fx * 0.06f, 2.2f) + 16 * drip;
+      const float lit = 0.45f + 0.55f * std::exp(-std::fabs(fx - kGlowX) / 80.0f);
       const float side = std::min(fx - left, right - fx);
+      const float rim_light = smoothstep(0, 6, side);
       Rgb p;
       if (depth < snow_depth) {
-        const float face = depth < 2 ? 1.0f : 0.82f - 0.25f * depth / snow_depth;
-        const float grain = 0.9f + 0.2f * noise.fbm(fx * 0.4f, fy * 0.4f, 3);
-        p = mix({0.42f, 0.46f, 0.72f}, {0.95f, 0.96f, 1.0f}, clamp01(lit * face * grain));
-        if (depth >= 2) p = p * (0.85f + 0.15f * smoothstep(0, 4, side));
+        // The snow: its top surface catches the glow, its front face falls
+        // into blue shade towards the lip and the plateau's ends.
+        const float grain = 0.92f + 0.16f * noise.fbm(fx * 0.5f, fy * 0.5f, 3);
+        const float face = depth < 3 ? 1.05f - 0.05f * depth : 0.85f - 0.35f * (depth - 3) / (snow_depth + 1);
+        p = mix({0.22f, 0.26f, 0.5f}, {0.97f, 0.98f, 1.0f}, clamp01(lit * face * grain * (0.6f + 0.4f * rim_light)));
       } else {
-        // Rock: vertical grooves, strata and cracks, bump-lit from above the
-        // middle where the discharge hangs; moss greens the upper cliffs.
+        // Rock: vertical grooves and gullies, strata, cracks, bump-lit from
+        // above the middle where the discharge hangs; moss greens the cliffs
+        // and the talus is rubble.
         const auto height_at = [&](float hx, float hy) {
-          return 0.55f * rock.fbm(hx * 0.22f, hy * 0.045f) + 0.3f * rock.ridged(hx * 0.05f, hy * 0.09f) +
-                 0.15f * rock.fbm(hx * 0.6f, hy * 0.6f, 3);
+          return 0.5f * rock.fbm(hx * 0.16f, hy * 0.03f) + 0.3f * rock.ridged(hx * 0.06f, hy * 0.05f) +
+                 0.2f * rock.fbm(hx * 0.7f, hy * 0.5f, 3);
         };
         const float h = height_at(fx, fy);
         const float toward = fx < kGlowX ? 1.0f : -1.0f;
-        const float slope = (h - height_at(fx - toward * 1.0f, fy - 1.0f)) * 9.0f;
-        const float strata = 0.5f + 0.5f * std::sin(fy * 0.9f + 6 * rock.fbm(fx * 0.02f, fy * 0.02f));
-        const float moss = clamp01(smoothstep(0.45f, 0.7f, rock.fbm(fx * 0.035f, fy * 0.06f) + 0.25f * (1 - smoothstep(8, 45, depth))));
-        Rgb base = mix({0.36f, 0.22f, 0.11f}, {0.52f, 0.37f, 0.2f}, strata * 0.6f * h);
-        base = mix(base, {0.13f, 0.33f, 0.1f}, moss * 0.9f);
-        float light = (0.28f + 0.72f * lit * std::exp(-depth / 55.0f)) * (0.75f + 0.5f * h) + slope;
-        light *= 0.55f + 0.45f * smoothstep(0, 9, side);
-        const float crack = smoothstep(0.86f, 0.95f, rock.ridged(fx * 0.08f, fy * 0.03f, 3));
-        light *= 1 - 0.6f * crack;
-        if (depth < snow_depth + 2) light *= 0.6f;  // shadow under the snow's lip
-        p = base * std::max(0.04f, light);
+        const float slope = (h - height_at(fx - toward, fy - 1.0f)) * 10.0f;
+        const float strata = 0.5f + 0.5f * std::sin(fy * 0.7f + 5 * rock.fbm(fx * 0.02f, fy * 0.02f));
+        const float moss = smoothstep(0.45f, 0.72f, rock.fbm(fx * 0.03f, fy * 0.05f) + 0.12f * (1 - smoothstep(10, 40, depth)));
+        // Buttresses: broad vertical bands that stand out or fall back.
+        const float buttress = 0.7f + 0.6f * smoothstep(0.3f, 0.7f, rock.fbm(fx * 0.035f, 0.5f, 3));
+        const float in_talus = smoothstep(-4, 6, fy - (top_y + cliff_height));
+        Rgb base = mix({0.34f, 0.21f, 0.1f}, {0.55f, 0.39f, 0.22f}, strata * 0.7f * h);
+        base = mix(base, {0.1f, 0.28f, 0.08f}, moss * 0.7f * (1 - 0.5f * in_talus));
+        float light = ((0.25f + 0.65f * lit * std::exp(-depth / 60.0f)) * (0.65f + 0.6f * h) + slope) * buttress;
+        if (in_talus > 0) {
+          const float rubble = rock.fbm(fx * 0.45f, fy * 0.45f, 3);
+          light = light * (1 - 0.4f * in_talus) + in_talus * (rubble - 0.5f) * 0.5f;
+        }
+        light *= 0.45f + 0.55f * rim_light;
+        const float crack = smoothstep(0.86f, 0.95f, rock.ridged(fx * 0.09f, fy * 0.025f, 3));
+        light *= 1 - 0.65f * crack;
+        if (depth < snow_depth + 3) light *= 0.5f + 0.15f * (depth - snow_depth);  // shade under the snow's lip
+        p = base * std::max(0.03f, light);
       }
       image[y * W + x] = p;
     }

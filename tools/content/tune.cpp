@@ -29,6 +29,16 @@ std::vector<std::string> split(const std::string& line) {
   std::string word;
   while (in >> word) {
     if (word[0] == '#') break;
+    // Brackets may be written against their tokens: "[a2:2" and "a3:2]*4".
+    while (word.size() > 1 && word[0] == '[') {
+      words.push_back("[");
+      word.erase(0, 1);
+    }
+    const auto close = word.find(']');
+    if (close != std::string::npos && close > 0) {
+      words.push_back(word.substr(0, close));
+      word.erase(0, close);
+    }
     words.push_back(word);
   }
   return words;
@@ -272,10 +282,7 @@ std::vector<std::string> check_module(const std::vector<std::uint8_t>& block) {
   for (std::size_t i = 0; i < kOrderEntries; ++i) {
     const std::uint8_t entry = block[kOrderOffset + i];
     if (entry >= 0xB2) break;  // the song ends here
-    if (entry & 0x80) {
-      if ((entry & 0x7F) >= kOrderEntries) faults.push_back("order entry " + std::to_string(i) + " jumps outside the list");
-      break;
-    }
+    if (entry & 0x80) break;  // a jump back to entry (entry - 80h): the song loops from there
     if (entry >= patterns) {
       faults.push_back("order entry " + std::to_string(i) + " plays pattern " + std::to_string(entry) + " of " +
                        std::to_string(patterns));
@@ -308,6 +315,17 @@ bool adplug_loads_module(const std::vector<std::uint8_t>& block) {
   CNemuopl opl(49716);
   ChscPlayer player(&opl);
   return player.load("module.hsc", MemoryProvider(block));
+}
+
+double module_seconds(const std::vector<std::uint8_t>& block, double limit) {
+  CNemuopl opl(49716);
+  ChscPlayer player(&opl);
+  if (!player.load("module.hsc", MemoryProvider(block))) return 0;
+  player.rewind(0);
+  const double tick = 1.0 / player.getrefresh();
+  double seconds = 0;
+  while (seconds < limit && player.update()) seconds += tick;
+  return seconds;
 }
 
 std::vector<std::int16_t> render_module(const std::vector<std::uint8_t>& block, int rate, double seconds, bool loop) {

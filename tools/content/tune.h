@@ -40,6 +40,10 @@ std::vector<std::string> check_module(const std::vector<std::uint8_t>& block);
 // Loads the module into AdPlug's HSC player; false when the player refuses it.
 bool adplug_loads_module(const std::vector<std::uint8_t>& block);
 
+// How long the song plays before it loops, from AdPlug's player run tick by
+// tick without sound; limit bounds the count for a song that never ends.
+double module_seconds(const std::vector<std::uint8_t>& block, double limit = 3600);
+
 // Renders seconds of the module, mono 16-bit at rate, from its start
 // (stopping early if the song ends and loop is false).
 std::vector<std::int16_t> render_module(const std::vector<std::uint8_t>& block, int rate, double seconds,

@@ -23,9 +23,4 @@ class OplSynth {
 
  private:
   std::unique_ptr<Copl> opl_;
-  // The sound card's output coupling blocks DC: a chip left with frozen
-  // oscillators (frequency 0, as after all notes off) gives a constant level
-  // that the card does not pass on. One-pole high-pass state:
-  float last_in_ = 0;   // the previous unfiltered sample
-  float last_out_ = 0;  // the previous filtered sample
 };

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ostream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -161,6 +162,7 @@ struct SizeCase {
   std::uint32_t bytes;
   bool loads;
 };
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.bytes << " bytes"; }
 
 class LoadSizeTest : public MusicTest, public ::testing::WithParamInterface<SizeCase> {};
 
@@ -200,6 +202,7 @@ struct ForeignCase {
   const char* name;
   std::string bytes;
 };
+void PrintTo(const ForeignCase& c, std::ostream* os) { *os << c.name << " of " << c.bytes.size() << " bytes"; }
 
 class ForeignNahTest : public MusicTest, public ::testing::WithParamInterface<ForeignCase> {};
 
@@ -242,6 +245,7 @@ struct LinkCase {
   bool target_exists;
   std::string target_bytes;
 };
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << "link to " << c.target; }
 
 class SymlinkNahTest : public MusicTest, public ::testing::WithParamInterface<LinkCase> {};
 

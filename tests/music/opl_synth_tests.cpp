@@ -78,8 +78,7 @@ TEST(OplSynthTest, AllNotesOffLeavesSilence) {
   OplSynth synth;
   key_on_sine(synth, 577, 4);
   render(synth, OplSynth::kRate / 2);
-  // What the player's stop writes: 0 to registers 20h-DFh. The oscillators
-  // freeze where they are.
+  // What the player's stop writes: 0 to registers 20h-DFh.
   for (int r = 0x20; r <= 0xDF; ++r) synth.write(static_cast<std::uint8_t>(r), 0);
   render(synth, OplSynth::kRate / 5);
   EXPECT_LE(peak(render(synth, OplSynth::kRate / 2)), 1);

@@ -97,7 +97,10 @@ int main(int argc, char** argv) {
     const auto faults = faults_of(args[1], block);
     for (const auto& fault : faults) std::cerr << args[2] << ": " << fault << "\n";
     if (!faults.empty()) return 1;
-    if (command == "check") return 0;
+    if (command == "check") {
+      if (args[1] == "module") std::cout << args[2] << ": plays " << content::module_seconds(block) << " s before it loops\n";
+      return 0;
+    }
     const std::string source = content::block_to_cpp(args[1], block);
     return write_file(args[3], source.data(), source.size()) ? 0 : fail("cannot write " + args[3]);
   }

@@ -1,0 +1,394 @@
+// The headless host (virtual time, scheduled keys, the time limit) and the
+// recorder behind it: trace, frames, sound and console text.
+#include "host/headless/capture.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "host/common/cp437.h"
+#include "media/media.h"
+#include "music/opl_synth.h"
+#include "platform/display.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+
+namespace host {
+namespace {
+
+// --- option parsing ---
+
+// Scan codes of the letter keys a to z and the digit keys 0 to 9 (US layout).
+constexpr std::uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                          0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                          0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+constexpr std::uint8_t kDigitScan[10] = {0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A};
+
+// A decimal number of seconds: digits with an optional fraction, nothing else.
+bool parse_seconds(const std::string& text, pc::MachineTime& out) {
+  if (text.empty() || text.size() > 32) return false;
+  bool digits = false, dot = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && !dot) {
+      dot = true;
+    } else {
+      return false;
+    }
+  }
+  if (!digits) return false;
+  double s = std::strtod(text.c_str(), nullptr);
+  // A day of machine time is far beyond any show; it keeps the nanoseconds
+  // well inside 64 bits.
+  if (!std::isfinite(s) || s > 86400.0) return false;
+  out = pc::from_seconds(s);
+  return true;
+}
+
+bool parse_count(const std::string& text, std::uint64_t& out) {
+  if (text.empty() || text.size() > 12) return false;
+  std::uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  out = v;
+  return true;
+}
+
+// --- recording ---
+
+// The host that the machine runs on: it hands out time up to the next key or
+// the limit, types the keys when they are due, and records what it is shown.
+class CaptureHost : public pc::Host {
+ public:
+  CaptureHost(const CaptureOptions& options) : options_(options) {}
+
+  bool open(std::string& error) {
+    namespace fs = std::filesystem;
+    const fs::path out(options_.out);
+    trace_ = std::fopen((out / "trace.jsonl").c_str(), "wb");
+    console_ = std::fopen((out / "console.txt").c_str(), "wb");
+    if (!trace_ || !console_) {
+      error = "cannot write into " + options_.out + ": " + std::strerror(errno);
+      return false;
+    }
+    if (!wav_.open((out / "audio.wav").string(), OplSynth::kRate, 1)) {
+      error = "cannot write " + (out / "audio.wav").string();
+      return false;
+    }
+    frames_dir_ = (out / "frames").string();
+    return true;
+  }
+
+  // Closes the files after the sound has been rendered up to time end.
+  bool finish(pc::MachineTime end, std::string& error) {
+    render_until(end);
+    bool ok = !failed_;
+    ok = wav_.close() && ok;
+    ok = std::fclose(trace_) == 0 && ok;
+    ok = std::fclose(console_) == 0 && ok;
+    trace_ = console_ = nullptr;
+    if (!ok && error.empty()) error = failure_.empty() ? "cannot write the output files" : failure_;
+    return ok;
+  }
+
+  ~CaptureHost() override {
+    if (trace_) std::fclose(trace_);
+    if (console_) std::fclose(console_);
+  }
+
+  void attach(pc::Machine& m) { machine_ = &m; }
+
+  const std::string& failure() const { return failure_; }
+
+  pc::MachineTime wait_until(pc::MachineTime now, pc::MachineTime target) override {
+    pc::MachineTime reached = target;
+    if (next_key_ < options_.keys.size() && options_.keys[next_key_].at > now) {
+      reached = std::min(reached, options_.keys[next_key_].at);
+    }
+    if (now < options_.limit) reached = std::min(reached, options_.limit);
+    return reached;
+  }
+
+  void poll_input(pc::Machine& m) override {
+    while (next_key_ < options_.keys.size() && options_.keys[next_key_].at <= m.now) {
+      const TimedKey& key = options_.keys[next_key_++];
+      if (key.ctrl_break) {
+        m.note_ctrl_break();
+      } else {
+        m.type_key(key.ch, key.scan);
+      }
+    }
+    if (m.now >= options_.limit && !limit_reached_) {
+      limit_reached_ = true;
+      m.request_stop(kTimeLimitStatus);
+    }
+  }
+
+  void present(const pc::DisplayState& d) override {
+    const pc::MachineTime t = machine_ ? machine_->now : pc::retrace_start(frame_);
+    const bool music = machine_ && machine_->vectors[0x1C] != nullptr;
+    std::fprintf(trace_, "{\"frame\":%" PRIu64 ",\"t\":%" PRId64 ".%09" PRId64 ",\"mode\":%u,\"preset\":%u,\"music\":\"%s\"}\n",
+                 frame_, t / pc::kNanosPerSecond, t % pc::kNanosPerSecond, static_cast<unsigned>(d.mode),
+                 static_cast<unsigned>(d.preset_row_scan), music ? "playing" : "idle");
+    if (wanted(frame_)) write_frame(d);
+    ++frame_;
+  }
+
+  void opl_write(pc::MachineTime t, std::uint8_t reg, std::uint8_t value) override {
+    render_until(t);
+    synth_.write(reg, value);
+  }
+
+  void console_output(std::uint8_t ch) override {
+    std::string utf8;
+    append_console_char(utf8, ch);
+    std::fwrite(utf8.data(), 1, utf8.size(), console_);
+  }
+
+ private:
+  bool wanted(std::uint64_t n) const {
+    if (options_.every && n % options_.every == 0) return true;
+    return std::any_of(options_.frames.begin(), options_.frames.end(),
+                       [n](const FrameRange& r) { return n >= r.first && n <= r.last; });
+  }
+
+  void write_frame(const pc::DisplayState& d) {
+    if (!frames_made_) {
+      std::error_code ec;
+      std::filesystem::create_directories(frames_dir_, ec);
+      frames_made_ = true;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "/%06" PRIu64 ".png", frame_);
+    const std::string path = frames_dir_ + name;
+    std::string error;
+    bool ok;
+    if (pc::is_graphics_mode(d.mode)) {
+      std::uint8_t palette[768];
+      for (int i = 0; i < 768; ++i) palette[i] = pc::dac_to_8bit(d.dac[i]);
+      ok = media::write_indexed_png(path, 320, 200, d.pixels.data(), palette, &error);
+    } else {
+      pc::render_text(d, image_);
+      ok = media::write_rgb_png(path, image_.width, image_.height, image_.rgb.data(), &error);
+    }
+    if (!ok) fail(error.empty() ? "cannot write " + path : error);
+  }
+
+  // Renders the chip's output up to machine time t (the sample at or before it).
+  void render_until(pc::MachineTime t) {
+    if (t <= 0) return;
+    const auto sample = static_cast<std::uint64_t>(static_cast<pc::WideInt>(t) * OplSynth::kRate /
+                                                   pc::kNanosPerSecond);
+    while (rendered_ < sample) {
+      const int n = static_cast<int>(std::min<std::uint64_t>(sample - rendered_, kChunk));
+      synth_.render(chunk_, n);
+      wav_.write(chunk_, static_cast<std::size_t>(n));
+      rendered_ += static_cast<std::uint64_t>(n);
+    }
+  }
+
+  void fail(const std::string& message) {
+    if (failed_) return;
+    failed_ = true;
+    failure_ = message;
+    if (machine_) machine_->request_stop(kOutputFailureStatus);
+  }
+
+  static constexpr int kChunk = 4096;
+
+  const CaptureOptions& options_;
+  pc::Machine* machine_ = nullptr;
+  std::size_t next_key_ = 0;        // the first key not yet typed
+  bool limit_reached_ = false;
+  std::uint64_t frame_ = 0;         // the retrace being presented
+  std::FILE* trace_ = nullptr;
+  std::FILE* console_ = nullptr;
+  std::string frames_dir_;
+  bool frames_made_ = false;
+  pc::RgbImage image_;              // a text frame, reused
+  OplSynth synth_;
+  media::WavWriter wav_;
+  std::uint64_t rendered_ = 0;      // samples written to the sound file
+  std::int16_t chunk_[kChunk];
+  bool failed_ = false;
+  std::string failure_;
+};
+
+}  // namespace
+
+std::string capture_usage() {
+  return "usage: bbstro-capture --out DIR [--key T[:NAME]]... [--seconds S] [--frames A-B]... [--every K]";
+}
+
+bool parse_key_name(const std::string& name, TimedKey& key) {
+  key.ch = 0;
+  key.scan = 0;
+  key.ctrl_break = false;
+  struct Named {
+    const char* name;
+    std::uint8_t ch, scan;
+  };
+  static constexpr Named kNamed[] = {
+      {"space", ' ', pc::scan::kSpace}, {"enter", '\r', pc::scan::kEnter}, {"esc", 0x1B, pc::scan::kEsc},
+      {"up", 0, pc::scan::kUp},         {"down", 0, pc::scan::kDown},      {"left", 0, pc::scan::kLeft},
+      {"right", 0, pc::scan::kRight},
+  };
+  for (const Named& n : kNamed) {
+    if (name == n.name) {
+      key.ch = n.ch;
+      key.scan = n.scan;
+      return true;
+    }
+  }
+  if (name == "ctrl-break") {
+    key.ctrl_break = true;
+    return true;
+  }
+  if (name.size() == 1) {
+    const char c = name[0];
+    if (c >= 'a' && c <= 'z') {
+      key.ch = static_cast<std::uint8_t>(c);
+      key.scan = kLetterScan[c - 'a'];
+      return true;
+    }
+    if (c >= 'A' && c <= 'Z') {
+      key.ch = static_cast<std::uint8_t>(c);
+      key.scan = kLetterScan[c - 'A'];
+      return true;
+    }
+    if (c >= '0' && c <= '9') {
+      key.ch = static_cast<std::uint8_t>(c);
+      key.scan = kDigitScan[c - '0'];
+      return true;
+    }
+  }
+  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f') {
+    std::uint64_t n = 0;
+    if (parse_count(name.substr(1), n) && n >= 1 && n <= 12 && name[1] != '0') {
+      key.scan = n <= 10 ? static_cast<std::uint8_t>(pc::scan::kF1 + n - 1)
+                         : (n == 11 ? pc::scan::kF11 : pc::scan::kF12);
+      return true;
+    }
+  }
+  return false;
+}
+
+ParsedOptions parse_capture_options(const std::vector<std::string>& args) {
+  ParsedOptions result;
+  CaptureOptions& o = result.options;
+  bool have_out = false, have_seconds = false, have_every = false;
+  auto fail = [&](const std::string& message) {
+    result.ok = false;
+    result.error = "bbstro-capture: " + message + " (" + capture_usage() + ")";
+    return result;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string option = args[i], value;
+    bool inline_value = false;
+    if (option.rfind("--", 0) == 0) {
+      const auto eq = option.find('=');
+      if (eq != std::string::npos) {
+        value = option.substr(eq + 1);
+        option.resize(eq);
+        inline_value = true;
+      }
+    }
+    if (option == "--help" || option == "-h") {
+      if (inline_value) return fail("--help takes no value");
+      result.help = true;
+      result.ok = true;
+      return result;
+    }
+    const bool known = option == "--out" || option == "--key" || option == "--seconds" ||
+                       option == "--frames" || option == "--every";
+    if (!known) return fail("unknown option " + args[i]);
+    if (!inline_value) {
+      if (i + 1 >= args.size()) return fail(option + " needs a value");
+      value = args[++i];
+    }
+    if (option == "--out") {
+      if (have_out) return fail("--out given twice");
+      if (value.empty()) return fail("--out needs a folder");
+      o.out = value;
+      have_out = true;
+    } else if (option == "--key") {
+      const auto colon = value.find(':');
+      TimedKey key;
+      if (!parse_seconds(value.substr(0, colon), key.at)) return fail("bad time in --key " + value);
+      const std::string name = colon == std::string::npos ? "space" : value.substr(colon + 1);
+      if (!parse_key_name(name, key)) return fail("unknown key name in --key " + value);
+      o.keys.push_back(key);
+    } else if (option == "--seconds") {
+      if (have_seconds) return fail("--seconds given twice");
+      if (!parse_seconds(value, o.limit)) return fail("bad number of seconds " + value);
+      have_seconds = true;
+    } else if (option == "--frames") {
+      const auto dash = value.find('-');
+      FrameRange r;
+      if (dash == std::string::npos || !parse_count(value.substr(0, dash), r.first) ||
+          !parse_count(value.substr(dash + 1), r.last) || r.first > r.last) {
+        return fail("bad frame range " + value + " (want A-B with A <= B)");
+      }
+      o.frames.push_back(r);
+    } else {  // --every
+      if (have_every) return fail("--every given twice");
+      if (!parse_count(value, o.every) || o.every == 0) return fail("bad frame step " + value);
+      have_every = true;
+    }
+  }
+  if (!have_out) return fail("--out DIR is required");
+  std::stable_sort(o.keys.begin(), o.keys.end(),
+                   [](const TimedKey& a, const TimedKey& b) { return a.at < b.at; });
+  result.ok = true;
+  return result;
+}
+
+int run_capture(const CaptureOptions& options, void (*entry)()) {
+  std::error_code ec;
+  std::filesystem::create_directories(options.out, ec);
+  if (ec || !std::filesystem::is_directory(options.out)) {
+    std::fprintf(stderr, "bbstro-capture: cannot make the folder %s: %s\n", options.out.c_str(),
+                 ec ? ec.message().c_str() : "not a folder");
+    return kUsageStatus;
+  }
+  // Frames of an earlier run with other options would mix with this run's:
+  // the frame files (and only they) go.
+  const std::filesystem::path frames = std::filesystem::path(options.out) / "frames";
+  if (std::filesystem::is_directory(frames, ec)) {
+    for (const auto& file : std::filesystem::directory_iterator(frames, ec)) {
+      const std::string name = file.path().filename().string();
+      if (name.size() == 10 && name.substr(6) == ".png" &&
+          name.find_first_not_of("0123456789") == 6) {
+        std::filesystem::remove(file.path(), ec);
+      }
+    }
+  }
+
+  auto host = std::make_unique<CaptureHost>(options);
+  std::string error;
+  if (!host->open(error)) {
+    std::fprintf(stderr, "bbstro-capture: %s\n", error.c_str());
+    return kOutputFailureStatus;
+  }
+  auto machine = std::make_unique<pc::Machine>(*host);
+  if (!options.dos_directory.empty()) machine->dos.directory = options.dos_directory;
+  host->attach(*machine);
+  int code = pc::run_program(*machine, entry);
+  if (!host->finish(machine->now, error)) {
+    std::fprintf(stderr, "bbstro-capture: %s\n", error.c_str());
+    return kOutputFailureStatus;
+  }
+  return code;
+}
+
+}  // namespace host

@@ -1,0 +1,152 @@
+// bbstro: the show in a desktop window, in real time, with sound.
+//
+// The main thread owns SDL (window, events, drawing); the show runs on a
+// thread of its own on the emulated PC; the audio callback renders the FM
+// chip. Closing the window ends the show with code 0, SIGINT with 130,
+// SIGTERM with 143; the show's exit procedures run (music stopped, temporary
+// file gone) before the program exits. When the show ends in a text mode,
+// the screen's text down to the cursor is printed on standard output, as the
+// DOS prompt would have kept it in view.
+#include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "host/common/cp437.h"
+#include "host/sdl/key_map.h"
+#include "host/sdl/sdl_host.h"
+#include "host/sdl/window_display.h"
+#include "platform/machine.h"
+#include "show/show.h"
+
+namespace {
+
+// Exit codes for a show ended from outside.
+constexpr int kClosedCode = 0;
+constexpr int kInterruptCode = 130;  // 128 + SIGINT
+constexpr int kTerminateCode = 143;  // 128 + SIGTERM
+
+// The SDL event that wakes the main thread: a new frame, or the show ended.
+Uint32 g_wake_event = static_cast<Uint32>(-1);
+// Set by the show's thread when the program has ended.
+std::atomic<bool> g_show_done{false};
+
+void push_wake() {
+  SDL_Event e{};
+  e.type = g_wake_event;
+  SDL_PushEvent(&e);
+}
+
+void audio_callback(void* userdata, Uint8* stream, int length) {
+  static_cast<host::SdlHost*>(userdata)->fill_audio(reinterpret_cast<std::int16_t*>(stream), length / 2);
+}
+
+// Opens the sound device; false (and the show runs silently) when there is none.
+SDL_AudioDeviceID open_audio(host::SdlHost& h) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+  SDL_AudioSpec want{};
+  want.freq = OplSynth::kRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 1024;  // about 21 ms at the chip's rate
+  want.callback = audio_callback;
+  want.userdata = &h;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts to what the device takes.
+  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device == 0) return 0;
+  h.enable_audio(have.freq);
+  SDL_PauseAudioDevice(device, 0);
+  return device;
+}
+
+}  // namespace
+
+int main(int, char**) {
+  // SIGINT and SIGTERM are taken by a thread of ours (every thread, SDL's
+  // too, inherits the blocked mask), so that they end the show cleanly.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "bbstro: cannot open a window, no display available (%s)\n", SDL_GetError());
+    return 1;
+  }
+  host::WindowDisplay display;
+  std::string error;
+  if (!display.open(error)) {
+    std::fprintf(stderr, "bbstro: cannot open a window (%s)\n", error.c_str());
+    SDL_Quit();
+    return 1;
+  }
+  g_wake_event = SDL_RegisterEvents(1);
+
+  host::SdlHost sdl_host(push_wake);
+  pc::Machine machine(sdl_host);
+  const SDL_AudioDeviceID audio = open_audio(sdl_host);
+
+  std::thread signal_thread([&] {
+    int signal = 0;
+    if (sigwait(&stop_signals, &signal) != 0) return;
+    sdl_host.stop(machine, signal == SIGINT ? kInterruptCode : kTerminateCode);
+    push_wake();
+  });
+  signal_thread.detach();
+
+  int exit_code = 0;
+  std::thread show([&] {
+    exit_code = pc::run_program(machine, bbstro_main);
+    g_show_done.store(true);
+    push_wake();
+  });
+
+  pc::DisplayState frame;
+  SDL_Event e;
+  while (!g_show_done.load()) {
+    if (!SDL_WaitEvent(&e)) continue;
+    do {
+      switch (e.type) {
+        case SDL_QUIT:
+          sdl_host.stop(machine, kClosedCode);
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            sdl_host.stop(machine, kClosedCode);
+          } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
+            display.invalidate();
+          } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            display.invalidate();
+            display.repaint();
+          }
+          break;
+        case SDL_KEYDOWN:
+          if (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
+            if (!e.key.repeat) display.toggle_full_screen();
+          } else {
+            sdl_host.queue_key(host::map_key(e.key.keysym));
+          }
+          break;
+        default:
+          break;
+      }
+    } while (SDL_PollEvent(&e));
+    if (sdl_host.take_frame(frame)) display.show(frame);
+  }
+  show.join();
+
+  if (audio) SDL_CloseAudioDevice(audio);
+  const pc::DisplayState final_screen = machine.snapshot_display();
+  SDL_Quit();
+  const std::string text = host::final_screen_text(final_screen);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  return exit_code;
+}

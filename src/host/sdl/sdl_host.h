@@ -1,0 +1,92 @@
+// The window host's side of the machine: machine time on the wall clock,
+// keys from the window into the BIOS buffer, the newest finished frame for
+// the window, and the FM chip's writes for the audio callback.
+//
+// The show runs on a thread of its own and calls wait_until, poll_input,
+// present and opl_write from there; the main thread (SDL's) calls the
+// queue_* and take_frame calls; the audio callback calls fill_audio.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "host/sdl/key_map.h"
+#include "music/opl_synth.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+
+namespace host {
+
+class SdlHost : public pc::Host {
+ public:
+  // A lag of the machine behind the wall clock beyond which the clock is
+  // re-anchored instead of letting the machine race to catch up.
+  static constexpr std::int64_t kMaxLagNs = 250 * pc::kNanosPerMilli;
+
+  // frame_ready is called from the show's thread after a new frame was left
+  // for take_frame (to wake the main thread); it may be empty.
+  explicit SdlHost(void (*frame_ready)() = nullptr);
+
+  // --- the show's thread ---
+  pc::MachineTime wait_until(pc::MachineTime now, pc::MachineTime target) override;
+  void poll_input(pc::Machine& m) override;
+  void present(const pc::DisplayState& display) override;
+  void opl_write(pc::MachineTime t, std::uint8_t reg, std::uint8_t value) override;
+
+  // --- the main thread ---
+  void queue_key(const PcKey& key);
+  // Asks the machine to end with code and wakes the show's thread.
+  void stop(pc::Machine& m, int code);
+  // Takes the newest frame presented since the last call; false when none.
+  bool take_frame(pc::DisplayState& out);
+
+  // --- audio ---
+  // Sound is wanted at this rate; until set, FM writes are dropped.
+  void enable_audio(int rate);
+  // Renders n samples for the device, applying the FM writes due in them.
+  void fill_audio(std::int16_t* out, int n);
+
+  // Machine time that the wall clock stands for now.
+  pc::MachineTime wall_machine_time() const;
+
+ private:
+  static std::int64_t wall_ns();
+
+  void (*frame_ready_)();
+
+  // The wall clock's reading (ns) at machine time 0.
+  std::atomic<std::int64_t> anchor_;
+
+  std::mutex input_mutex_;
+  std::condition_variable input_cv_;
+  std::deque<PcKey> keys_;          // typed in the window, not yet handed over
+  bool wake_ = false;               // input or a stop arrived since the last poll
+  bool stopping_ = false;           // a stop was asked: time no longer waits
+
+  std::mutex frame_mutex_;
+  std::unique_ptr<pc::DisplayState> newest_;  // the newest finished frame
+  bool fresh_ = false;                         // newest_ not yet taken
+
+  struct FmWrite {
+    pc::MachineTime t;
+    std::uint8_t reg, value;
+  };
+  std::mutex audio_mutex_;
+  std::vector<FmWrite> writes_;      // in time order, not yet applied
+  std::atomic<bool> audio_on_{false};
+  int rate_ = OplSynth::kRate;
+  // Audio thread only:
+  std::unique_ptr<OplSynth> synth_;
+  bool audio_started_ = false;
+  pc::MachineTime audio_origin_ = 0;  // machine time of sample 0 of the current stretch
+  std::uint64_t audio_samples_ = 0;   // samples rendered since audio_origin_
+  std::vector<FmWrite> due_;          // writes taken for this buffer
+};
+
+}  // namespace host

@@ -1,0 +1,79 @@
+// The window's picture: the emulated display drawn into an SDL window at
+// 4:3, by the hardware renderer with sharp scaling (whole-number prescale,
+// then a smooth step) or, where the renderer would be software anyway, by
+// the plain X11 framebuffer with our nearest-neighbour scaler.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/sdl/scaler.h"
+#include "platform/display.h"
+
+namespace host {
+
+class WindowDisplay {
+ public:
+  // How pictures reach the screen.
+  enum class Path { kRenderer, kFramebuffer };
+
+  WindowDisplay() = default;
+  ~WindowDisplay();
+  WindowDisplay(const WindowDisplay&) = delete;
+  WindowDisplay& operator=(const WindowDisplay&) = delete;
+
+  // Opens the window (title "bbstro") at a size that suits the desktop.
+  bool open(std::string& error);
+  Path path() const { return path_; }
+  SDL_Window* window() const { return window_; }
+
+  // Shows a frame when it looks different from the one on screen (or the
+  // window needs repainting).
+  void show(const pc::DisplayState& frame);
+  // The window's size or contents were lost: repaint at the next show or now.
+  void invalidate() { dirty_ = true; surface_ = nullptr; }
+  void repaint();
+  void toggle_full_screen();
+
+ private:
+  bool open_renderer();
+  void convert(const pc::DisplayState& frame, std::uint32_t (*pack)(const SDL_PixelFormat*, std::uint8_t,
+                                                                     std::uint8_t, std::uint8_t),
+               const SDL_PixelFormat* format);
+  void draw_renderer();
+  void draw_framebuffer();
+
+  SDL_Window* window_ = nullptr;
+  Path path_ = Path::kFramebuffer;
+
+  // The frame on screen and whether it must be drawn again.
+  std::unique_ptr<pc::DisplayState> shown_ = std::make_unique<pc::DisplayState>();
+  bool have_frame_ = false;
+  bool dirty_ = true;
+
+  // The frame as 32-bit pixels of the target's format.
+  std::vector<std::uint32_t> source_;
+  int source_w_ = 0, source_h_ = 0;
+  pc::RgbImage text_;  // a text frame's pixels before packing
+
+  // Renderer path.
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* source_texture_ = nullptr;  // the frame, nearest
+  SDL_Texture* scaled_texture_ = nullptr;  // the frame prescaled, smoothed to the window
+  int texture_w_ = 0, texture_h_ = 0, scaled_w_ = 0, scaled_h_ = 0;
+  SDL_PixelFormat* texture_format_ = nullptr;
+
+  // Framebuffer path.
+  SDL_Surface* surface_ = nullptr;       // the window's surface, fetched again after a resize
+  SDL_Surface* staging_ = nullptr;       // a 32-bit surface when the window's is not
+  NearestScaler scaler_;
+};
+
+// Whether two frames show the same picture (blink and cursor phases included).
+bool looks_same(const pc::DisplayState& a, const pc::DisplayState& b);
+
+}  // namespace host

@@ -1,0 +1,93 @@
+// The whole show on virtual time, from the program's entry to its exit code:
+// the graphics show ended by one key, the text screen by the next, the
+// credit line typed, nothing left behind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "assets/assets.h"
+#include "music/module_staging.h"
+#include "music/music_player.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "show/show.h"
+#include "textmode/text_test_host.h"
+
+namespace {
+
+TEST(WholeShow, TwoKeysEndTheShowWithTheCreditLineAndExitCodeZero) {
+  char pattern[] = "/tmp/bbstro-show-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path directory = pattern;
+
+  TextTestHost host;
+  pc::Machine m{host};
+  host.machine = &m;
+  m.dos.directory = directory.string();
+  const pc::MachineTime graphics_key = pc::from_seconds(6.0);
+  const pc::MachineTime text_key = pc::from_seconds(12.0);
+  host.keys.push_back({graphics_key, ' ', pc::scan::kSpace});
+  host.keys.push_back({text_key, 0, pc::scan::kDown});
+
+  EXPECT_EQ(pc::run_program(m, bbstro_main), 0);
+  pc::MachineScope scope{m};
+
+  // The phases in their order on the display: mode 13h up to the key (and
+  // its fade), then text mode to the end, the text screen moving only
+  // after the first key and until the second.
+  ASSERT_FALSE(host.frames.empty());
+  std::size_t first_text = host.frames.size();
+  for (std::size_t k = 0; k < host.frames.size(); ++k) {
+    if (host.frames[k].mode == 3) {
+      first_text = k;
+      break;
+    }
+  }
+  ASSERT_LT(first_text, host.frames.size());
+  EXPECT_GT(host.frames[first_text].at, graphics_key);
+  for (std::size_t k = 0; k < first_text; ++k) ASSERT_EQ(host.frames[k].mode, 0x13);
+  std::size_t moving = 0;
+  for (std::size_t k = first_text; k < host.frames.size(); ++k) {
+    ASSERT_EQ(host.frames[k].mode, 3);
+    if (host.frames[k].preset != 0) {
+      ++moving;
+      EXPECT_LT(host.frames[k].at, text_key + pc::from_seconds(16 / 70.0));
+    }
+  }
+  // One scan line a refresh from the switch to text mode to the end of the
+  // row step that the second key falls in.
+  const double scrolling = pc::to_seconds(text_key - host.frames[first_text].at) * pc::kRefreshHz;
+  EXPECT_GE(static_cast<double>(moving), scrolling - 1);
+  EXPECT_LE(static_cast<double>(moving), scrolling + 17);
+
+  // The console: the start-up chatter first, the credit line last.
+  std::string output;
+  for (const ConsoleWrite& w : host.console) output.push_back(static_cast<char>(w.ch));
+  EXPECT_EQ(output.substr(0, 8), "BLa BLa ");
+  const std::string line = std::string("Coded By ") + HandleHead + HandleSeparator + HandleTail;
+  std::string typed;
+  for (char ch : output.substr(output.rfind("BLa ") + 4)) {
+    if (ch != 0x2D && ch != 0x2F && ch != static_cast<char>(0xB3) && ch != 0x5C) typed.push_back(ch);
+  }
+  EXPECT_EQ(typed, line + "\r\n");
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    EXPECT_EQ(m.memory->at(0xB8000 + 2 * i), static_cast<std::uint8_t>(line[i]));
+  }
+
+  // Nothing left behind: no temporary file, no heap block, no music. The
+  // text screen read the extended key's first code only: the keyboard
+  // buffer is empty and the second code is left with the run-time.
+  EXPECT_TRUE(std::filesystem::is_empty(directory));
+  EXPECT_EQ(pc::heap_bytes_in_use(), 0u);
+  EXPECT_FALSE(music_playing());
+  EXPECT_FALSE(MusicRecord.Loaded);
+  EXPECT_TRUE(m.console.pending_scan);
+  EXPECT_FALSE(pc::bios_key_available(m));
+  std::filesystem::remove_all(directory);
+}
+
+}  // namespace

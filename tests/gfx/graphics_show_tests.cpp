@@ -123,8 +123,10 @@ TEST_F(GraphicsShowTest, AfterTheShowTheDacIsBlackAndTheKeysStillWait) {
   host.key_times = {pc::from_seconds(2.5), pc::from_seconds(2.6)};
   graphics_show();
   for (int k = 0; k < 768; ++k) ASSERT_EQ(machine.vga.dac[k], 0) << k;
+  // Both keys are still there, the one that ended the loop first.
   ASSERT_TRUE(pc::key_waiting());
-  EXPECT_EQ(pc::read_key(), 'a');
+  ASSERT_EQ(pc::read_key(), 'a');
+  ASSERT_TRUE(pc::key_waiting());
   EXPECT_EQ(pc::read_key(), 'b');
   EXPECT_FALSE(pc::key_waiting());
   // Video memory still holds the last frame: the picture with dots over it.

@@ -49,6 +49,17 @@ void fail(int number) {
 
 bool pending_error() { return dos().io_status != 0; }
 
+// The disk takes time: each operation lets machine time pass, as a hard disk
+// of the day did, so the start-up chatter is on the screen while the module
+// is staged (and a Ctrl-Break typed then is seen).
+void disk_time(MachineTime t) {
+  if (t > 0) current_machine().advance_to(current_machine().now + t);
+}
+constexpr MachineTime kDiskOpen = 3 * kNanosPerMilli;     // create, open, erase
+constexpr MachineTime kDiskWrite = 1 * kNanosPerMilli;    // one buffer of up to 128 bytes
+constexpr MachineTime kDiskClose = 2 * kNanosPerMilli;
+constexpr MachineTime kDiskReadPerKiB = 1 * kNanosPerMilli;
+
 // The path of a file in the current directory: an existing entry whose name
 // matches without regard to case (an exact match first), or else the name
 // as given.
@@ -92,6 +103,7 @@ void flush(TextFile& f) {
   if (f.buffered == 0) return;
   if (!write_all(f.handle, f.buffer, f.buffered)) fail(101);
   f.buffered = 0;
+  disk_time(kDiskWrite);
 }
 
 void open_for_writing(TextFile& f, int extra_flags) {
@@ -116,6 +128,7 @@ void open_for_writing(TextFile& f, int extra_flags) {
   }
   f.handle = fd;
   f.buffered = 0;
+  disk_time(kDiskOpen);
 }
 
 void erase_name(const std::string& name) {
@@ -132,6 +145,7 @@ void erase_name(const std::string& name) {
     return;
   }
   if (::unlink(path.c_str()) != 0) fail(dos_error(errno, 5));
+  disk_time(kDiskOpen);
 }
 
 }  // namespace
@@ -162,6 +176,7 @@ void close(TextFile& f) {
   f.buffered = 0;
   if (::close(f.handle) != 0) fail(dos_error(errno, 101));
   f.handle = -1;
+  disk_time(kDiskClose);
 }
 
 void reset(UntypedFile& f) {
@@ -180,6 +195,7 @@ void reset(UntypedFile& f) {
     return;
   }
   f.handle = fd;
+  disk_time(kDiskOpen);
 }
 
 std::uint32_t file_size(UntypedFile& f) {
@@ -211,6 +227,7 @@ void block_read(UntypedFile& f, void* dst, std::uint32_t n) {
     got += static_cast<std::uint32_t>(r);
   }
   if (got < n) fail(100);
+  disk_time(kDiskReadPerKiB * (1 + got / 1024));
 }
 
 void close(UntypedFile& f) {
@@ -220,6 +237,7 @@ void close(UntypedFile& f) {
   }
   if (::close(f.handle) != 0) fail(dos_error(errno, 5));
   f.handle = -1;
+  disk_time(kDiskClose);
 }
 
 void erase(TextFile& f) {

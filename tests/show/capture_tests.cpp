@@ -56,7 +56,10 @@ TEST(CaptureOfTheShow, TextScreenGlidesUntilTheSecondKeyAndTheCreditLineIsTypedL
 
   const auto trace = read_trace(directory / "out" / "trace.jsonl");
   ASSERT_FALSE(trace.empty());
+  // The text screen: the first text-mode retrace after the graphics show
+  // (the start-up chatter before it is in text mode too).
   std::size_t first_text = 0;
+  while (first_text < trace.size() && trace[first_text].mode != 19) ++first_text;
   while (first_text < trace.size() && trace[first_text].mode != 3) ++first_text;
   ASSERT_LT(first_text, trace.size());
   // The extended key ended the graphics show; its second code ends the text

@@ -36,12 +36,17 @@ TEST(WholeShow, TwoKeysEndTheShowWithTheCreditLineAndExitCodeZero) {
   EXPECT_EQ(pc::run_program(m, bbstro_main), 0);
   pc::MachineScope scope{m};
 
-  // The phases in their order on the display: mode 13h up to the key (and
-  // its fade), then text mode to the end, the text screen moving only
-  // after the first key and until the second.
+  // The phases in their order on the display: the start-up chatter in text
+  // mode, mode 13h up to the key (and its fade), then text mode to the end,
+  // the text screen moving only after the first key and until the second.
   ASSERT_FALSE(host.frames.empty());
+  std::size_t first_graphics = 0;
+  while (first_graphics < host.frames.size() && host.frames[first_graphics].mode != 0x13) ++first_graphics;
+  ASSERT_LT(first_graphics, host.frames.size());
+  EXPECT_LT(host.frames[first_graphics].at, pc::from_seconds(0.15));
+  for (std::size_t k = 0; k < first_graphics; ++k) ASSERT_EQ(host.frames[k].mode, 3);
   std::size_t first_text = host.frames.size();
-  for (std::size_t k = 0; k < host.frames.size(); ++k) {
+  for (std::size_t k = first_graphics; k < host.frames.size(); ++k) {
     if (host.frames[k].mode == 3) {
       first_text = k;
       break;
@@ -49,7 +54,7 @@ TEST(WholeShow, TwoKeysEndTheShowWithTheCreditLineAndExitCodeZero) {
   }
   ASSERT_LT(first_text, host.frames.size());
   EXPECT_GT(host.frames[first_text].at, graphics_key);
-  for (std::size_t k = 0; k < first_text; ++k) ASSERT_EQ(host.frames[k].mode, 0x13);
+  for (std::size_t k = first_graphics; k < first_text; ++k) ASSERT_EQ(host.frames[k].mode, 0x13);
   std::size_t moving = 0;
   for (std::size_t k = first_text; k < host.frames.size(); ++k) {
     ASSERT_EQ(host.frames[k].mode, 3);

@@ -1,0 +1,127 @@
+// The capture tool's command line: what it accepts, what it turns it into,
+// and the one-line refusal of everything else.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/headless/capture.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+struct BadCase {
+  const char* what;
+  std::vector<std::string> args;
+};
+
+class RefusedOptions : public testing::TestWithParam<BadCase> {};
+
+TEST_P(RefusedOptions, AreAUsageErrorOnOneLine) {
+  const host::ParsedOptions parsed = host::parse_capture_options(GetParam().args);
+  EXPECT_FALSE(parsed.ok);
+  EXPECT_FALSE(parsed.error.empty());
+  EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;
+  EXPECT_EQ(parsed.error.rfind("bbstro-capture: ", 0), 0u) << parsed.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedOptions,
+    testing::Values(BadCase{"nothing", {}}, BadCase{"no out", {"--seconds", "5"}},
+                    BadCase{"out without value", {"--out"}}, BadCase{"empty out", {"--out", ""}},
+                    BadCase{"out twice", {"--out", "a", "--out", "b"}},
+                    BadCase{"unknown option", {"--out", "a", "--fast"}},
+                    BadCase{"stray word", {"--out", "a", "extra"}},
+                    BadCase{"negative key time", {"--out", "a", "--key", "-1"}},
+                    BadCase{"key time not a number", {"--out", "a", "--key", "soon"}},
+                    BadCase{"key time empty", {"--out", "a", "--key", ":enter"}},
+                    BadCase{"unknown key", {"--out", "a", "--key", "1:shift"}},
+                    BadCase{"f0", {"--out", "a", "--key", "1:f0"}},
+                    BadCase{"f13", {"--out", "a", "--key", "1:f13"}},
+                    BadCase{"f01", {"--out", "a", "--key", "1:f01"}},
+                    BadCase{"two letters", {"--out", "a", "--key", "1:ab"}},
+                    BadCase{"seconds exponent", {"--out", "a", "--seconds", "1e3"}},
+                    BadCase{"seconds nan", {"--out", "a", "--seconds", "nan"}},
+                    BadCase{"seconds twice", {"--out", "a", "--seconds", "1", "--seconds", "2"}},
+                    BadCase{"seconds beyond a day", {"--out", "a", "--seconds", "100000"}},
+                    BadCase{"frames reversed", {"--out", "a", "--frames", "9-3"}},
+                    BadCase{"frames one number", {"--out", "a", "--frames", "7"}},
+                    BadCase{"frames negative", {"--out", "a", "--frames", "-3-5"}},
+                    BadCase{"frames open end", {"--out", "a", "--frames", "3-"}},
+                    BadCase{"every zero", {"--out", "a", "--every", "0"}},
+                    BadCase{"every words", {"--out", "a", "--every", "ten"}},
+                    BadCase{"every missing value", {"--out", "a", "--every"}}),
+    [](const testing::TestParamInfo<BadCase>& param_info) {
+      std::string name = param_info.param.what;
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
+
+TEST(CaptureOptions, TakeEveryOptionInBothSpellings) {
+  const host::ParsedOptions parsed = host::parse_capture_options(
+      {"--out", "dir", "--seconds=12.5", "--frames", "3-5", "--frames=10-10", "--every", "7", "--key", "2.25"});
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  const host::CaptureOptions& o = parsed.options;
+  EXPECT_EQ(o.out, "dir");
+  EXPECT_EQ(o.limit, 12'500'000'000);
+  ASSERT_EQ(o.frames.size(), 2u);
+  EXPECT_EQ(o.frames[0].first, 3u);
+  EXPECT_EQ(o.frames[0].last, 5u);
+  EXPECT_EQ(o.frames[1].first, 10u);
+  EXPECT_EQ(o.frames[1].last, 10u);
+  EXPECT_EQ(o.every, 7u);
+  ASSERT_EQ(o.keys.size(), 1u);
+  EXPECT_EQ(o.keys[0].at, 2'250'000'000);
+  EXPECT_EQ(o.keys[0].ch, ' ');  // space is the default key
+  EXPECT_EQ(o.keys[0].scan, pc::scan::kSpace);
+}
+
+TEST(CaptureOptions, DefaultToTenMinutesAndNoFrames) {
+  const host::ParsedOptions parsed = host::parse_capture_options({"--out", "x"});
+  ASSERT_TRUE(parsed.ok);
+  EXPECT_EQ(parsed.options.limit, 600 * pc::kNanosPerSecond);
+  EXPECT_TRUE(parsed.options.frames.empty());
+  EXPECT_EQ(parsed.options.every, 0u);
+  EXPECT_TRUE(parsed.options.keys.empty());
+}
+
+TEST(CaptureOptions, SortKeysByTimeKeepingTheOrderOfEqualTimes) {
+  const host::ParsedOptions parsed =
+      host::parse_capture_options({"--out", "x", "--key", "5:b", "--key", "1:a", "--key", "5:c", "--key", "0:z"});
+  ASSERT_TRUE(parsed.ok);
+  std::string order;
+  for (const auto& k : parsed.options.keys) order.push_back(static_cast<char>(k.ch));
+  EXPECT_EQ(order, "zabc");
+}
+
+struct KeyCase {
+  const char* name;
+  std::uint8_t ch, scan;
+  bool ctrl_break;
+};
+
+class KeyNames : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyNames, TypeTheBiosCodes) {
+  host::TimedKey key;
+  ASSERT_TRUE(host::parse_key_name(GetParam().name, key));
+  EXPECT_EQ(key.ch, GetParam().ch);
+  EXPECT_EQ(key.scan, GetParam().scan);
+  EXPECT_EQ(key.ctrl_break, GetParam().ctrl_break);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeyNames,
+                         testing::Values(KeyCase{"space", 0x20, 0x39, false}, KeyCase{"enter", 0x0D, 0x1C, false},
+                                         KeyCase{"esc", 0x1B, 0x01, false}, KeyCase{"a", 'a', 0x1E, false},
+                                         KeyCase{"q", 'q', 0x10, false}, KeyCase{"m", 'm', 0x32, false},
+                                         KeyCase{"z", 'z', 0x2C, false}, KeyCase{"Z", 'Z', 0x2C, false},
+                                         KeyCase{"1", '1', 0x02, false}, KeyCase{"9", '9', 0x0A, false},
+                                         KeyCase{"0", '0', 0x0B, false}, KeyCase{"up", 0, 0x48, false},
+                                         KeyCase{"down", 0, 0x50, false}, KeyCase{"left", 0, 0x4B, false},
+                                         KeyCase{"right", 0, 0x4D, false}, KeyCase{"f1", 0, 0x3B, false},
+                                         KeyCase{"f10", 0, 0x44, false}, KeyCase{"f11", 0, 0x85, false},
+                                         KeyCase{"f12", 0, 0x86, false}, KeyCase{"ctrl-break", 0, 0, true}));
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The window host's hand-overs between threads: frames, keys, stops and the
+// FM writes for the audio callback. No window is needed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "host/sdl/sdl_host.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+
+namespace {
+
+int g_wakes = 0;
+void count_wake() { ++g_wakes; }
+
+TEST(SdlHost, HandsOverOnlyTheNewestFrameOnceWithOneWakeUp) {
+  g_wakes = 0;
+  host::SdlHost h(count_wake);
+  pc::DisplayState d, out;
+  for (std::uint64_t n = 1; n <= 3; ++n) {
+    d.frame = n;
+    h.present(d);
+  }
+  EXPECT_EQ(g_wakes, 1);
+  ASSERT_TRUE(h.take_frame(out));
+  EXPECT_EQ(out.frame, 3u);
+  EXPECT_FALSE(h.take_frame(out));
+  d.frame = 4;
+  h.present(d);
+  EXPECT_EQ(g_wakes, 2);
+  ASSERT_TRUE(h.take_frame(out));
+  EXPECT_EQ(out.frame, 4u);
+}
+
+TEST(SdlHost, QueuedKeysReachTheBiosBufferInOrder) {
+  host::SdlHost h;
+  pc::Machine m(h);
+  h.queue_key(host::PcKey{host::PcKey::kKey, 'x', 0x2D});
+  h.queue_key(host::PcKey{host::PcKey::kKey, 0, 0x48});
+  h.queue_key(host::PcKey{});  // nothing
+  h.poll_input(m);
+  std::uint8_t ch = 0, sc = 0;
+  ASSERT_TRUE(pc::bios_take_key(m, ch, sc));
+  EXPECT_EQ(ch, 'x');
+  EXPECT_EQ(sc, 0x2D);
+  ASSERT_TRUE(pc::bios_take_key(m, ch, sc));
+  EXPECT_EQ(ch, 0);
+  EXPECT_EQ(sc, 0x48);
+  EXPECT_FALSE(pc::bios_take_key(m, ch, sc));
+  EXPECT_FALSE(m.console.break_noted);
+}
+
+TEST(SdlHost, CtrlBreakIsNoted) {
+  host::SdlHost h;
+  pc::Machine m(h);
+  h.queue_key(host::PcKey{host::PcKey::kCtrlBreak, 0, 0});
+  h.poll_input(m);
+  EXPECT_TRUE(m.console.break_noted);
+  EXPECT_FALSE(pc::bios_key_available(m));
+}
+
+constexpr pc::MachineTime kHour = 3600 * pc::kNanosPerSecond;
+
+TEST(SdlHost, AKeyEndsAWaitEarly) {
+  host::SdlHost h;
+  const pc::MachineTime start = h.wall_machine_time();
+  auto reached = std::async(std::launch::async, [&] { return h.wait_until(start, start + kHour); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  h.queue_key(host::PcKey{host::PcKey::kKey, ' ', 0x39});
+  ASSERT_EQ(reached.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  const pc::MachineTime t = reached.get();
+  EXPECT_GE(t, start);
+  EXPECT_LT(t, start + kHour);
+}
+
+TEST(SdlHost, AStopEndsTheWaitAndLaterWaitsDoNotSleep) {
+  host::SdlHost h;
+  pc::Machine m(h);
+  auto reached = std::async(std::launch::async, [&] { return h.wait_until(0, kHour); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  h.stop(m, 143);
+  ASSERT_EQ(reached.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(reached.get(), kHour);  // time runs on at once for the exit procedures
+  EXPECT_TRUE(m.stop_requested.load());
+  EXPECT_EQ(m.stop_exit_code.load(), 143);
+  auto next = std::async(std::launch::async, [&] { return h.wait_until(kHour, 2 * kHour); });
+  ASSERT_EQ(next.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(next.get(), 2 * kHour);
+}
+
+TEST(SdlHost, AMachineFarBehindTheWallIsCarriedOnNotRaced) {
+  host::SdlHost h;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The machine still at 0 after 300 ms: the host moves the clock's anchor,
+  // so a wait of 30 ms from there really lasts about 30 ms of wall time.
+  const pc::MachineTime reached = h.wait_until(0, 30 * pc::kNanosPerMilli);
+  EXPECT_EQ(reached, 30 * pc::kNanosPerMilli);
+  EXPECT_LT(h.wall_machine_time(), 200 * pc::kNanosPerMilli);
+}
+
+std::int64_t energy(const std::vector<std::int16_t>& v) {
+  std::int64_t e = 0;
+  for (std::int16_t s : v) e += static_cast<std::int64_t>(s) * s;
+  return e;
+}
+
+TEST(SdlHost, AudioCallbackAppliesTheWritesThatAreDue) {
+  host::SdlHost h;
+  h.enable_audio(OplSynth::kRate);
+  std::vector<std::int16_t> buffer(1024);
+  h.fill_audio(buffer.data(), 1024);
+  EXPECT_EQ(energy(buffer), 0);
+  const pc::MachineTime now = h.wall_machine_time();
+  const std::pair<std::uint8_t, std::uint8_t> tone[] = {{0x20, 0x01}, {0x23, 0x01}, {0x40, 0x3F}, {0x43, 0x00},
+                                                        {0x60, 0xF0}, {0x63, 0xF0}, {0x80, 0x00}, {0x83, 0x00},
+                                                        {0xC0, 0x01}, {0xA0, 0x44}, {0xB0, 0x32}};
+  for (const auto& [reg, value] : tone) h.opl_write(now, reg, value);
+  // A write an hour ahead stays queued (it would silence the tone).
+  h.opl_write(now + kHour, 0xB0, 0x12);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  std::int64_t total = 0;
+  for (int i = 0; i < 4; ++i) {
+    h.fill_audio(buffer.data(), 1024);
+    total += energy(buffer);
+  }
+  EXPECT_GT(total, 0);
+  h.fill_audio(buffer.data(), 1024);
+  EXPECT_GT(energy(buffer), 0) << "the key off an hour ahead was applied early";
+}
+
+TEST(SdlHost, WithoutAudioWritesAreDropped) {
+  host::SdlHost h;
+  // The same tone, written while there is no sound device.
+  const pc::MachineTime now = h.wall_machine_time();
+  const std::pair<std::uint8_t, std::uint8_t> tone[] = {{0x20, 0x01}, {0x23, 0x01}, {0x40, 0x3F}, {0x43, 0x00},
+                                                        {0x60, 0xF0}, {0x63, 0xF0}, {0x80, 0x00}, {0x83, 0x00},
+                                                        {0xC0, 0x01}, {0xA0, 0x44}, {0xB0, 0x32}};
+  for (const auto& [reg, value] : tone) h.opl_write(now, reg, value);
+  h.enable_audio(OplSynth::kRate);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  std::vector<std::int16_t> buffer(1024);
+  std::int64_t total = 0;
+  for (int i = 0; i < 4; ++i) {
+    h.fill_audio(buffer.data(), 1024);
+    total += energy(buffer);
+  }
+  EXPECT_EQ(total, 0);
+}
+
+}  // namespace

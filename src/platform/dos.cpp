@@ -274,13 +274,17 @@ void* heap_allocate(std::uint32_t n, std::source_location where) {
   void* p = ::operator new(n, std::nothrow);
   if (!p) run_time_error(203, where);
   d.heap_in_use += n;
+  d.heap_blocks[p] = n;
   return p;
 }
 
 void heap_release(void* p, std::uint32_t n) {
   if (!p || n == 0) return;
   DosState& d = dos();
-  d.heap_in_use = n > d.heap_in_use ? 0 : d.heap_in_use - n;
+  auto block = d.heap_blocks.find(p);
+  if (block == d.heap_blocks.end()) return;  // not a block of this heap
+  d.heap_in_use -= block->second;
+  d.heap_blocks.erase(block);
   ::operator delete(p);
 }
 

@@ -38,6 +38,8 @@ Machine::Machine(Host& h) : host(&h), memory(std::make_unique<std::array<std::ui
 }
 
 Machine::~Machine() {
+  // DOS takes back what a program left allocated when it ends.
+  for (auto& [block, size] : dos.heap_blocks) ::operator delete(block);
   if (g_current == this) g_current = nullptr;
 }
 

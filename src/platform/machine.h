@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <source_location>
 #include <string>
@@ -39,6 +40,7 @@ struct ConsoleState {
 struct DosState {
   int io_status = 0;
   std::uint32_t heap_in_use = 0;
+  std::map<void*, std::uint32_t> heap_blocks;  // given out and not yet released
   std::uint32_t heap_limit = 0;           // bytes the heap can give out
   std::vector<ExitProcedure> exit_procedures;
   std::string directory = ".";            // the current directory

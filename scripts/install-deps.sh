@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libadplug-dev libpng-dev zlib1g-dev
   console-data
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth adplay
+  xvfb xauth adplay xdotool imagemagick
   clang libclang-rt-14-dev
 )
 

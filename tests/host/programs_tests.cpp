@@ -107,7 +107,12 @@ bool have_window_tools() {
 host_test::RunResult under_xvfb(const std::filesystem::path& folder, const std::string& script) {
   const auto path = folder / "script.sh";
   std::ofstream(path) << "set -u\n" << script;
-  return run_command("cd " + quoted(folder) + " && BBSTRO='" BBSTRO_PATH "' OUT=" + quoted(folder) +
+  // Under LeakSanitizer: the system's D-Bus library, which SDL starts, keeps
+  // a buffer to the end; that is not ours to mend.
+  const auto suppressions = folder / "lsan.supp";
+  std::ofstream(suppressions) << "leak:libdbus\n";
+  return run_command("cd " + quoted(folder) + " && LSAN_OPTIONS=suppressions=" + quoted(suppressions) +
+                         " BBSTRO='" BBSTRO_PATH "' OUT=" + quoted(folder) +
                          " SDL_AUDIODRIVER=dummy timeout 60 xvfb-run -a -s '-screen 0 1280x1024x24' sh " +
                          quoted(path),
                      folder);

@@ -11,7 +11,7 @@
 namespace host {
 namespace {
 
-std::uint32_t pack_rgb(const SDL_PixelFormat* f, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+inline std::uint32_t pack_rgb(const SDL_PixelFormat* f, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return (static_cast<std::uint32_t>(r >> f->Rloss) << f->Rshift) |
          (static_cast<std::uint32_t>(g >> f->Gloss) << f->Gshift) |
          (static_cast<std::uint32_t>(b >> f->Bloss) << f->Bshift) | f->Amask;
@@ -110,15 +110,13 @@ void WindowDisplay::show(const pc::DisplayState& frame) {
   repaint();
 }
 
-void WindowDisplay::convert(const pc::DisplayState& frame,
-                            std::uint32_t (*pack)(const SDL_PixelFormat*, std::uint8_t, std::uint8_t, std::uint8_t),
-                            const SDL_PixelFormat* format) {
+void WindowDisplay::convert(const pc::DisplayState& frame, const SDL_PixelFormat* format) {
   if (pc::is_graphics_mode(frame.mode)) {
     source_w_ = 320;
     source_h_ = 200;
     std::uint32_t lut[256];
     for (int i = 0; i < 256; ++i) {
-      lut[i] = pack(format, pc::dac_to_8bit(frame.dac[3 * i]), pc::dac_to_8bit(frame.dac[3 * i + 1]),
+      lut[i] = pack_rgb(format, pc::dac_to_8bit(frame.dac[3 * i]), pc::dac_to_8bit(frame.dac[3 * i + 1]),
                     pc::dac_to_8bit(frame.dac[3 * i + 2]));
     }
     source_.resize(64000);
@@ -129,8 +127,17 @@ void WindowDisplay::convert(const pc::DisplayState& frame,
     source_h_ = text_.height;
     const std::size_t n = static_cast<std::size_t>(source_w_) * static_cast<std::size_t>(source_h_);
     source_.resize(n);
+    // A text frame has at most 16 colours, in long runs: pack each run once.
     const std::uint8_t* p = text_.rgb.data();
-    for (std::size_t i = 0; i < n; ++i, p += 3) source_[i] = pack(format, p[0], p[1], p[2]);
+    std::uint32_t last_rgb = 0xFFFFFFFF, last_pixel = 0;
+    for (std::size_t i = 0; i < n; ++i, p += 3) {
+      const std::uint32_t rgb = (static_cast<std::uint32_t>(p[0]) << 16) | (p[1] << 8) | p[2];
+      if (rgb != last_rgb) {
+        last_rgb = rgb;
+        last_pixel = pack_rgb(format, p[0], p[1], p[2]);
+      }
+      source_[i] = last_pixel;
+    }
   }
 }
 
@@ -145,7 +152,7 @@ void WindowDisplay::repaint() {
 }
 
 void WindowDisplay::draw_renderer() {
-  convert(*shown_, pack_rgb, texture_format_);
+  convert(*shown_, texture_format_);
   if (!source_texture_ || texture_w_ != source_w_ || texture_h_ != source_h_) {
     if (source_texture_) SDL_DestroyTexture(source_texture_);
     source_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -195,7 +202,7 @@ void WindowDisplay::draw_framebuffer() {
     SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
   }
   SDL_Surface* target = staging_ ? staging_ : surface_;
-  convert(*shown_, pack_rgb, target->format);
+  convert(*shown_, target->format);
   const Rect r = fit_four_by_three(target->w, target->h);
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
   scaler_.scale(source_.data(), source_w_, source_h_, source_w_, static_cast<std::uint32_t*>(target->pixels),

@@ -41,9 +41,8 @@ class WindowDisplay {
 
  private:
   bool open_renderer();
-  void convert(const pc::DisplayState& frame, std::uint32_t (*pack)(const SDL_PixelFormat*, std::uint8_t,
-                                                                     std::uint8_t, std::uint8_t),
-               const SDL_PixelFormat* format);
+  // Packs the frame's pixels into source_ in the target's pixel format.
+  void convert(const pc::DisplayState& frame, const SDL_PixelFormat* format);
   void draw_renderer();
   void draw_framebuffer();
 

@@ -9,6 +9,16 @@
 //   render picture FILE OUT.png
 //   render screen FILE OUT.png [FIRST_ROW [ROWS]]   (default 0 25: 720x400)
 //   render module FILE OUT.wav [SECONDS]           (default: once through)
+//
+// Another board's content (cmake -DBBSTRO_CONTENT=DIR, docs/own-board.md):
+//   board-picture PICTURE.png OUT    quantise a picture into the picture block
+//   board-screen SCREEN.ans OUT      lay out and crunch an ANSI screen
+//   board-lines LINES HANDLE OUT.cpp check and write AdLines and the handle
+//   embed board-screen FILE OUT.cpp  as embed screen, with the board's limits
+//
+// A command that fails names the file and the fault, and leaves no output
+// file behind (not even one from an earlier run), so the build cannot go on
+// with it.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -16,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "content/ansi.h"
 #include "content/embed.h"
 #include "content/lines.h"
 #include "content/picture.h"
@@ -40,10 +51,23 @@ bool read_block(const std::string& path, std::vector<std::uint8_t>& block) {
   return true;
 }
 
+// Writes the file whole or not at all: into a neighbour first, then renamed.
 bool write_file(const std::string& path, const void* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  return static_cast<bool>(out);
+  const std::string partial = path + ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out.flush()) {
+      out.close();
+      std::remove(partial.c_str());
+      return false;
+    }
+  }
+  if (std::rename(partial.c_str(), path.c_str()) != 0) {
+    std::remove(partial.c_str());
+    return false;
+  }
+  return true;
 }
 
 int fail(const std::string& message) {
@@ -54,23 +78,54 @@ int fail(const std::string& message) {
 std::vector<std::string> faults_of(const std::string& kind, const std::vector<std::uint8_t>& block) {
   if (kind == "picture") return content::check_picture(block);
   if (kind == "screen") return content::check_screen(block);
+  if (kind == "board-screen") return content::check_screen(block, content::kBoardScreenLimits);
   std::vector<std::string> faults = content::check_module(block);
   if (faults.empty() && !content::adplug_loads_module(block)) faults.push_back("AdPlug's HSC player refuses it");
   return faults;
 }
 
-bool known_kind(const std::string& kind) { return kind == "picture" || kind == "screen" || kind == "module"; }
+bool known_kind(const std::string& kind) {
+  return kind == "picture" || kind == "screen" || kind == "board-screen" || kind == "module";
+}
+
+// The file a command writes, which a failure must not leave behind.
+std::string output_of(const std::vector<std::string>& args) {
+  const std::string& command = args[0];
+  if ((command == "picture" || command == "screen" || command == "tune" || command == "board-picture" ||
+       command == "board-screen") && args.size() == 3)
+    return args[2];
+  if ((command == "embed" || command == "lines" || command == "board-lines") && args.size() == 4) return args[3];
+  return {};
+}
 
 int usage() {
   return fail("usage: picture SEED OUT | screen SOURCE OUT | tune SOURCE OUT | check KIND FILE | "
-              "embed KIND FILE OUT.cpp | lines LINES HANDLE OUT.cpp | render KIND FILE OUT [..]");
+              "embed KIND FILE OUT.cpp | lines LINES HANDLE OUT.cpp | render KIND FILE OUT [..] | "
+              "board-picture PNG OUT | board-screen ANS OUT | board-lines LINES HANDLE OUT.cpp");
 }
+
+int run(const std::vector<std::string>& args);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage();
+  const std::string output = output_of(args);
+  if (!output.empty()) std::remove(output.c_str());
+  int status = 1;
+  try {
+    status = run(args);
+  } catch (const std::exception& e) {
+    status = fail(e.what());
+  }
+  if (status != 0 && !output.empty()) std::remove(output.c_str());
+  return status;
+}
+
+namespace {
+
+int run(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   std::string text, error;
   std::vector<std::uint8_t> block;
@@ -101,7 +156,7 @@ int main(int argc, char** argv) {
       if (args[1] == "module") std::cout << args[2] << ": plays " << content::module_seconds(block) << " s before it loops\n";
       return 0;
     }
-    const std::string source = content::block_to_cpp(args[1], block);
+    const std::string source = content::block_to_cpp(args[1] == "board-screen" ? "screen" : args[1], block);
     return write_file(args[3], source.data(), source.size()) ? 0 : fail("cannot write " + args[3]);
   }
   if (command == "lines" && args.size() == 4) {
@@ -109,6 +164,33 @@ int main(int argc, char** argv) {
     std::string handle_text, handle;
     if (!read_file(args[1], text)) return fail("cannot read " + args[1]);
     if (!content::parse_ad_lines(text, lines, error)) return fail(args[1] + ": " + error);
+    if (!read_file(args[2], handle_text)) return fail("cannot read " + args[2]);
+    if (!content::parse_handle(handle_text, handle, error)) return fail(args[2] + ": " + error);
+    const std::string source = content::lines_to_cpp(lines, handle);
+    return write_file(args[3], source.data(), source.size()) ? 0 : fail("cannot write " + args[3]);
+  }
+  if (command == "board-picture" && args.size() == 3) {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    if (!media::read_png_rgb(args[1], width, height, rgb, &error)) return fail(args[1] + ": not a readable PNG picture (" + error + ")");
+    if (!content::picture_from_rgb(width, height, rgb, block, error)) return fail(args[1] + ": " + error);
+    if (const auto faults = content::check_picture(block); !faults.empty()) return fail(args[1] + ": " + faults.front());
+    return write_file(args[2], block.data(), block.size()) ? 0 : fail("cannot write " + args[2]);
+  }
+  if (command == "board-screen" && args.size() == 3) {
+    if (!read_file(args[1], text)) return fail("cannot read " + args[1]);
+    content::ScreenRows rows;
+    if (!content::parse_ansi_screen(text, rows, error)) return fail(args[1] + ": " + error);
+    block = content::encode_screen(rows);
+    if (const auto faults = content::check_screen(block, content::kBoardScreenLimits); !faults.empty())
+      return fail(args[1] + ": " + faults.front());
+    return write_file(args[2], block.data(), block.size()) ? 0 : fail("cannot write " + args[2]);
+  }
+  if (command == "board-lines" && args.size() == 4) {
+    std::vector<std::string> lines;
+    std::string handle_text, handle;
+    if (!read_file(args[1], text)) return fail("cannot read " + args[1]);
+    if (!content::parse_board_lines(text, lines, error)) return fail(args[1] + ": " + error);
     if (!read_file(args[2], handle_text)) return fail("cannot read " + args[2]);
     if (!content::parse_handle(handle_text, handle, error)) return fail(args[2] + ": " + error);
     const std::string source = content::lines_to_cpp(lines, handle);
@@ -124,7 +206,7 @@ int main(int argc, char** argv) {
                  ? 0
                  : fail(error);
     }
-    if (args[1] == "screen") {
+    if (args[1] == "screen" || args[1] == "board-screen") {
       const int first = args.size() > 4 ? std::stoi(args[4]) : 0;
       const int rows = args.size() > 5 ? std::stoi(args[5]) : 25;
       if (rows < 1 || rows > content::kScreenRows) return usage();
@@ -146,3 +228,5 @@ int main(int argc, char** argv) {
   }
   return usage();
 }
+
+}  // namespace

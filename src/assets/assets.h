@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "assets/music_module_size.h"
 #include "platform/pascal_string.h"
 
 // Storage for the off-screen frame; FrameBuffer is its first 64,000 bytes.
@@ -16,8 +17,9 @@ constexpr unsigned kPicturePaletteOffset = 10;
 constexpr unsigned kPicturePixelsOffset = 778;
 alignas(16) extern const std::uint8_t Picture[64778];
 
-// The HSC-Tracker module; the staging writes exactly this many bytes.
-constexpr unsigned kMusicModuleSize = 9653;
+// The HSC-Tracker module; the staging writes exactly kMusicModuleSize bytes,
+// the module's length, which the build takes from the module it carries
+// (9,653 for ours).
 alignas(16) extern const std::uint8_t MusicModule[kMusicModuleSize];
 
 // The crunched text screen and the length the scroller passes to the decoder.

@@ -103,7 +103,9 @@ TEST(ScreenCheck, FindsEachFaultInSmallBadBlocks) {
       {"49 line codes", with({'a'}, 49), "line codes"},
       {"51 line codes", with({'a'}, 51), "line codes"},
       {"a row of 76 cells", with({25, 75}), "76 cells wide"},
-      {"cells below row 49", [] { std::vector<std::uint8_t> b(50, 24); b.push_back('x'); return b; }(), "below the last row"},
+      {"cells below row 49", [] { std::vector<std::uint8_t> b(50, 24); b.push_back('x'); return b; }(), "below row 40"},
+      {"a cell in row 41", [] { std::vector<std::uint8_t> b(41, 24); b.push_back('x'); b.insert(b.end(), 9, 24); return b; }(),
+       "below row 40"},
       {"a blink toggle", with({27, 'a'}), "blink"},
       {"an unused code", with({30, 'a'}), "28 to 31"},
       {"a space run cut off", [&] { auto b = fifty_lines; b.push_back(25); return b; }(), "inside a space run"},
@@ -111,6 +113,12 @@ TEST(ScreenCheck, FindsEachFaultInSmallBadBlocks) {
        "inside a character run"},
   };
   EXPECT_TRUE(content::check_screen(with({25, 74})).empty()) << "a row of exactly 75 cells is fine";
+  {
+    std::vector<std::uint8_t> row_40(40, 24);
+    row_40.push_back('x');
+    row_40.insert(row_40.end(), 10, 24);
+    EXPECT_TRUE(content::check_screen(row_40).empty()) << "row 40 is the last that may hold cells";
+  }
   for (const auto& c : cases) {
     const auto faults = content::check_screen(c.block);
     ASSERT_FALSE(faults.empty()) << c.name;
@@ -118,6 +126,19 @@ TEST(ScreenCheck, FindsEachFaultInSmallBadBlocks) {
     for (const auto& f : faults) found = found || f.find(c.fault) != std::string::npos;
     EXPECT_TRUE(found) << c.name << ": " << faults.front();
   }
+}
+
+TEST(ScreenCheck, BoardScreensMayBeEightyCellsWideAndBlink) {
+  const auto with = [](std::vector<std::uint8_t> head) {
+    head.insert(head.end(), 50, 24);
+    return head;
+  };
+  EXPECT_TRUE(content::check_screen(with({25, 79}), content::kBoardScreenLimits).empty());
+  EXPECT_TRUE(content::check_screen(with({27, 'a'}), content::kBoardScreenLimits).empty());
+  const auto wide = content::check_screen(with({25, 80}), content::kBoardScreenLimits);
+  ASSERT_EQ(wide.size(), 1u);
+  EXPECT_NE(wide.front().find("81 cells wide, more than 80"), std::string::npos) << wide.front();
+  EXPECT_FALSE(content::check_screen(with({25, 79})).empty()) << "our own screen keeps to 75 cells";
 }
 
 }  // namespace

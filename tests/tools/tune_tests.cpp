@@ -94,14 +94,27 @@ TEST(ModuleCheck, FindsEachFaultInASmallChangeToAValidModule) {
     std::function<void(std::vector<std::uint8_t>&)> spoil;
     const char* fault;
   } cases[] = {
-      {"the 9,651 bytes without padding", [](auto& m) { m.resize(9651); }, "bytes"},
-      {"a pattern too many", [](auto& m) { m.resize(m.size() + content::kPatternBytes); }, "bytes"},
+      {"one byte short of a pattern", [](auto& m) { m.resize(content::kSmallestModule - 1); }, "2738 bytes"},
+      {"51 patterns", [](auto& m) { m.resize(content::kPatternsOffset + 51 * content::kPatternBytes, 0); }, "bytes"},
+      {"two patterns, the order naming pattern 2",
+       [](auto& m) { m.resize(content::kPatternsOffset + 2 * content::kPatternBytes); m[content::kOrderOffset] = 2; },
+       "plays pattern 2 of 2"},
       {"an order entry naming pattern 7", [](auto& m) { m[content::kOrderOffset + 1] = 7; }, "plays pattern 7"},
       {"an order that ends at once", [](auto& m) { m[content::kOrderOffset] = 0xFF; }, "plays no pattern"},
       {"note byte 97", [&](auto& m) { m[cell] = 97; }, "above octave 7"},
       {"instrument 128", [&](auto& m) { m[cell] = 0x80; m[cell + 1] = 0x80; }, "instrument above 127"},
       {"an unknown effect", [&](auto& m) { m[cell + 1] = 0x42; }, "unknown effect"},
   };
+  // Any length the player loads will do: the staging writes the module's own.
+  auto one_pattern = valid;
+  one_pattern.resize(content::kSmallestModule);
+  std::fill(one_pattern.begin() + content::kOrderOffset, one_pattern.begin() + content::kPatternsOffset, 0xFF);
+  one_pattern[content::kOrderOffset] = 0;
+  EXPECT_TRUE(content::check_module(one_pattern).empty());
+  EXPECT_TRUE(content::adplug_loads_module(one_pattern));
+  auto fifty_patterns = valid;
+  fifty_patterns.resize(content::kLargestModule, 0);
+  EXPECT_TRUE(content::check_module(fifty_patterns).empty());
   for (const auto& c : cases) {
     auto module = valid;
     c.spoil(module);

@@ -63,6 +63,39 @@ bool parse_ad_lines(const std::string& text, std::vector<std::string>& lines, st
   return true;
 }
 
+bool parse_board_lines(const std::string& text, std::vector<std::string>& lines, std::string& error) {
+  lines.clear();
+  std::istringstream in(text);
+  std::string line;
+  int line_number = 0;
+  std::vector<std::string> entries;
+  while (std::getline(in, line)) {
+    ++line_number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string where = "line " + std::to_string(line_number) + ": ";
+    if (line.size() >= 2 && line.front() == '"' && line.back() == '"') line = line.substr(1, line.size() - 2);
+    for (char c : line)
+      if (c < 32 || c > 126) {
+        error = where + "character " + std::to_string(static_cast<unsigned char>(c)) +
+                " is not printable ASCII (32 to 126)";
+        return false;
+      }
+    if (line.size() > kLongestBoardLine) {
+      error = where + std::to_string(line.size()) + " characters, more than " + std::to_string(kLongestBoardLine) +
+              ": a longer line runs off the screen";
+      return false;
+    }
+    entries.push_back(line);
+  }
+  while (entries.size() > static_cast<std::size_t>(kAdLineCount) && entries.back().empty()) entries.pop_back();
+  if (entries.size() != static_cast<std::size_t>(kAdLineCount)) {
+    error = std::to_string(entries.size()) + " lines, not " + std::to_string(kAdLineCount);
+    return false;
+  }
+  lines = std::move(entries);
+  return true;
+}
+
 bool parse_handle(const std::string& text, std::string& handle, std::string& error) {
   std::istringstream in(text);
   std::string line;

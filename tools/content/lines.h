@@ -10,12 +10,21 @@ namespace content {
 constexpr int kAdLineCount = 13;
 constexpr std::size_t kDialUpLineLength = 12;
 constexpr std::size_t kHandleLength = 8;
+// The longest line that stays on the screen: 12 character cells of 26 pixels.
+constexpr std::size_t kLongestBoardLine = 12;
 
 // Lines source: one entry a line, in double quotes so that leading spaces
 // show ("  o-2 DaYZ"); blank lines and lines starting with '#' are skipped.
 // Entries 12 and 13 are the dial-up lines. On a fault returns false with the
 // reason in error.
 bool parse_ad_lines(const std::string& text, std::vector<std::string>& lines, std::string& error);
+
+// Another board's lines.txt: thirteen lines, one entry a line, taken as they
+// stand (a line in double quotes loses the quotes, so that trailing spaces
+// can show); printable ASCII, at most kLongestBoardLine characters each.
+// Blank lines after the thirteenth are ignored. On a fault returns false with
+// "line N: reason" in error.
+bool parse_board_lines(const std::string& text, std::vector<std::string>& lines, std::string& error);
 
 // Handle source: the first line that is not blank or a '#' comment, eight
 // printable characters, the fifth a separator.

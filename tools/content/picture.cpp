@@ -2,6 +2,7 @@
 // discharge of light in its upper middle, and a snow-capped plateau with
 // mossy, brown cliffs. It is painted in floating-point colour, then reduced to
 // 248 palette entries (k-means) and dithered into them (Floyd-Steinberg).
+// Another board's picture goes through the same reduction.
 #include "content/picture.h"
 
 #include <algorithm>
@@ -16,6 +17,10 @@ namespace {
 constexpr int W = kPictureWidth;
 constexpr int H = kPictureHeight;
 constexpr int kPaletteColours = 256 - kFirstPictureIndex;
+constexpr float kVividLuma = 0.3f;    // a colour this light reads over the night sky and the cliffs
+constexpr int kDarkSpacing = 4;       // at most one palette entry in four is dark
+constexpr int kBrightFormShare = 5;   // a fifth of the vivid entries are bright forms of dark hues
+constexpr float kBrightFormsApart = 0.02f;  // how far apart (distance2) the bright forms are kept
 constexpr float kPi = 3.14159265f;
 
 struct Rgb {
@@ -279,60 +284,157 @@ float distance2(const Rgb& a, const Rgb& b) {
   return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
 }
 
-// k-means colour reduction, started from luminance quantiles so it is stable.
-std::vector<Rgb> reduce_colours(const std::vector<Rgb>& image) {
-  std::vector<int> order(image.size());
-  std::iota(order.begin(), order.end(), 0);
-  const auto luma = [&](int i) { return image[i].r * 0.3f + image[i].g * 0.59f + image[i].b * 0.11f; };
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return luma(a) < luma(b); });
-  std::vector<Rgb> centres(kPaletteColours);
-  for (int k = 0; k < kPaletteColours; ++k) centres[k] = image[order[(order.size() - 1) * k / (kPaletteColours - 1)]];
-  std::vector<int> owner(image.size());
-  for (int iteration = 0; iteration < 12; ++iteration) {
-    for (std::size_t i = 0; i < image.size(); ++i) {
+float luma(const Rgb& c) { return c.r * 0.3f + c.g * 0.59f + c.b * 0.11f; }
+float largest(const Rgb& c) { return std::max({c.r, c.g, c.b}); }
+float saturation(const Rgb& c) {
+  const float high = largest(c), low = std::min({c.r, c.g, c.b});
+  return high > 0 ? (high - low) / high : 0;
+}
+// A colour that stands out over the dark sky and the cliffs: light, or
+// strongly coloured and not dim.
+bool vivid(const Rgb& c) { return luma(c) >= kVividLuma || (saturation(c) >= 0.5f && largest(c) >= 0.4f); }
+
+// k-means colour reduction, started from the luminance quantiles of the
+// pixels' distinct 6-bit colours, so that it is stable and no two centres
+// start on the same colour.
+std::vector<Rgb> k_means(const std::vector<Rgb>& pixels, int colours, int iterations) {
+  if (pixels.empty() || colours <= 0) return {};
+  std::vector<std::uint32_t> keys(pixels.size());
+  const auto six = [](float v) { return static_cast<std::uint32_t>(std::lround(clamp01(v) * 63)); };
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    keys[i] = six(pixels[i].r) << 12 | six(pixels[i].g) << 6 | six(pixels[i].b);
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::vector<Rgb> distinct;
+  for (std::uint32_t key : keys) distinct.push_back({(key >> 12) / 63.0f, (key >> 6 & 63) / 63.0f, (key & 63) / 63.0f});
+  std::stable_sort(distinct.begin(), distinct.end(), [](const Rgb& a, const Rgb& b) { return luma(a) < luma(b); });
+  colours = std::min<int>(colours, static_cast<int>(distinct.size()));
+  std::vector<Rgb> centres(colours);
+  for (int k = 0; k < colours; ++k)
+    centres[k] = distinct[colours == 1 ? distinct.size() / 2 : (distinct.size() - 1) * k / (colours - 1)];
+  std::vector<int> owner(pixels.size());
+  for (int iteration = 0; iteration < iterations; ++iteration) {
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
       float best = 1e9f;
-      for (int k = 0; k < kPaletteColours; ++k) {
-        const float d = distance2(image[i], centres[k]);
+      for (int k = 0; k < colours; ++k) {
+        const float d = distance2(pixels[i], centres[k]);
         if (d < best) {
           best = d;
           owner[i] = k;
         }
       }
     }
-    std::vector<Rgb> sum(kPaletteColours);
-    std::vector<int> count(kPaletteColours, 0);
-    for (std::size_t i = 0; i < image.size(); ++i) {
-      sum[owner[i]] = sum[owner[i]] + image[i];
+    std::vector<Rgb> sum(colours);
+    std::vector<int> count(colours, 0);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      sum[owner[i]] = sum[owner[i]] + pixels[i];
       ++count[owner[i]];
     }
-    for (int k = 0; k < kPaletteColours; ++k)
+    for (int k = 0; k < colours; ++k)
       if (count[k] > 0) centres[k] = sum[k] * (1.0f / count[k]);
   }
   return centres;
 }
 
-}  // namespace
+// A colour as the DAC holds it: 6-bit components.
+struct Dac {
+  std::uint8_t r = 0, g = 0, b = 0;
+  auto operator<=>(const Dac&) const = default;
+  Rgb rgb() const { return {r / 63.0f, g / 63.0f, b / 63.0f}; }
+};
+Dac to_dac(const Rgb& c) {
+  const auto six = [](float v) { return static_cast<std::uint8_t>(std::lround(clamp01(v) * 63)); };
+  return {six(c.r), six(c.g), six(c.b)};
+}
 
-std::vector<std::uint8_t> generate_picture(std::uint32_t seed) {
-  std::vector<Rgb> image = paint_scene(seed);
+// Adds the colours to the list until it holds limit entries, skipping black
+// and any colour closer than apart to one already there (6-bit duplicates at
+// the least).
+void add_distinct(std::vector<Dac>& list, const std::vector<Rgb>& colours, std::size_t limit, float apart = 0) {
+  for (const Rgb& c : colours) {
+    if (list.size() >= limit) return;
+    const Dac dac = to_dac(c);
+    const auto near = [&](const Dac& other) { return other == dac || distance2(other.rgb(), dac.rgb()) < apart; };
+    if (dac == Dac{} || std::any_of(list.begin(), list.end(), near)) continue;
+    list.push_back(dac);
+  }
+}
+
+float hue(const Rgb& c) {
+  const float high = largest(c), low = std::min({c.r, c.g, c.b}), span = high - low;
+  if (span <= 0) return -1;  // greys before the colours
+  float h = c.r == high ? (c.g - c.b) / span : c.g == high ? 2 + (c.b - c.r) / span : 4 + (c.r - c.g) / span;
+  return h < 0 ? h + 6 : h;
+}
+
+// The palette of a picture: entries 8 to 255 in two groups. The dark group
+// keeps the shadows and the night sky (dithering makes up for its few
+// entries); the vivid group, most of the palette, holds the picture's light
+// and strong colours and bright forms of its darker hues. The advert dots take
+// their colour from the index, so every index is a dot colour: the dark
+// entries are spread thinly over the indices (at most one in four) so that
+// every letter of a line is mostly drawn in vivid colours, and the vivid ones
+// follow one another by hue so that a letter shades smoothly.
+std::array<Dac, 256> choose_palette(const std::vector<Rgb>& image, int iterations) {
+  std::vector<Rgb> dark_pixels, vivid_pixels;
+  for (const Rgb& p : image)
+    if (largest(p) > 0.5f / 63) (vivid(p) ? vivid_pixels : dark_pixels).push_back(p);
+  const std::size_t dark_share =
+      image.empty() ? 0 : (dark_pixels.size() * kPaletteColours + image.size() - 1) / image.size();
+  const std::size_t dark_limit = std::min<std::size_t>(kPaletteColours / kDarkSpacing, dark_share);
+  std::vector<Dac> dark;
+  const std::vector<Rgb> dark_centres = k_means(dark_pixels, static_cast<int>(dark_limit), iterations);
+  add_distinct(dark, dark_centres, dark_limit);
+
+  const std::size_t vivid_limit = kPaletteColours - dark.size();
+  std::vector<Dac> vivid_entries;
+  const int from_picture = static_cast<int>(vivid_limit - vivid_limit / kBrightFormShare);
+  add_distinct(vivid_entries, k_means(vivid_pixels, from_picture, iterations), vivid_limit);
+  // Bright forms of the darker hues, the most strongly coloured first.
+  std::vector<Rgb> bright;
+  for (const Rgb& c : dark_centres)
+    if (largest(c) > 0.02f) bright.push_back(c * (0.95f / largest(c)));
+  std::stable_sort(bright.begin(), bright.end(), [](const Rgb& a, const Rgb& b) { return saturation(a) > saturation(b); });
+  add_distinct(vivid_entries, bright, vivid_limit, kBrightFormsApart);
+  // Whatever is left: a bright ring of hues.
+  for (int k = 0; vivid_entries.size() < vivid_limit && k < 4 * kPaletteColours; ++k) {
+    const float h = static_cast<float>(k % kPaletteColours) / kPaletteColours * 6 + static_cast<float>(k / kPaletteColours) * 0.37f;
+    const auto channel = [&](float offset) { return 0.35f + 0.6f * clamp01(std::fabs(std::fmod(h + offset, 6.0f) - 3) - 1); };
+    add_distinct(vivid_entries, {Rgb{channel(0), channel(4), channel(2)}}, vivid_limit, k < kPaletteColours ? kBrightFormsApart : 0);
+  }
+
+  std::stable_sort(dark.begin(), dark.end(), [](const Dac& a, const Dac& b) { return luma(a.rgb()) < luma(b.rgb()); });
+  std::stable_sort(vivid_entries.begin(), vivid_entries.end(), [](const Dac& a, const Dac& b) {
+    const float ha = hue(a.rgb()), hb = hue(b.rgb());
+    return ha != hb ? ha < hb : luma(a.rgb()) < luma(b.rgb());
+  });
+  std::array<Dac, 256> palette{};
+  std::size_t next_dark = 0, next_vivid = 0;
+  const std::size_t total = dark.size() + vivid_entries.size();
+  for (std::size_t slot = 0; slot < total; ++slot) {
+    // Bresenham's spread: the dark entries fall evenly among the slots.
+    const bool dark_slot = (slot + 1) * dark.size() / total > slot * dark.size() / total;
+    palette[kFirstPictureIndex + slot] = dark_slot ? dark[next_dark++] : vivid_entries[next_vivid++];
+  }
+  return palette;
+}
+
+// The RIX3 block of a picture in floating-point colour: its palette, then the
+// pixels dithered into it.
+std::vector<std::uint8_t> quantise(std::vector<Rgb> image, int iterations) {
   for (auto& p : image) p = {clamp01(p.r), clamp01(p.g), clamp01(p.b)};
-  const std::vector<Rgb> centres = reduce_colours(image);
+  const std::array<Dac, 256> dac = choose_palette(image, iterations);
 
   std::vector<std::uint8_t> block(kPictureSize, 0);
   const std::uint8_t header[10] = {'R', 'I', 'X', '3', W & 0xFF, W >> 8, H & 0xFF, H >> 8, 0xAF, 0x00};
   std::copy(std::begin(header), std::end(header), block.begin());
   // The palette the pixels are dithered against is the 6-bit one the show gets.
   std::array<Rgb, 256> palette{};
-  for (int k = 0; k < kPaletteColours; ++k) {
-    const int index = kFirstPictureIndex + k;
-    const float components[3] = {centres[k].r, centres[k].g, centres[k].b};
-    float six_bit[3];
-    for (int c = 0; c < 3; ++c) {
-      const int v = static_cast<int>(std::lround(clamp01(components[c]) * 63));
-      block[kPaletteOffset + index * 3 + c] = static_cast<std::uint8_t>(v);
-      six_bit[c] = v / 63.0f;
-    }
-    palette[index] = {six_bit[0], six_bit[1], six_bit[2]};
+  for (int index = kFirstPictureIndex; index < 256; ++index) {
+    block[kPaletteOffset + index * 3 + 0] = dac[index].r;
+    block[kPaletteOffset + index * 3 + 1] = dac[index].g;
+    block[kPaletteOffset + index * 3 + 2] = dac[index].b;
+    palette[index] = dac[index].rgb();
   }
   const auto nearest = [&](const Rgb& colour) {
     int best_index = 0;
@@ -371,6 +473,66 @@ std::vector<std::uint8_t> generate_picture(std::uint32_t seed) {
     }
   }
   return block;
+}
+
+// Scales a picture of at least 320x200 pixels down to fit the screen with its
+// shape kept, each screen pixel the average of the picture's pixels it
+// covers, and centres it on black.
+std::vector<Rgb> fit_to_screen(int width, int height, const std::vector<std::uint8_t>& rgb) {
+  const double scale = std::min(static_cast<double>(W) / width, static_cast<double>(H) / height);
+  const int fitted_width = std::clamp(static_cast<int>(std::lround(width * scale)), 1, W);
+  const int fitted_height = std::clamp(static_cast<int>(std::lround(height * scale)), 1, H);
+  const int left = (W - fitted_width) / 2, top = (H - fitted_height) / 2;
+  // For each screen column (row), the picture's columns (rows) it covers and
+  // how much of each.
+  struct Share {
+    int from;
+    double weight;
+  };
+  const auto shares = [](int source, int target) {
+    std::vector<std::vector<Share>> out(target);
+    const double span = static_cast<double>(source) / target;
+    for (int t = 0; t < target; ++t) {
+      const double begin = t * span, end = (t + 1) * span;
+      for (int s = static_cast<int>(begin); s < source && s < end; ++s) {
+        const double cover = std::min<double>(end, s + 1) - std::max<double>(begin, s);
+        if (cover > 0) out[t].push_back({s, cover / span});
+      }
+    }
+    return out;
+  };
+  const auto columns = shares(width, fitted_width), rows = shares(height, fitted_height);
+  std::vector<Rgb> image(W * H);
+  for (int y = 0; y < fitted_height; ++y)
+    for (int x = 0; x < fitted_width; ++x) {
+      double r = 0, g = 0, b = 0;
+      for (const Share& row : rows[y])
+        for (const Share& column : columns[x]) {
+          const std::uint8_t* p = &rgb[(static_cast<std::size_t>(row.from) * width + column.from) * 3];
+          const double weight = row.weight * column.weight;
+          r += p[0] * weight, g += p[1] * weight, b += p[2] * weight;
+        }
+      image[(top + y) * W + left + x] = {static_cast<float>(r / 255), static_cast<float>(g / 255), static_cast<float>(b / 255)};
+    }
+  return image;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> generate_picture(std::uint32_t seed) { return quantise(paint_scene(seed), 12); }
+
+bool picture_from_rgb(int width, int height, const std::vector<std::uint8_t>& rgb, std::vector<std::uint8_t>& block,
+                      std::string& error, int iterations) {
+  if (width < W || height < H) {
+    error = "the picture is " + std::to_string(width) + " x " + std::to_string(height) + " pixels, smaller than 320 x 200";
+    return false;
+  }
+  if (rgb.size() != static_cast<std::size_t>(width) * height * 3) {
+    error = "the picture's pixels do not fill " + std::to_string(width) + " x " + std::to_string(height);
+    return false;
+  }
+  block = quantise(fit_to_screen(width, height, rgb), iterations);
+  return true;
 }
 
 std::vector<std::string> check_picture(const std::vector<std::uint8_t>& block) {

@@ -1,5 +1,6 @@
-// The show's picture: a seeded procedural night scene, quantised to a 6-bit
-// palette and stored in the RIX3 layout, and the check of that layout.
+// The show's picture: a seeded procedural night scene, or another board's
+// picture, quantised to a 6-bit palette and stored in the RIX3 layout; and the
+// check of that layout.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,14 @@ constexpr int kFirstPictureIndex = 8;
 
 // The whole RIX3 block; the same seed always gives the same bytes.
 std::vector<std::uint8_t> generate_picture(std::uint32_t seed);
+
+// Another board's picture, 8-bit RGB, at least 320x200 pixels: a larger one
+// is scaled down with its shape kept and centred on black. Quantised to 248
+// entries at indices 8 to 255 (most of them vivid, so that the advert dots,
+// whose colour is their index, read over it) and dithered. iterations is the
+// count of k-means rounds. On a fault returns false with the reason in error.
+bool picture_from_rgb(int width, int height, const std::vector<std::uint8_t>& rgb, std::vector<std::uint8_t>& block,
+                      std::string& error, int iterations = 12);
 
 // Reports every way the block breaks the layout: size, header, a palette
 // component above 63, entry 0 not black, a pixel with index 1 to 7.

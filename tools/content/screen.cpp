@@ -178,7 +178,7 @@ std::vector<std::uint8_t> encode_screen(const ScreenRows& rows) {
   return out;
 }
 
-std::vector<std::string> check_screen(const std::vector<std::uint8_t>& block) {
+std::vector<std::string> check_screen(const std::vector<std::uint8_t>& block, const ScreenLimits& limits) {
   std::vector<std::string> faults;
   if (block.size() > 65535) faults.push_back("block longer than a 16-bit length can pass");
   std::size_t next = 0;
@@ -190,7 +190,7 @@ std::vector<std::string> check_screen(const std::vector<std::uint8_t>& block) {
   bool blink = false;
   bool unused = false;
   const auto write = [&](unsigned count) {
-    if (row >= kScreenRows) outside = true;
+    if (row >= limits.content_rows) outside = true;
     row_cells += static_cast<int>(count);
     if (row_cells > widest) {
       widest = row_cells;
@@ -225,11 +225,11 @@ std::vector<std::string> check_screen(const std::vector<std::uint8_t>& block) {
   }
   if (row != kScreenRows)
     faults.push_back("meets " + std::to_string(row) + " line codes, not " + std::to_string(kScreenRows));
-  if (outside) faults.push_back("writes cells below the last row");
-  if (widest > kMaxRowCells)
+  if (outside) faults.push_back("writes cells below row " + std::to_string(limits.content_rows - 1));
+  if (widest > limits.widest_row)
     faults.push_back("row " + std::to_string(widest_row) + " is " + std::to_string(widest) + " cells wide, more than " +
-                     std::to_string(kMaxRowCells));
-  if (blink) faults.push_back("uses the blink toggle");
+                     std::to_string(limits.widest_row));
+  if (blink && !limits.blink) faults.push_back("uses the blink toggle");
   if (unused) faults.push_back("uses the unused codes 28 to 31");
   return faults;
 }

@@ -273,8 +273,9 @@ bool compile_tune(const std::string& text, std::vector<std::uint8_t>& module, st
 
 std::vector<std::string> check_module(const std::vector<std::uint8_t>& block) {
   std::vector<std::string> faults;
-  if (block.size() != kModuleSize) {
-    faults.push_back("module is " + std::to_string(block.size()) + " bytes, not " + std::to_string(kModuleSize));
+  if (block.size() < kSmallestModule || block.size() > kLargestModule) {
+    faults.push_back("module is " + std::to_string(block.size()) + " bytes, not " + std::to_string(kSmallestModule) +
+                     " to " + std::to_string(kLargestModule) + " (one to fifty patterns)");
     return faults;
   }
   const std::size_t patterns = (block.size() - kPatternsOffset) / kPatternBytes;

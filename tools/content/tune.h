@@ -9,7 +9,9 @@
 
 namespace content {
 
-constexpr std::size_t kModuleSize = 9653;      // what the staging writes
+constexpr std::size_t kModuleSize = 9653;      // what our tune compiles to, and so what the staging writes
+constexpr std::size_t kSmallestModule = 2739;  // one pattern: the shortest file the player loads
+constexpr std::size_t kLargestModule = 59188;  // fifty patterns and a byte: the longest it loads
 constexpr std::size_t kModulePatterns = 7;     // 1,536 + 51 + 7 x 1,152 = 9,651, then padding
 constexpr std::size_t kInstrumentBytes = 1536;
 constexpr std::size_t kOrderOffset = 1536;
@@ -34,7 +36,8 @@ constexpr std::size_t kPatternBytes = 1152;
 // and "|" is a bar line for the reader.
 bool compile_tune(const std::string& text, std::vector<std::uint8_t>& module, std::string& error);
 
-// Reports every way the block breaks the module format as the player reads it.
+// Reports every way the block breaks the module format as the player reads it
+// (any length the player loads: the staging writes whatever length it has).
 std::vector<std::string> check_module(const std::vector<std::uint8_t>& block);
 
 // Loads the module into AdPlug's HSC player; false when the player refuses it.

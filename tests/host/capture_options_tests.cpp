@@ -50,7 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"frames open end", {"--out", "a", "--frames", "3-"}},
                     BadCase{"every zero", {"--out", "a", "--every", "0"}},
                     BadCase{"every words", {"--out", "a", "--every", "ten"}},
-                    BadCase{"every missing value", {"--out", "a", "--every"}}),
+                    BadCase{"every missing value", {"--out", "a", "--every"}},
+                    BadCase{"video missing value", {"--out", "a", "--video"}},
+                    BadCase{"video without extension", {"--out", "a", "--video", "show"}},
+                    BadCase{"video only an extension", {"--out", "a", "--video", "clips/.mp4"}},
+                    BadCase{"video a folder", {"--out", "a", "--video", "clips/"}},
+                    BadCase{"video twice", {"--out", "a", "--video", "a.mp4", "--video", "b.mp4"}}),
     [](const testing::TestParamInfo<BadCase>& param_info) {
       std::string name = param_info.param.what;
       for (char& c : name) {
@@ -76,6 +81,15 @@ TEST(CaptureOptions, TakeEveryOptionInBothSpellings) {
   EXPECT_EQ(o.keys[0].at, 2'250'000'000);
   EXPECT_EQ(o.keys[0].ch, ' ');  // space is the default key
   EXPECT_EQ(o.keys[0].scan, pc::scan::kSpace);
+}
+
+TEST(CaptureOptions, TakeAVideoFileWithAnyExtension) {
+  for (const std::string file : {"show.mp4", "out/clip.webm", "a.b.mkv"}) {
+    const host::ParsedOptions parsed = host::parse_capture_options({"--out", "x", "--video", file});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.options.video, file);
+  }
+  EXPECT_TRUE(host::parse_capture_options({"--out", "x"}).options.video.empty());
 }
 
 TEST(CaptureOptions, DefaultToTenMinutesAndNoFrames) {

@@ -12,7 +12,11 @@
 #include <filesystem>
 #include <memory>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include "host/common/cp437.h"
+#include "host/headless/video.h"
 #include "media/media.h"
 #include "music/opl_synth.h"
 #include "platform/display.h"
@@ -107,6 +111,11 @@ class CaptureHost : public pc::Host {
   }
 
   void attach(pc::Machine& m) { machine_ = &m; }
+  // Every frame also goes to the video encoder, with progress on the bar.
+  void attach_video(VideoEncoder& video, ProgressBar& progress) {
+    video_ = &video;
+    progress_ = &progress;
+  }
 
   const std::string& failure() const { return failure_; }
 
@@ -141,6 +150,11 @@ class CaptureHost : public pc::Host {
                  frame_, t / pc::kNanosPerSecond, t % pc::kNanosPerSecond, static_cast<unsigned>(d.mode),
                  static_cast<unsigned>(d.preset_row_scan), music ? "playing" : "idle");
     if (wanted(frame_)) write_frame(d);
+    if (video_ && !failed_) {
+      std::string error;
+      if (!video_->write_frame(d, error)) fail(error);
+      progress_->update(t, frame_ + 1);
+    }
     ++frame_;
   }
 
@@ -208,6 +222,8 @@ class CaptureHost : public pc::Host {
 
   const CaptureOptions& options_;
   pc::Machine* machine_ = nullptr;
+  VideoEncoder* video_ = nullptr;
+  ProgressBar* progress_ = nullptr;
   std::size_t next_key_ = 0;        // the first key not yet typed
   bool limit_reached_ = false;
   std::uint64_t frame_ = 0;         // the retrace being presented
@@ -227,7 +243,7 @@ class CaptureHost : public pc::Host {
 }  // namespace
 
 std::string capture_usage() {
-  return "usage: bbstro-capture --out DIR [--key T[:NAME]]... [--seconds S] [--frames A-B]... [--every K]";
+  return "usage: bbstro-capture --out DIR [--key T[:NAME]]... [--seconds S] [--frames A-B]... [--every K] [--video FILE]";
 }
 
 bool parse_key_name(const std::string& name, TimedKey& key) {
@@ -286,7 +302,7 @@ bool parse_key_name(const std::string& name, TimedKey& key) {
 ParsedOptions parse_capture_options(const std::vector<std::string>& args) {
   ParsedOptions result;
   CaptureOptions& o = result.options;
-  bool have_out = false, have_seconds = false, have_every = false;
+  bool have_out = false, have_seconds = false, have_every = false, have_video = false;
   auto fail = [&](const std::string& message) {
     result.ok = false;
     result.error = "bbstro-capture: " + message + " (" + capture_usage() + ")";
@@ -310,7 +326,7 @@ ParsedOptions parse_capture_options(const std::vector<std::string>& args) {
       return result;
     }
     const bool known = option == "--out" || option == "--key" || option == "--seconds" ||
-                       option == "--frames" || option == "--every";
+                       option == "--frames" || option == "--every" || option == "--video";
     if (!known) return fail("unknown option " + args[i]);
     if (!inline_value) {
       if (i + 1 >= args.size()) return fail(option + " needs a value");
@@ -340,6 +356,16 @@ ParsedOptions parse_capture_options(const std::vector<std::string>& args) {
         return fail("bad frame range " + value + " (want A-B with A <= B)");
       }
       o.frames.push_back(r);
+    } else if (option == "--video") {
+      if (have_video) return fail("--video given twice");
+      // ffmpeg picks the container by the file's extension.
+      const std::filesystem::path file(value);
+      if (value.empty() || file.filename().empty() || file.extension().empty() ||
+          file.extension() == file.filename()) {
+        return fail("--video needs a file name with an extension, such as show.mp4");
+      }
+      o.video = value;
+      have_video = true;
     } else {  // --every
       if (have_every) return fail("--every given twice");
       if (!parse_count(value, o.every) || o.every == 0) return fail("bad frame step " + value);
@@ -354,6 +380,15 @@ ParsedOptions parse_capture_options(const std::vector<std::string>& args) {
 }
 
 int run_capture(const CaptureOptions& options, void (*entry)()) {
+  // Without ffmpeg there is no video: say so before the show runs.
+  std::string ffmpeg;
+  if (!options.video.empty()) {
+    ffmpeg = find_on_path("ffmpeg");
+    if (ffmpeg.empty()) {
+      std::fprintf(stderr, "bbstro-capture: --video needs ffmpeg, and there is none on PATH\n");
+      return kUsageStatus;
+    }
+  }
   std::error_code ec;
   std::filesystem::create_directories(options.out, ec);
   if (ec || !std::filesystem::is_directory(options.out)) {
@@ -383,9 +418,42 @@ int run_capture(const CaptureOptions& options, void (*entry)()) {
   auto machine = std::make_unique<pc::Machine>(*host);
   if (!options.dos_directory.empty()) machine->dos.directory = options.dos_directory;
   host->attach(*machine);
+
+  // A broken pipe to ffmpeg is an error from write, not a signal that ends
+  // the recorder.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  VideoEncoder video;
+  ProgressBar progress(STDERR_FILENO, options.limit);
+  if (!options.video.empty()) {
+    sigaction(SIGPIPE, &ignore, &previous);
+    if (!video.start(ffmpeg, options.video, error)) {
+      sigaction(SIGPIPE, &previous, nullptr);
+      std::fprintf(stderr, "bbstro-capture: %s\n", error.c_str());
+      return kOutputFailureStatus;
+    }
+    host->attach_video(video, progress);
+  }
   int code = pc::run_program(*machine, entry);
-  if (!host->finish(machine->now, error)) {
-    std::fprintf(stderr, "bbstro-capture: %s\n", error.c_str());
+  const bool recorded = host->finish(machine->now, error);
+  if (!options.video.empty()) {
+    if (recorded) {
+      progress.message("adding the sound to " + options.video);
+      const std::string sound = (std::filesystem::path(options.out) / "audio.wav").string();
+      if (video.finish(sound, error)) {
+        progress.message("wrote " + options.video + " (" + std::to_string(video.frames()) + " frames)");
+      } else {
+        code = kOutputFailureStatus;
+      }
+    } else {
+      video.abandon();
+    }
+    progress.done();
+    sigaction(SIGPIPE, &previous, nullptr);
+  }
+  if (!recorded || code == kOutputFailureStatus) {
+    if (!error.empty()) std::fprintf(stderr, "bbstro-capture: %s\n", error.c_str());
     return kOutputFailureStatus;
   }
   return code;

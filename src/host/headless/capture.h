@@ -7,6 +7,7 @@
 //   DIR/frames/NNNNNN.png  the display at the start of the retraces asked for
 //   DIR/audio.wav          the FM chip's sound, 16-bit mono PCM at 49,716 Hz
 //   DIR/console.txt        every console character, decoded to UTF-8
+//   FILE (--video)         the show, picture and sound, encoded by ffmpeg
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,7 @@ struct CaptureOptions {
   pc::MachineTime limit = 600 * pc::kNanosPerSecond;  // --seconds
   std::vector<FrameRange> frames;          // --frames
   std::uint64_t every = 0;                 // --every (0: not given)
+  std::string video;                       // --video FILE (empty: no video)
   // Not an option of the program: the folder the show's DOS files live in
   // (its temporary module file). Empty for the current directory.
   std::string dos_directory;

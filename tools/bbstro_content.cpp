@@ -13,6 +13,7 @@
 // Another board's content (cmake -DBBSTRO_CONTENT=DIR, docs/own-board.md):
 //   board-picture PICTURE.png OUT    quantise a picture into the picture block
 //   board-screen SCREEN.ans OUT      lay out and crunch an ANSI screen
+//   board-module MODULE.hsc OUT      check an HSC-Tracker module and copy it
 //   board-lines LINES HANDLE OUT.cpp check and write AdLines and the handle
 //   embed board-screen FILE OUT.cpp  as embed screen, with the board's limits
 //
@@ -92,7 +93,7 @@ bool known_kind(const std::string& kind) {
 std::string output_of(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   if ((command == "picture" || command == "screen" || command == "tune" || command == "board-picture" ||
-       command == "board-screen") && args.size() == 3)
+       command == "board-screen" || command == "board-module") && args.size() == 3)
     return args[2];
   if ((command == "embed" || command == "lines" || command == "board-lines") && args.size() == 4) return args[3];
   return {};
@@ -101,7 +102,7 @@ std::string output_of(const std::vector<std::string>& args) {
 int usage() {
   return fail("usage: picture SEED OUT | screen SOURCE OUT | tune SOURCE OUT | check KIND FILE | "
               "embed KIND FILE OUT.cpp | lines LINES HANDLE OUT.cpp | render KIND FILE OUT [..] | "
-              "board-picture PNG OUT | board-screen ANS OUT | board-lines LINES HANDLE OUT.cpp");
+              "board-picture PNG OUT | board-screen ANS OUT | board-module HSC OUT | board-lines LINES HANDLE OUT.cpp");
 }
 
 int run(const std::vector<std::string>& args);
@@ -172,9 +173,17 @@ int run(const std::vector<std::string>& args) {
   if (command == "board-picture" && args.size() == 3) {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgb;
-    if (!media::read_png_rgb(args[1], width, height, rgb, &error)) return fail(args[1] + ": not a readable PNG picture (" + error + ")");
+    if (!read_file(args[1], text)) return fail("cannot read " + args[1]);
+    if (!media::read_png_rgb_memory(text.data(), text.size(), width, height, rgb, &error, content::kLargestBoardPicture))
+      return fail(args[1] + ": not a picture this tool reads (" + error + ")");
     if (!content::picture_from_rgb(width, height, rgb, block, error)) return fail(args[1] + ": " + error);
     if (const auto faults = content::check_picture(block); !faults.empty()) return fail(args[1] + ": " + faults.front());
+    return write_file(args[2], block.data(), block.size()) ? 0 : fail("cannot write " + args[2]);
+  }
+  if (command == "board-module" && args.size() == 3) {
+    if (!read_block(args[1], block)) return fail("cannot read " + args[1]);
+    if (const auto faults = faults_of("module", block); !faults.empty())
+      return fail(args[1] + ": not an HSC-Tracker module the player loads (" + faults.front() + ")");
     return write_file(args[2], block.data(), block.size()) ? 0 : fail("cannot write " + args[2]);
   }
   if (command == "board-screen" && args.size() == 3) {
@@ -192,7 +201,7 @@ int run(const std::vector<std::string>& args) {
     if (!read_file(args[1], text)) return fail("cannot read " + args[1]);
     if (!content::parse_board_lines(text, lines, error)) return fail(args[1] + ": " + error);
     if (!read_file(args[2], handle_text)) return fail("cannot read " + args[2]);
-    if (!content::parse_handle(handle_text, handle, error)) return fail(args[2] + ": " + error);
+    if (!content::parse_board_handle(handle_text, handle, error)) return fail(args[2] + ": " + error);
     const std::string source = content::lines_to_cpp(lines, handle);
     return write_file(args[3], source.data(), source.size()) ? 0 : fail("cannot write " + args[3]);
   }

@@ -95,6 +95,34 @@ bool read_png_rgb(const std::string& path, int& width, int& height, std::vector<
   return true;
 }
 
+bool read_png_rgb_memory(const void* data, std::size_t size, int& width, int& height, std::vector<std::uint8_t>& rgb,
+                         std::string* error, std::uint64_t max_pixels) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, data, size)) {
+    set_error(error, image.message);
+    return false;
+  }
+  if (static_cast<std::uint64_t>(image.width) * image.height > max_pixels) {
+    set_error(error, std::to_string(image.width) + " x " + std::to_string(image.height) + " pixels, more than " +
+                         std::to_string(max_pixels) + " pixels");
+    png_image_free(&image);
+    return false;
+  }
+  image.format = PNG_FORMAT_RGB;
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  rgb.assign(PNG_IMAGE_SIZE(image), 0);
+  const png_color black{0, 0, 0};
+  if (!png_image_finish_read(&image, &black, rgb.data(), 0, nullptr)) {
+    set_error(error, image.message);
+    png_image_free(&image);
+    return false;
+  }
+  return true;
+}
+
 WavWriter::~WavWriter() { close(); }
 
 bool WavWriter::open(const std::string& path, int sample_rate, int channels) {

@@ -22,6 +22,12 @@ bool write_rgb_png(const std::string& path, int width, int height, const std::ui
 bool read_png_rgb(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgb,
                   std::string* error = nullptr);
 
+// Reads a PNG held in memory as 8-bit RGB, composited on black where it is
+// transparent. A picture of more than max_pixels pixels is refused before its
+// pixels are decoded, so that a small file claiming a huge size costs nothing.
+bool read_png_rgb_memory(const void* data, std::size_t size, int& width, int& height, std::vector<std::uint8_t>& rgb,
+                         std::string* error, std::uint64_t max_pixels);
+
 // A 16-bit PCM WAV file written as it goes: the header's sizes are filled in
 // at close.
 class WavWriter {

@@ -49,6 +49,21 @@ TEST(TuneCompiler, PlacesNotesLengthsRepeatsAndEffectsInTheCells) {
   EXPECT_EQ(m[content::kOrderOffset + 2], 0xFF);  // the song ends and loops
 }
 
+TEST(TuneCompiler, HoldsTheWrittenPatternsAndUpToTwoBytesOfPadding) {
+  const struct {
+    int patterns;
+    std::size_t bytes;
+  } cases[] = {{1, 2741}, {3, 5045}, {7, content::kModuleSize}, {50, content::kLargestModule}};
+  for (const auto& c : cases) {
+    std::string text = "channel 0 lead\n";
+    for (int p = 0; p < c.patterns; ++p) text += "pattern " + std::to_string(p) + "\n";
+    text += "order " + std::to_string(c.patterns - 1) + "\n";
+    const auto m = compile(text);
+    EXPECT_EQ(m.size(), c.bytes) << c.patterns << " patterns";
+    EXPECT_TRUE(content::adplug_loads_module(m)) << c.patterns << " patterns";
+  }
+}
+
 TEST(TuneCompiler, WritesInstrumentBytesWhereThePlayerReadsThem) {
   const auto m = compile(
       "instrument 5 x\n"
@@ -71,9 +86,10 @@ TEST(TuneCompiler, RefusesBrokenSources) {
       {"a note name", source("lead h4:64")},
       {"an unclosed group", source("lead [c4:32")},
       {"an unknown word", source("bass c4:64")},
-      {"a missing pattern", "channel 0 lead\npattern 0\norder 0\n"},
-      {"pattern 7", source("") + "pattern 7\n"},
-      {"an order entry of 7", source("", "order 0 7\n")},
+      {"pattern 1 missing between 0 and 2", "channel 0 lead\npattern 0\npattern 2\norder 0\n"},
+      {"pattern 50", source("") + "pattern 50\n"},
+      {"an order entry of 7 with patterns 0 to 6", source("", "order 0 7\n")},
+      {"no pattern at all", "channel 0 lead\norder 0\n"},
       {"no order", source("", "")},
       {"a level of 64", "instrument 0 x\n carrier level=64\n" + source("")},
   };

@@ -18,14 +18,16 @@ constexpr char kEndOfText = 26;  // Ctrl-Z: the text ends, a SAUCE record may fo
 constexpr std::size_t kSauceSize = 128;
 constexpr std::size_t kCommentLineSize = 64;
 constexpr int kLongestSequence = 64;  // bytes of parameters an escape sequence may hold
+constexpr int kFarthestRow = 10000;   // the cursor goes no further down than this
 
 // ANSI colour numbers (red first) to the PC's attribute colours (blue first).
 constexpr std::array<std::uint8_t, 8> kPcColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // What the SAUCE record at the end of the file tells, when there is one.
 struct Sauce {
-  int width = 0;            // character width, 0 when not given
-  bool ice_colours = false; // the blink bit means a bright background
+  int width = 0;             // character width, 0 when not given
+  bool ice_colours = false;  // the blink bit means a bright background
+  bool binary_text = false;  // not ANSI at all: character and attribute pairs
 };
 
 // Cuts the SAUCE record and its comment block off the bytes and reads them.
@@ -36,8 +38,8 @@ std::optional<Sauce> take_sauce(std::string& bytes) {
   const auto byte = [&](std::size_t offset) { return static_cast<unsigned char>(bytes[at + offset]); };
   Sauce sauce;
   const int data_type = byte(94);
-  if (data_type == 1 || data_type == 5) sauce.width = byte(96) | (byte(97) << 8);
-  if (data_type == 5) sauce.width = byte(95) * 2;  // binary text: the file type is half the width
+  if (data_type == 1) sauce.width = byte(96) | (byte(97) << 8);
+  sauce.binary_text = data_type == 5;
   sauce.ice_colours = (byte(105) & 1) != 0;
   std::size_t cut = at;
   const std::size_t comments = byte(104);
@@ -54,20 +56,30 @@ struct Grid {
     if (static_cast<std::size_t>(row) >= rows.size()) rows.resize(row + 1);
     rows[row][column] = cell;
   }
-  void erase_line_from(int row, int column) {
-    if (static_cast<std::size_t>(row) >= rows.size()) return;
-    for (int c = column; c < kColumns; ++c) rows[row][c].reset();
+  // Erases columns from to to (inclusive) of a row the way the ANSI driver
+  // does: with spaces in the current colours, which on black is nothing.
+  void erase(int row, int from, int to, std::uint8_t attribute) {
+    for (int c = std::max(0, from); c <= std::min(kColumns - 1, to); ++c) {
+      if ((attribute & 0x70) == 0) {
+        if (static_cast<std::size_t>(row) < rows.size()) rows[row][c].reset();
+      } else if (row < kBoardScreenRows) {
+        put(row, c, Cell{' ', attribute});
+      }
+    }
   }
 };
 
-// The colour state that SGR parameters change.
+// The colour state that SGR parameters change. The text mode has eight
+// backgrounds, and its attribute bit 7 blinks the cell: a bright background
+// (iCE colours, or 100-107) is shown as its dim form.
 struct Pen {
   int foreground = 7, background = 0;
-  bool bold = false, blink = false, reverse = false;
-  std::uint8_t attribute() const {
-    int fg = foreground, bg = background;
-    if (reverse) std::swap(fg, bg);
-    return static_cast<std::uint8_t>((blink ? 0x80 : 0) | (bg & 7) << 4 | ((fg & 7) | (bold ? 8 : 0)));
+  bool bold = false, bright_foreground = false, blink = false, reverse = false;
+  std::uint8_t attribute(bool ice_colours) const {
+    int fg = foreground | (bold || bright_foreground ? 8 : 0), bg = background;
+    if (reverse) fg = background | (fg & 8), bg = foreground;
+    const bool blinks = blink && !ice_colours;
+    return static_cast<std::uint8_t>((blinks ? 0x80 : 0) | (bg & 7) << 4 | (fg & 15));
   }
   void apply(int code) {
     if (code == 0) *this = Pen{};
@@ -77,11 +89,12 @@ struct Pen {
     else if (code == 25) blink = false;
     else if (code == 7) reverse = true;
     else if (code == 27) reverse = false;
-    else if (code >= 30 && code <= 37) foreground = kPcColour[code - 30];
-    else if (code == 39) foreground = 7;
+    else if (code >= 30 && code <= 37) foreground = kPcColour[code - 30], bright_foreground = false;
+    else if (code == 39) foreground = 7, bright_foreground = false;
     else if (code >= 40 && code <= 47) background = kPcColour[code - 40];
     else if (code == 49) background = 0;
-    else if (code >= 90 && code <= 97) foreground = kPcColour[code - 90], bold = true;
+    else if (code >= 90 && code <= 97) foreground = kPcColour[code - 90], bright_foreground = true;
+    else if (code >= 100 && code <= 107) background = kPcColour[code - 100];
   }
 };
 
@@ -108,16 +121,20 @@ bool parse_ansi_screen(const std::string& file, ScreenRows& rows, std::string& e
   const std::optional<Sauce> sauce = take_sauce(bytes);
   const auto end = bytes.find(kEndOfText);
   if (end != std::string::npos) bytes.resize(end);
+  if (sauce && sauce->binary_text) {
+    error = "the SAUCE record says binary text, not an ANSI file";
+    return false;
+  }
   if (sauce && sauce->width > kColumns) {
     error = "the SAUCE record says " + std::to_string(sauce->width) + " columns, wider than 80";
     return false;
   }
   const bool wraps = sauce.has_value();
+  const bool ice_colours = sauce && sauce->ice_colours;
 
   Grid grid;
   Pen pen;
   int row = 0, column = 0, saved_row = 0, saved_column = 0, line = 1;
-  bool used_blink = false;
   const auto fail = [&](const std::string& why) {
     error = "line " + std::to_string(line) + ": " + why;
     return false;
@@ -125,24 +142,27 @@ bool parse_ansi_screen(const std::string& file, ScreenRows& rows, std::string& e
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const char c = bytes[i];
     if (c == kEscape && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      // Parameter bytes 30h to 3Fh, intermediates 20h to 2Fh, a final byte
+      // 40h to 7Eh; any other byte abandons the sequence and is read again.
       std::size_t j = i + 2;
-      while (j < bytes.size() && (bytes[j] < 0x40 || bytes[j] > 0x7E)) {
-        if (bytes[j] == '\n') return fail("an escape sequence runs into the next line");
-        ++j;
-      }
+      while (j < bytes.size() && bytes[j] >= 0x20 && bytes[j] <= 0x3F) ++j;
       if (j >= bytes.size()) return fail("an escape sequence is cut off at the end of the file");
       if (j - i > kLongestSequence) return fail("an escape sequence longer than " + std::to_string(kLongestSequence) + " bytes");
+      if (bytes[j] < 0x40 || bytes[j] > 0x7E) {
+        i = j - 1;
+        continue;
+      }
       const std::vector<int> p = parameters_of(bytes.substr(i + 2, j - i - 2));
-      const bool private_mode = j > i + 2 && bytes[i + 2] == '?';
+      const bool private_mode = j > i + 2 && bytes[i + 2] >= 0x3C;
+      const int here = std::min(kColumns - 1, column);
       switch (private_mode ? '\0' : bytes[j]) {
         case 'm':
           for (int code : p) pen.apply(code < 0 ? 0 : code);
-          used_blink |= pen.blink;
           break;
         case 'A': row = std::max(0, row - count_of(p, 0)); break;
         case 'B': row += count_of(p, 0); break;
-        case 'C': column = std::min(kColumns - 1, column + count_of(p, 0)); break;
-        case 'D': column = std::max(0, std::min(kColumns - 1, column) - count_of(p, 0)); break;
+        case 'C': column = std::min(kColumns - 1, here + count_of(p, 0)); break;
+        case 'D': column = std::max(0, here - count_of(p, 0)); break;
         case 'H':
         case 'f':
           row = count_of(p, 0) - 1;
@@ -154,40 +174,49 @@ bool parse_ansi_screen(const std::string& file, ScreenRows& rows, std::string& e
           if (p[0] == 2) grid.rows.clear(), row = 0, column = 0;
           break;
         case 'K':
-          if (p[0] <= 0) grid.erase_line_from(row, std::min(kColumns - 1, column));
+          if (p[0] <= 0) grid.erase(row, here, kColumns - 1, pen.attribute(ice_colours));
+          else if (p[0] == 1) grid.erase(row, 0, here, pen.attribute(ice_colours));
+          else if (p[0] == 2) grid.erase(row, 0, kColumns - 1, pen.attribute(ice_colours));
           break;
         default: break;  // modes and the rest: nothing to draw
       }
-      if (row >= kBoardScreenRows + 1000) return fail("the cursor moves far below the screen");
+      row = std::min(row, kFarthestRow);
       i = j;
       continue;
     }
     if (c == '\r') { column = 0; continue; }
-    if (c == '\n') { column = 0, ++row, ++line; continue; }
+    if (c == '\n') { column = 0, row = std::min(row + 1, kFarthestRow), ++line; continue; }
     if (c == '\t') { column = std::min(kColumns, (column / 8 + 1) * 8); continue; }
     if (c == '\b') { column = std::max(0, std::min(kColumns - 1, column) - 1); continue; }
     if (c == '\a') continue;
+    const Cell cell{static_cast<std::uint8_t>(c), pen.attribute(ice_colours)};
+    // A blank on black shows nothing, so one beyond the edges is let pass:
+    // many files end their rows or the file with a few spaces.
+    const bool blank = (cell.character == ' ' || cell.character == 0 || cell.character == 255) && (cell.attribute & 0x70) == 0;
     if (column >= kColumns) {
-      if (!wraps)
+      if (!wraps) {
+        if (blank) continue;
         return fail("more than 80 columns (a SAUCE record giving the width lets a row wrap at column 80)");
-      column = 0, ++row;
+      }
+      column = 0, row = std::min(row + 1, kFarthestRow);
     }
-    if (row >= kBoardScreenRows)
+    if (row >= kBoardScreenRows) {
+      if (blank) {
+        ++column;
+        continue;
+      }
       return fail("content in row " + std::to_string(row + 1) + ", longer than the " + std::to_string(kBoardScreenRows) +
                   " rows the screen shows");
-    grid.put(row, column, Cell{static_cast<std::uint8_t>(c), pen.attribute()});
+    }
+    grid.put(row, column, cell);
     ++column;
-  }
-  if (used_blink && sauce && sauce->ice_colours) {
-    error = "iCE colours (bright backgrounds) are not shown: the text mode blinks those cells instead";
-    return false;
   }
   // Rows of written cells; a cell left unwritten between two written ones is
   // a black blank, and blanks at the end of a row are not cells at all.
   for (const auto& grid_row : grid.rows) {
     std::vector<Cell> out;
     for (const auto& cell : grid_row) out.push_back(cell.value_or(Cell{' ', 0}));
-    while (!out.empty() && out.back().character == ' ' && (out.back().attribute & 0xF0) == 0) out.pop_back();
+    while (!out.empty() && out.back().character == ' ' && (out.back().attribute & 0x70) == 0) out.pop_back();
     rows.push_back(std::move(out));
   }
   while (!rows.empty() && rows.back().empty()) rows.pop_back();

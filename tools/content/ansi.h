@@ -15,14 +15,19 @@ constexpr int kBoardScreenRows = 41;
 
 // Lays out an ANSI file's bytes. Understood: ESC[...m colours (0 reset,
 // 1 bold = bright foreground, 2 and 22 normal, 5 and 6 blink, 25 no blink,
-// 7 and 27 reverse, 30-37 and 90-97 foreground, 40-47 background, 39 and 49
-// the defaults), the cursor moves ESC[nA/B/C/D, ESC[r;cH and ESC[r;cf,
-// ESC[s and ESC[u, ESC[2J and ESC[K; CR, LF, TAB and backspace; a Ctrl-Z
-// ends the text and a SAUCE record after it is read for the width. Other
-// control bytes are code page 437 glyphs. A row wraps after column 80 only
-// when a SAUCE record says the art is at most 80 columns wide; otherwise a
-// character beyond column 80 is refused, as is content below row 41. On a
-// fault returns false with the reason in error.
+// 7 and 27 reverse, 30-37 and 90-97 foreground, 40-47 and 100-107
+// background, 39 and 49 the defaults), the cursor moves ESC[nA/B/C/D,
+// ESC[r;cH and ESC[r;cf, ESC[s and ESC[u, ESC[2J and ESC[0/1/2K; CR, LF, TAB
+// and backspace; a Ctrl-Z ends the text and a SAUCE record after it is read
+// for the width and the iCE colours flag. Other bytes, control bytes too, are
+// code page 437 glyphs. The cursor stays on column 80 after writing it, so
+// that a line break there starts the next row once. A row wraps after column
+// 80 only when a SAUCE record says the art is at most 80 columns wide;
+// otherwise a character beyond column 80 is refused, as is content below row
+// 41 (blanks on black beyond the edges show nothing and are let pass). The
+// text mode blinks instead of showing bright backgrounds, so these (iCE
+// colours and 100-107) are shown as their dim forms. On a fault returns false
+// with "line N: reason" or the SAUCE record's fault in error.
 bool parse_ansi_screen(const std::string& bytes, ScreenRows& rows, std::string& error);
 
 }  // namespace content

@@ -96,6 +96,32 @@ bool parse_board_lines(const std::string& text, std::vector<std::string>& lines,
   return true;
 }
 
+bool parse_board_handle(const std::string& text, std::string& handle, std::string& error) {
+  std::istringstream in(text);
+  std::string line;
+  if (!std::getline(in, line)) {
+    error = "empty: the handle is one line of " + std::to_string(kHandleLength) + " characters";
+    return false;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (char c : line)
+    if (c < 32 || c > 126) {
+      error = "character " + std::to_string(static_cast<unsigned char>(c)) + " is not printable ASCII (32 to 126)";
+      return false;
+    }
+  if (line.size() != kHandleLength) {
+    error = std::to_string(line.size()) + " characters, not " + std::to_string(kHandleLength);
+    return false;
+  }
+  for (std::string rest; std::getline(in, rest);)
+    if (rest.find_first_not_of(" \t\r") != std::string::npos) {
+      error = "more than one line: the handle is one line of " + std::to_string(kHandleLength) + " characters";
+      return false;
+    }
+  handle = line;
+  return true;
+}
+
 bool parse_handle(const std::string& text, std::string& handle, std::string& error) {
   std::istringstream in(text);
   std::string line;

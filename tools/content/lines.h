@@ -30,6 +30,12 @@ bool parse_board_lines(const std::string& text, std::vector<std::string>& lines,
 // printable characters, the fifth a separator.
 bool parse_handle(const std::string& text, std::string& handle, std::string& error);
 
+// Another board's handle.txt: one line of exactly kHandleLength printable
+// ASCII characters, taken as it stands (spaces and '#' too); a line break
+// after it and blank lines below are allowed. On a fault returns false with
+// the reason in error.
+bool parse_board_handle(const std::string& text, std::string& handle, std::string& error);
+
 // The definitions of AdLines, HandleHead, HandleSeparator and HandleTail.
 std::string lines_to_cpp(const std::vector<std::string>& lines, const std::string& handle);
 

@@ -17,6 +17,10 @@ constexpr std::size_t kPictureSize = kPixelsOffset + kPictureWidth * kPictureHei
 // Indices 1 to 7 are kept free of pixels: the show repaints entry 1.
 constexpr int kFirstPictureIndex = 8;
 
+// The most pixels a board's picture may have: a photograph of today's
+// cameras, not a file that only claims to be huge.
+constexpr std::uint64_t kLargestBoardPicture = 50'000'000;
+
 // The whole RIX3 block; the same seed always gives the same bytes.
 std::vector<std::uint8_t> generate_picture(std::uint32_t seed);
 

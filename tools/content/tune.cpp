@@ -6,6 +6,7 @@
 #include <adplug/nemuopl.h>
 #include <binstr.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -186,9 +187,9 @@ class MemoryProvider : public CFileProvider {
 }  // namespace
 
 bool compile_tune(const std::string& text, std::vector<std::uint8_t>& module, std::string& error) {
-  module.assign(kModuleSize, 0);
+  module.assign(kPatternsOffset + kMostPatterns * kPatternBytes, 0);
   std::map<std::string, int> channels;
-  std::vector<bool> pattern_seen(kModulePatterns, false);
+  std::vector<bool> pattern_seen(kMostPatterns, false);
   std::vector<int> order;
   int instrument = -1, pattern = -1;
   std::vector<std::vector<Cell>> pattern_cells(kChannels);
@@ -238,14 +239,14 @@ bool compile_tune(const std::string& text, std::vector<std::uint8_t>& module, st
       if (!ok) return fail(error);
     } else if (head == "pattern") {
       if (!finish_pattern()) return false;
-      if (words.size() != 2 || !parse_int(words[1], 0, kModulePatterns - 1, pattern)) return fail("pattern N, N from 0 to 6");
+      if (words.size() != 2 || !parse_int(words[1], 0, kMostPatterns - 1, pattern)) return fail("pattern N, N from 0 to 49");
       if (pattern_seen[pattern]) return fail("pattern " + words[1] + " twice");
       pattern_seen[pattern] = true;
       pattern_line = line_number;
       instrument = -1;
     } else if (head == "order") {
       for (std::size_t i = 1; i < words.size(); ++i) {
-        if (!parse_int(words[i], 0, kModulePatterns - 1, n)) return fail("order lists patterns 0 to 6");
+        if (!parse_int(words[i], 0, kMostPatterns - 1, n)) return fail("order lists patterns 0 to 49");
         order.push_back(n);
       }
     } else if (channels.count(head)) {
@@ -257,7 +258,19 @@ bool compile_tune(const std::string& text, std::vector<std::uint8_t>& module, st
     }
   }
   if (!finish_pattern()) return false;
-  for (std::size_t p = 0; p < kModulePatterns; ++p)
+  // The patterns are 0 up to the highest one written, every one of them.
+  std::size_t patterns = kMostPatterns;
+  while (patterns > 0 && !pattern_seen[patterns - 1]) --patterns;
+  if (patterns == 0) {
+    error = "no pattern";
+    return false;
+  }
+  for (int n : order)
+    if (static_cast<std::size_t>(n) >= patterns) {
+      error = "the order plays pattern " + std::to_string(n) + ", which is not written";
+      return false;
+    }
+  for (std::size_t p = 0; p < patterns; ++p)
     if (!pattern_seen[p]) {
       error = "pattern " + std::to_string(p) + " is missing";
       return false;
@@ -268,6 +281,8 @@ bool compile_tune(const std::string& text, std::vector<std::uint8_t>& module, st
   }
   for (std::size_t i = 0; i < kOrderEntries; ++i)
     module[kOrderOffset + i] = i < order.size() ? static_cast<std::uint8_t>(order[i]) : kOrderEnd;
+  // The padding stops at the longest file the player loads.
+  module.resize(std::min(kLargestModule, kPatternsOffset + patterns * kPatternBytes + kModulePadding));
   return true;
 }
 

@@ -13,6 +13,8 @@ constexpr std::size_t kModuleSize = 9653;      // what our tune compiles to, and
 constexpr std::size_t kSmallestModule = 2739;  // one pattern: the shortest file the player loads
 constexpr std::size_t kLargestModule = 59188;  // fifty patterns and a byte: the longest it loads
 constexpr std::size_t kModulePatterns = 7;     // 1,536 + 51 + 7 x 1,152 = 9,651, then padding
+constexpr std::size_t kMostPatterns = 50;      // the patterns a module may hold
+constexpr std::size_t kModulePadding = 2;      // bytes the compiler writes after the last pattern
 constexpr std::size_t kInstrumentBytes = 1536;
 constexpr std::size_t kOrderOffset = 1536;
 constexpr std::size_t kOrderEntries = 51;
@@ -26,7 +28,11 @@ constexpr std::size_t kPatternBytes = 1152;
 //     carrier   mult=1 level=0 attack=15 decay=2 sustain=4 release=6 wave=0 hold=1 vibrato=0 tremolo=0 ksr=0
 //     modulator ... (the same keys)
 //     voice     feedback=5 additive=0 finetune=0
-//   pattern N                       N from 0 to 6
+//   pattern N                       N from 0 to 49; patterns 0 to the highest
+//                                   one are all written, and the module holds
+//                                   those and two bytes of padding (one
+//                                   with fifty patterns: the longest file
+//                                   the player loads)
 //     NAME tokens...                a channel's cells, 64 rows in all per pattern
 //   order P P P ...                 the patterns in playing order; the song then loops
 //

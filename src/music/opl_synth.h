@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <memory>
 
-class Copl;
-
 class OplSynth {
  public:
   static constexpr int kRate = 49716;
@@ -22,5 +20,6 @@ class OplSynth {
   void render(std::int16_t* out, int n);
 
  private:
-  std::unique_ptr<Copl> opl_;
+  struct Chip;
+  std::unique_ptr<Chip> chip_;
 };

@@ -1,0 +1,194 @@
+// The hosts' FM synth against AdPlug's library build of the same emulator
+// (CNemuopl, both sides folded to mono as the synth does): our build skips
+// the OPL3's second half, which an OPL2 program never reaches, and must sound
+// sample for sample the same. Checked on the carried tune and on register
+// workouts that reach every part of the chip an OPL2 has.
+#include <adplug/nemuopl.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "assets/assets.h"
+#include "music/music_player.h"
+#include "music/opl_synth.h"
+#include "music_fixture.h"
+
+namespace {
+
+// A register write before which `gap` samples are rendered.
+struct Step {
+  int gap;
+  std::uint8_t reg, value;
+};
+
+// AdPlug's emulator through the library, stereo folded to mono.
+class LibraryChip {
+ public:
+  LibraryChip() : opl_(OplSynth::kRate) { opl_.init(); }
+  void write(std::uint8_t reg, std::uint8_t value) { opl_.write(reg, value); }
+  void render(std::vector<std::int16_t>& out, int n) {
+    std::vector<short> stereo(2 * static_cast<std::size_t>(n));
+    opl_.update(stereo.data(), n);
+    for (int i = 0; i < n; ++i) {
+      out.push_back(static_cast<std::int16_t>((stereo[2 * static_cast<std::size_t>(i)] +
+                                               stereo[2 * static_cast<std::size_t>(i) + 1]) / 2));
+    }
+  }
+
+ private:
+  CNemuopl opl_;
+};
+
+void play_synth(const std::vector<Step>& steps, int tail, std::vector<std::int16_t>& out) {
+  OplSynth synth;
+  for (const Step& s : steps) {
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(s.gap));
+    if (s.gap > 0) synth.render(out.data() + at, s.gap);
+    synth.write(s.reg, s.value);
+  }
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(tail));
+  synth.render(out.data() + at, tail);
+}
+
+void play_library(const std::vector<Step>& steps, int tail, std::vector<std::int16_t>& out) {
+  LibraryChip chip;
+  for (const Step& s : steps) {
+    if (s.gap > 0) chip.render(out, s.gap);
+    chip.write(s.reg, s.value);
+  }
+  chip.render(out, tail);
+}
+
+// The first sample where the two differ, or -1; with the samples around it
+// for the failure message.
+long first_difference(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b, std::string& where) {
+  if (a.size() != b.size()) {
+    where = "lengths " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    return 0;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) {
+      where = "sample " + std::to_string(i) + ": " + std::to_string(a[i]) + " against " + std::to_string(b[i]);
+      return static_cast<long>(i);
+    }
+  }
+  return -1;
+}
+
+void expect_same_sound(const std::vector<Step>& steps, int tail) {
+  std::vector<std::int16_t> ours, library;
+  play_synth(steps, tail, ours);
+  play_library(steps, tail, library);
+  std::string where;
+  EXPECT_EQ(first_difference(ours, library, where), -1) << where;
+  // The case must make sound, or it shows nothing.
+  int peak = 0;
+  for (std::int16_t v : ours) peak = std::max(peak, std::abs(static_cast<int>(v)));
+  EXPECT_GT(peak, 100);
+}
+
+// Channel ch's two operators set up as a sustained voice and keyed on.
+void voice(std::vector<Step>& s, int ch, std::uint8_t wave, std::uint8_t feedback_connection, int fnum, int block) {
+  const std::uint8_t op = static_cast<std::uint8_t>((ch / 3) * 8 + ch % 3);
+  const std::uint8_t regs[][2] = {
+      {static_cast<std::uint8_t>(0x20 + op), 0x21}, {static_cast<std::uint8_t>(0x23 + op), 0xE1},
+      {static_cast<std::uint8_t>(0x40 + op), 0x18}, {static_cast<std::uint8_t>(0x43 + op), 0x00},
+      {static_cast<std::uint8_t>(0x60 + op), 0xF3}, {static_cast<std::uint8_t>(0x63 + op), 0xC4},
+      {static_cast<std::uint8_t>(0x80 + op), 0x25}, {static_cast<std::uint8_t>(0x83 + op), 0x37},
+      {static_cast<std::uint8_t>(0xE0 + op), wave}, {static_cast<std::uint8_t>(0xE3 + op), static_cast<std::uint8_t>(3 - wave)},
+      {static_cast<std::uint8_t>(0xC0 + ch), feedback_connection},
+      {static_cast<std::uint8_t>(0xA0 + ch), static_cast<std::uint8_t>(fnum & 0xFF)},
+      {static_cast<std::uint8_t>(0xB0 + ch), static_cast<std::uint8_t>(0x20 | (block << 2) | (fnum >> 8))},
+  };
+  for (const auto& r : regs) s.push_back({3, r[0], r[1]});
+}
+
+struct Workout {
+  const char* name;
+  std::vector<Step> (*steps)();
+};
+
+std::vector<Step> all_nine_voices() {
+  std::vector<Step> s{{0, 0x01, 0x20}};  // wave select on
+  for (int ch = 0; ch < 9; ++ch) {
+    voice(s, ch, static_cast<std::uint8_t>(ch % 4), static_cast<std::uint8_t>((ch % 8) << 1 | (ch & 1)),
+          300 + 41 * ch, 3 + ch % 3);
+  }
+  // Key off and on again, with vibrato and tremolo at full depth.
+  s.push_back({9000, 0xBD, 0xC0});
+  for (int ch = 0; ch < 9; ch += 2) s.push_back({700, static_cast<std::uint8_t>(0xB0 + ch), 0x11});
+  for (int ch = 0; ch < 9; ch += 2) s.push_back({900, static_cast<std::uint8_t>(0xB0 + ch), 0x31});
+  return s;
+}
+
+std::vector<Step> rhythm_section() {
+  std::vector<Step> s{{0, 0x01, 0x20}};
+  for (int ch = 6; ch < 9; ++ch) voice(s, ch, 0, 0x0E, 500 + 100 * ch, 4);
+  // Rhythm mode with each drum struck in turn, then all together.
+  for (std::uint8_t drum : {0x30, 0x28, 0x24, 0x22, 0x21, 0x3F, 0x20, 0x3F}) s.push_back({2500, 0xBD, drum});
+  return s;
+}
+
+std::vector<Step> key_split_and_fast_envelopes() {
+  std::vector<Step> s{{0, 0x08, 0x40}};  // note select on
+  voice(s, 0, 0, 0x00, 1023, 7);
+  voice(s, 1, 0, 0x01, 700, 1);
+  s.push_back({50, 0x20, 0x3F});  // key scaling, multiplier 15
+  s.push_back({50, 0x40, 0xC0});  // key level scaling at 6 dB an octave
+  s.push_back({50, 0x60, 0xFF});
+  s.push_back({3000, 0xB0, 0x0F});
+  s.push_back({2000, 0xB1, 0x00});
+  return s;
+}
+
+std::vector<Step> scrambled_registers() {
+  // Every register of the OPL2's set, values from a fixed generator, writes
+  // packed more tightly than the write buffer's delay at times.
+  std::vector<Step> s;
+  std::uint32_t x = 2463534242u;
+  for (int i = 0; i < 3000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    const int gap = static_cast<int>(x % 97 < 30 ? x % 3 : x % 400);
+    s.push_back({gap, static_cast<std::uint8_t>(x >> 8), static_cast<std::uint8_t>(x >> 16)});
+  }
+  return s;
+}
+
+class OplSynthReference : public ::testing::TestWithParam<Workout> {};
+
+TEST_P(OplSynthReference, SoundsSampleForSampleAsAdPlugsLibraryBuild) {
+  expect_same_sound(GetParam().steps(), 20000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workouts, OplSynthReference,
+                         ::testing::Values(Workout{"AllNineVoices", all_nine_voices},
+                                           Workout{"RhythmSection", rhythm_section},
+                                           Workout{"KeySplitAndFastEnvelopes", key_split_and_fast_envelopes},
+                                           Workout{"ScrambledRegisters", scrambled_registers}),
+                         [](const ::testing::TestParamInfo<Workout>& p) { return std::string(p.param.name); });
+
+class CarriedTune : public MusicTest {};
+
+TEST_F(CarriedTune, SoundsSampleForSampleAsAdPlugsLibraryBuild) {
+  start_music(MusicModule, 0, 1);
+  m.advance_to(pc::from_seconds(8.0));
+  // The recorded writes as steps at their samples.
+  std::vector<Step> steps;
+  std::int64_t done = 0;
+  for (const OplWrite& w : host.opl) {
+    const std::int64_t at = static_cast<std::int64_t>(static_cast<pc::WideInt>(w.t) * OplSynth::kRate / pc::kNanosPerSecond);
+    steps.push_back({static_cast<int>(at - done), w.reg, w.value});
+    done = at;
+  }
+  ASSERT_GT(steps.size(), 500u);
+  expect_same_sound(steps, OplSynth::kRate / 2);
+}
+
+}  // namespace

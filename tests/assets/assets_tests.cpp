@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "content/dot_palette.h"
 #include "content/picture.h"
 #include "content/screen.h"
 #include "content/tune.h"
@@ -41,7 +42,14 @@ TEST(PictureBlock, IsTheSeededGeneratorsOutputInItsFormat) {
 TEST(PictureBlock, UsesThePaletteForGradientsAndIsNeitherFlatNorDark) {
   std::vector<int> used(256, 0);
   for (std::size_t i = 0; i < 64000; ++i) ++used[Picture[kPicturePixelsOffset + i]];
-  EXPECT_GE(std::count_if(used.begin(), used.end(), [](int n) { return n > 0; }), 200);
+  // Over a hundred colours make the gradients; the entries that no pixel
+  // takes are bright colours for the dots, which take every index.
+  EXPECT_GE(std::count_if(used.begin(), used.end(), [](int n) { return n > 0; }), 128);
+  const std::uint8_t black[3] = {0, 0, 0};
+  for (int index = 8; index < 256; ++index) {
+    if (used[index] != 0) continue;
+    EXPECT_GE(content::contrast_ratio(&Picture[kPicturePaletteOffset + 3 * index], black), 3.0) << "entry " << index;
+  }
   // The glow makes the upper middle the brightest part of the sky.
   const auto brightness = [](int x0, int y0) {
     double sum = 0;
@@ -54,6 +62,11 @@ TEST(PictureBlock, UsesThePaletteForGradientsAndIsNeitherFlatNorDark) {
   };
   EXPECT_GT(brightness(150, 40), 3 * brightness(10, 10));
   EXPECT_GT(brightness(150, 40), 3 * brightness(290, 10));
+}
+
+TEST(PictureBlock, MostDotPixelsStandOutFromThePictureBehindThem) {
+  const std::vector<std::uint8_t> block(Picture, Picture + content::kPictureSize);
+  EXPECT_GE(content::dot_readability(block, 3.0), 0.6);
 }
 
 TEST(CrunchedScreenBlock, DecodesInsideItsFiftyRowsUsingEveryKindOfCode) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "content/dot_palette.h"
 #include "content/picture.h"
 
 namespace {
@@ -54,6 +55,43 @@ TEST(PicturePalette, WidensSixBitComponentsToEightBits) {
   EXPECT_EQ(rgb[3], 255);
   EXPECT_EQ(rgb[4], 130);
   EXPECT_EQ(rgb[5], 4);
+}
+
+// A grey ramp whose pixels take the index a dot drawn there would take: every
+// dot would vanish into the picture behind it until the palette is arranged.
+std::vector<std::uint8_t> camouflaged_block() {
+  std::vector<std::uint8_t> block = valid_block();
+  for (int i = content::kFirstPictureIndex; i < 256; ++i)
+    for (int c = 0; c < 3; ++c) block[content::kPaletteOffset + 3 * i + c] = static_cast<std::uint8_t>((i - 8) * 63 / 247);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      block[content::kPixelsOffset + y * 320 + x] = static_cast<std::uint8_t>(8 + (x + y + 19 - 8 + 248) % 248);
+  return block;
+}
+
+TEST(DotPalette, ArrangingMakesTheDotsStandOutAndKeepsEveryPixelsColour) {
+  const std::vector<std::uint8_t> before = camouflaged_block();
+  std::vector<std::uint8_t> after = before;
+  content::arrange_palette_for_dots(after);
+  EXPECT_LT(content::dot_readability(before), 0.2);
+  EXPECT_GT(content::dot_readability(after), 0.6);
+  EXPECT_TRUE(content::check_picture(after).empty());
+  for (int i = 0; i < 64000; ++i) {
+    const int was = before[content::kPixelsOffset + i], is = after[content::kPixelsOffset + i];
+    for (int c = 0; c < 3; ++c)
+      ASSERT_EQ(after[content::kPaletteOffset + 3 * is + c], before[content::kPaletteOffset + 3 * was + c]) << "pixel " << i;
+  }
+  // The same block gives the same arrangement.
+  std::vector<std::uint8_t> again = before;
+  content::arrange_palette_for_dots(again);
+  EXPECT_EQ(again, after);
+}
+
+TEST(DotPalette, ContrastRatioRunsFromOneToTwentyOne) {
+  const std::uint8_t black[3] = {0, 0, 0}, white[3] = {63, 63, 63}, grey[3] = {32, 32, 32};
+  EXPECT_DOUBLE_EQ(content::contrast_ratio(grey, grey), 1.0);
+  EXPECT_NEAR(content::contrast_ratio(white, black), 21.0, 1e-9);
+  EXPECT_DOUBLE_EQ(content::contrast_ratio(black, white), content::contrast_ratio(white, black));
 }
 
 }  // namespace

@@ -8,7 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <numeric>
+#include <optional>
+
+#include "content/dot_palette.h"
 
 namespace content {
 
@@ -21,6 +25,17 @@ constexpr float kVividLuma = 0.3f;    // a colour this light reads over the nigh
 constexpr int kDarkSpacing = 4;       // at most one palette entry in four is dark
 constexpr int kBrightFormShare = 5;   // a fifth of the vivid entries are bright forms of dark hues
 constexpr float kBrightFormsApart = 0.02f;  // how far apart (distance2) the bright forms are kept
+
+// How a palette is shared out: at most one entry in dark_spacing is dark, and
+// one vivid entry in bright_form_share is a bright form of a dark hue.
+struct PaletteShares {
+  int dark_spacing = kDarkSpacing;
+  int bright_form_share = kBrightFormShare;
+};
+// The night scene is mostly dark, so its dots would be too: it makes do with
+// half as many dark entries (one in twelve, dithered) and gives half of its
+// vivid entries to bright forms, which no pixel may need but every dot shows.
+constexpr PaletteShares kNightSceneShares{12, 2};
 constexpr float kPi = 3.14159265f;
 
 struct Rgb {
@@ -375,21 +390,46 @@ float hue(const Rgb& c) {
 // entries are spread thinly over the indices (at most one in four) so that
 // every letter of a line is mostly drawn in vivid colours, and the vivid ones
 // follow one another by hue so that a letter shades smoothly.
-std::array<Dac, 256> choose_palette(const std::vector<Rgb>& image, int iterations) {
-  std::vector<Rgb> dark_pixels, vivid_pixels;
-  for (const Rgb& p : image)
-    if (largest(p) > 0.5f / 63) (vivid(p) ? vivid_pixels : dark_pixels).push_back(p);
-  const std::size_t dark_share =
-      image.empty() ? 0 : (dark_pixels.size() * kPaletteColours + image.size() - 1) / image.size();
-  const std::size_t dark_limit = std::min<std::size_t>(kPaletteColours / kDarkSpacing, dark_share);
-  std::vector<Dac> dark;
-  const std::vector<Rgb> dark_centres = k_means(dark_pixels, static_cast<int>(dark_limit), iterations);
-  add_distinct(dark, dark_centres, dark_limit);
+// A picture's distinct 6-bit colours other than black, when they number
+// kPaletteColours or fewer; nullopt when there are more.
+std::optional<std::vector<Rgb>> few_colours(const std::vector<Rgb>& image) {
+  std::vector<Dac> seen;
+  for (const Rgb& p : image) {
+    const Dac dac = to_dac(p);
+    if (dac == Dac{}) continue;
+    const auto at = std::lower_bound(seen.begin(), seen.end(), dac);
+    if (at != seen.end() && *at == dac) continue;
+    if (seen.size() == kPaletteColours) return std::nullopt;
+    seen.insert(at, dac);
+  }
+  std::vector<Rgb> colours;
+  for (const Dac& dac : seen) colours.push_back(dac.rgb());
+  return colours;
+}
 
-  const std::size_t vivid_limit = kPaletteColours - dark.size();
-  std::vector<Dac> vivid_entries;
-  const int from_picture = static_cast<int>(vivid_limit - vivid_limit / kBrightFormShare);
-  add_distinct(vivid_entries, k_means(vivid_pixels, from_picture, iterations), vivid_limit);
+std::array<Dac, 256> choose_palette(const std::vector<Rgb>& image, int iterations, const PaletteShares& shares) {
+  std::vector<Dac> dark, vivid_entries;
+  std::vector<Rgb> dark_centres;
+  std::size_t vivid_limit = kPaletteColours;
+  if (const auto exact = few_colours(image)) {
+    // Few enough colours to keep every one as it is.
+    for (const Rgb& c : *exact) (vivid(c) ? vivid_entries : dark).push_back(to_dac(c));
+    for (const Dac& d : dark) dark_centres.push_back(d.rgb());
+    vivid_limit = kPaletteColours - dark.size();
+  } else {
+    std::vector<Rgb> dark_pixels, vivid_pixels;
+    for (const Rgb& p : image)
+      if (largest(p) > 0.5f / 63) (vivid(p) ? vivid_pixels : dark_pixels).push_back(p);
+    const std::size_t dark_share =
+        image.empty() ? 0 : (dark_pixels.size() * kPaletteColours + image.size() - 1) / image.size();
+    const std::size_t dark_limit = std::min<std::size_t>(kPaletteColours / shares.dark_spacing, dark_share);
+    dark_centres = k_means(dark_pixels, static_cast<int>(dark_limit), iterations);
+    add_distinct(dark, dark_centres, dark_limit);
+
+    vivid_limit = kPaletteColours - dark.size();
+    const int from_picture = static_cast<int>(vivid_limit - vivid_limit / shares.bright_form_share);
+    add_distinct(vivid_entries, k_means(vivid_pixels, from_picture, iterations), vivid_limit);
+  }
   // Bright forms of the darker hues, the most strongly coloured first.
   std::vector<Rgb> bright;
   for (const Rgb& c : dark_centres)
@@ -421,9 +461,9 @@ std::array<Dac, 256> choose_palette(const std::vector<Rgb>& image, int iteration
 
 // The RIX3 block of a picture in floating-point colour: its palette, then the
 // pixels dithered into it.
-std::vector<std::uint8_t> quantise(std::vector<Rgb> image, int iterations) {
+std::vector<std::uint8_t> quantise(std::vector<Rgb> image, int iterations, const PaletteShares& shares = {}) {
   for (auto& p : image) p = {clamp01(p.r), clamp01(p.g), clamp01(p.b)};
-  const std::array<Dac, 256> dac = choose_palette(image, iterations);
+  const std::array<Dac, 256> dac = choose_palette(image, iterations, shares);
 
   std::vector<std::uint8_t> block(kPictureSize, 0);
   const std::uint8_t header[10] = {'R', 'I', 'X', '3', W & 0xFF, W >> 8, H & 0xFF, H >> 8, 0xAF, 0x00};
@@ -435,6 +475,17 @@ std::vector<std::uint8_t> quantise(std::vector<Rgb> image, int iterations) {
     block[kPaletteOffset + index * 3 + 1] = dac[index].g;
     block[kPaletteOffset + index * 3 + 2] = dac[index].b;
     palette[index] = dac[index].rgb();
+  }
+  // A picture of few colours has each of them in the palette: its pixels
+  // take their own entries and nothing is dithered.
+  if (few_colours(image)) {
+    std::map<Dac, std::uint8_t> entry_of;
+    for (int index = kFirstPictureIndex; index < 256; ++index) entry_of.emplace(dac[index], static_cast<std::uint8_t>(index));
+    for (std::size_t i = 0; i < image.size(); ++i) {
+      const Dac colour = to_dac(image[i]);
+      block[kPixelsOffset + i] = colour == Dac{} ? 0 : entry_of.at(colour);
+    }
+    return block;
   }
   const auto nearest = [&](const Rgb& colour) {
     int best_index = 0;
@@ -519,7 +570,11 @@ std::vector<Rgb> fit_to_screen(int width, int height, const std::vector<std::uin
 
 }  // namespace
 
-std::vector<std::uint8_t> generate_picture(std::uint32_t seed) { return quantise(paint_scene(seed), 12); }
+std::vector<std::uint8_t> generate_picture(std::uint32_t seed) {
+  std::vector<std::uint8_t> block = quantise(paint_scene(seed), 12, kNightSceneShares);
+  arrange_palette_for_dots(block);
+  return block;
+}
 
 bool picture_from_rgb(int width, int height, const std::vector<std::uint8_t>& rgb, std::vector<std::uint8_t>& block,
                       std::string& error, int iterations) {

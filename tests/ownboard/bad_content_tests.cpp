@@ -1,0 +1,291 @@
+// A board's files through the bbstro-content commands the build runs on
+// them: a bad file ends the command with status 1 and one line on stderr that
+// names the file and the fault, and the output file is gone, even one an
+// earlier run left; good files make their output.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "media/media.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_text(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary);
+  out << bytes;
+}
+
+// A picture of the given size with something in it to quantise.
+std::string png_bytes(const fs::path& scratch, int width, int height) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+      p[0] = static_cast<std::uint8_t>(x * 255 / width);
+      p[1] = static_cast<std::uint8_t>(y * 255 / height);
+      p[2] = static_cast<std::uint8_t>((x ^ y) & 0xFF);
+    }
+  if (!media::write_rgb_png(scratch.string(), width, height, rgb.data())) return {};
+  return read_text(scratch);
+}
+
+std::uint32_t crc32_of(const std::string& bytes, std::size_t from, std::size_t count) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = from; i < from + count; ++i) {
+    crc ^= static_cast<std::uint8_t>(bytes[i]);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+void put_be32(std::string& bytes, std::size_t at, std::uint32_t v) {
+  for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<char>(v >> (24 - 8 * k));
+}
+
+// A well-formed PNG whose header claims width x height: the pixels that
+// follow are far too few, and a reader that believed the header would try
+// to allocate it all.
+std::string png_claiming(std::string png, std::uint32_t width, std::uint32_t height) {
+  put_be32(png, 16, width);
+  put_be32(png, 20, height);
+  put_be32(png, 29, crc32_of(png, 12, 17));  // the IHDR chunk's type and data
+  return png;
+}
+
+// A SAUCE record for a character (ANSI) file of the given width, or of
+// another data type.
+std::string sauce(int width, int data_type = 1) {
+  std::string record(128, ' ');
+  record.replace(0, 7, "SAUCE00");
+  for (std::size_t i = 90; i < 128; ++i) record[i] = 0;
+  record[94] = static_cast<char>(data_type);
+  record[95] = 1;  // ANSI
+  record[96] = static_cast<char>(width & 0xFF);
+  record[97] = static_cast<char>(width >> 8);
+  return "\x1a" + record;
+}
+
+std::string rows_of(int count, const std::string& row) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += row + "\r\n";
+  return text;
+}
+
+const char* const kGoodLines =
+    "TiDE PooL\nSySoP: KeLP\n  56k V.90\n 2 NoDeZ\nFiDo + QWK\nANSi ArT\nDooRZ\nNo RaTioZ\n"
+    "No LaMeRZ\nOPeN 24/7\n\"  ReeF  \"\n207-555-0163\n207-555-0191\n";
+const char* const kGoodHandle = "TiDE/iNK\n";
+
+std::string with_line(int number, const std::string& replacement) {
+  std::string lines = kGoodLines;
+  std::size_t at = 0;
+  for (int n = 1; n < number; ++n) at = lines.find('\n', at) + 1;
+  lines.replace(at, lines.find('\n', at) - at, replacement);
+  return lines;
+}
+
+std::string first_lines(int count) {
+  const std::string lines = kGoodLines;
+  std::size_t end = 0;
+  for (int n = 0; n < count; ++n) end = lines.find('\n', end) + 1;
+  return lines.substr(0, end);
+}
+
+std::string module_bytes() { return read_text(BOARD_SOURCE "/music.hsc"); }
+
+std::string module_with(std::size_t offset, std::uint8_t value) {
+  std::string module = module_bytes();
+  module[offset] = static_cast<char>(value);
+  return module;
+}
+
+enum class Input { picture, screen, module, lines, handle };
+
+struct BadFile {
+  const char* name;
+  Input input;
+  std::string bytes;
+  const char* fault;  // what the message must say about it
+};
+
+class BadBoardFile : public ::testing::TestWithParam<BadFile> {};
+
+struct CommandRun {
+  int status;
+  std::string errors;
+};
+
+// Runs bbstro-content with the arguments, its stderr into a file.
+CommandRun run_content(const fs::path& folder, const std::string& arguments) {
+  const fs::path errors = folder / "stderr.txt";
+  const std::string command = "'" BBSTRO_CONTENT_PATH "' " + arguments + " 2>'" + errors.string() + "' >/dev/null";
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(errors)};
+}
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    char pattern[] = "/tmp/bbstro-board-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The command the build runs for the input, on the given file, writing out.
+std::string command_for(Input input, const fs::path& file, const fs::path& folder, const fs::path& out) {
+  const std::string quoted = "'" + file.string() + "'", to = " '" + out.string() + "'";
+  switch (input) {
+    case Input::picture: return "board-picture " + quoted + to;
+    case Input::screen: return "board-screen " + quoted + to;
+    case Input::module: return "board-module " + quoted + to;
+    case Input::lines: return "board-lines " + quoted + " '" + (folder / "handle.txt").string() + "'" + to;
+    case Input::handle: return "board-lines '" + (folder / "lines.txt").string() + "' " + quoted + to;
+  }
+  return {};
+}
+
+const char* file_name_of(Input input) {
+  switch (input) {
+    case Input::picture: return "picture.png";
+    case Input::screen: return "screen.ans";
+    case Input::module: return "music.hsc";
+    case Input::lines: return "lines.txt";
+    case Input::handle: return "handle.txt";
+  }
+  return "";
+}
+
+TEST_P(BadBoardFile, IsOneErrorNamingTheFileAndNoOutput) {
+  const BadFile& c = GetParam();
+  ScratchFolder scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  const fs::path& folder = scratch.path();
+  write_text(folder / "lines.txt", kGoodLines);
+  write_text(folder / "handle.txt", kGoodHandle);
+  const fs::path file = folder / file_name_of(c.input);
+  write_text(file, c.bytes);
+  const fs::path out = folder / "out.bin";
+  write_text(out, "left by an earlier run");
+
+  const CommandRun run = run_content(folder, command_for(c.input, file, folder, out));
+  EXPECT_EQ(run.status, 1);
+  ASSERT_FALSE(run.errors.empty());
+  EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line: " << run.errors;
+  EXPECT_EQ(run.errors.rfind("bbstro-content: " + file.string() + ": ", 0), 0u) << run.errors;
+  EXPECT_NE(run.errors.find(c.fault), std::string::npos) << run.errors;
+  EXPECT_FALSE(fs::exists(out)) << "the output of an earlier run is left";
+  EXPECT_FALSE(fs::exists(out.string() + ".partial"));
+}
+
+std::vector<BadFile> bad_files() {
+  ScratchFolder scratch;
+  const fs::path png = scratch.path() / "p.png";
+  const std::string good_png = png_bytes(png, 320, 200);
+  std::vector<BadFile> cases = {
+      {"PictureNarrowerThanTheScreen", Input::picture, png_bytes(png, 319, 240), "319 x 240 pixels, smaller than 320 x 200"},
+      {"PictureLowerThanTheScreen", Input::picture, png_bytes(png, 400, 199), "400 x 199 pixels, smaller than 320 x 200"},
+      {"PictureThatIsNoPng", Input::picture, "GIF89a\x40\x01\xc8\x00", "not a picture this tool reads"},
+      {"PictureCutOff", Input::picture, good_png.substr(0, good_png.size() / 2), "not a picture this tool reads"},
+      {"EmptyPicture", Input::picture, "", "not a picture this tool reads"},
+      {"PictureClaimingMillionsOfPixels", Input::picture, png_claiming(good_png, 60000, 60000),
+       "60000 x 60000 pixels, more than"},
+      {"ScreenWiderThanEightyColumns", Input::screen, rows_of(3, "ok") + std::string(81, 'x') + "\r\n",
+       "line 4: more than 80 columns"},
+      {"ScreenCursorPlacedPastColumnEighty", Input::screen, "\x1b[2;79Habc", "line 1: more than 80 columns"},
+      {"ScreenWhoseSauceSaysWider", Input::screen, "wide art\r\n" + sauce(132), "SAUCE record says 132 columns"},
+      {"ScreenThatIsBinaryText", Input::screen, "\x41\x07\x42\x07" + sauce(160, 5), "binary text"},
+      {"ScreenLongerThanFortyOneRows", Input::screen, rows_of(41, "row") + "row 42", "line 42: content in row 42"},
+      {"ScreenMovedBelowTheLastRow", Input::screen, "top\x1b[45;1Hbelow", "content in row 45"},
+      {"ScreenWithCutOffEscape", Input::screen, "text\x1b[1;3", "escape sequence is cut off"},
+      {"ModuleTooShortToLoad", Input::module, std::string(100, '\0'), "not an HSC-Tracker module the player loads"},
+      {"ModuleLongerThanFiftyPatterns", Input::module, std::string(60000, '\0'), "60000 bytes, not 2739 to 59188"},
+      {"ModuleWhoseOrderPlaysNothing", Input::module, std::string(3000, '\xff'), "the order list plays no pattern"},
+      {"ModuleOrderingAPatternItLacks", Input::module, module_with(1536, 40), "order entry 0 plays pattern 40"},
+      {"ModuleWithABadNote", Input::module, module_with(1587, 120), "pattern 0 row 0 channel 0: note byte 120"},
+      {"LineOfThirteenCharacters", Input::lines, with_line(5, "FiDo + QWK 22"), "line 5: 13 characters, more than 12"},
+      {"LongLineInQuotes", Input::lines, with_line(2, "\"  SySoP: KeLP\""), "line 2: 13 characters, more than 12"},
+      {"LineWithATab", Input::lines, with_line(3, "56k\tV.90"), "line 3: character 9 is not printable ASCII"},
+      {"LineInUtf8", Input::lines, with_line(7, "D\xc3\xa9ooRZ"), "line 7: character 195 is not printable ASCII"},
+      {"LineWithDelete", Input::lines, with_line(13, "207-555-019\x7f"), "line 13: character 127"},
+      {"TwelveLines", Input::lines, first_lines(12), "12 lines, not 13"},
+      {"FourteenLines", Input::lines, std::string(kGoodLines) + "one more\n", "14 lines, not 13"},
+      {"NoLines", Input::lines, "", "0 lines, not 13"},
+      {"HandleOfSevenCharacters", Input::handle, "TiDE/iN\n", "7 characters, not 8"},
+      {"HandleOfNineCharacters", Input::handle, "TiDE/iNKS", "9 characters, not 8"},
+      {"HandleOnTwoLines", Input::handle, "TiDE/iNK\nsysop\n", "more than one line"},
+      {"HandleWithLatin1", Input::handle, "TiD\xc9/iNK", "character 201 is not printable ASCII"},
+      {"EmptyHandle", Input::handle, "", "empty"},
+  };
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadBoardFile, ::testing::ValuesIn(bad_files()),
+                         [](const ::testing::TestParamInfo<BadFile>& param) { return std::string(param.param.name); });
+
+TEST(BoardFile, ThatIsMissingIsNamed) {
+  ScratchFolder scratch;
+  const fs::path& folder = scratch.path();
+  write_text(folder / "handle.txt", kGoodHandle);
+  const fs::path out = folder / "out.bin";
+  for (Input input : {Input::picture, Input::screen, Input::module, Input::lines}) {
+    const fs::path file = folder / file_name_of(input);
+    const CommandRun run = run_content(folder, command_for(input, file, folder, out));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "bbstro-content: cannot read " + file.string() + "\n");
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// The same commands take good files, so what the table refuses is the fault
+// it names and not the way the command was called.
+TEST(BoardFile, GoodFilesMakeTheirOutput) {
+  ScratchFolder scratch;
+  const fs::path& folder = scratch.path();
+  write_text(folder / "lines.txt", kGoodLines);
+  write_text(folder / "handle.txt", kGoodHandle);
+  write_text(folder / "music.hsc", module_bytes());
+  png_bytes(folder / "picture.png", 640, 480);
+  write_text(folder / "screen.ans", "\x1b[1;33mTiDE PooL\x1b[0m\r\n" + std::string(80, '-') + "\r\n" + sauce(80));
+  const struct {
+    Input input;
+    std::size_t size;  // of the output; 0: not known beforehand
+  } goods[] = {{Input::picture, 64778}, {Input::screen, 0}, {Input::module, module_bytes().size()}, {Input::lines, 0}};
+  for (const auto& good : goods) {
+    const fs::path out = folder / (std::string("out-") + file_name_of(good.input));
+    const CommandRun run = run_content(folder, command_for(good.input, folder / file_name_of(good.input), folder, out));
+    EXPECT_EQ(run.status, 0) << file_name_of(good.input) << ": " << run.errors;
+    EXPECT_EQ(run.errors, "");
+    ASSERT_TRUE(fs::exists(out)) << file_name_of(good.input);
+    if (good.size != 0) {
+      EXPECT_EQ(fs::file_size(out), good.size) << file_name_of(good.input);
+    }
+  }
+  EXPECT_EQ(read_text(folder / "out-music.hsc"), module_bytes());
+  EXPECT_NE(read_text(folder / "out-lines.txt").find("\"  ReeF  \""), std::string::npos);
+}
+
+}  // namespace

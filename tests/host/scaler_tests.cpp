@@ -37,15 +37,28 @@ TEST(Prescale, SmallestWholeFactorCoveringTheWindow) {
   EXPECT_EQ(host::prescale_factor(200, 100000), 8);
 }
 
-TEST(InitialSize, ComfortableAndInsideTheDesktop) {
-  int w = 0, h = 0;
-  host::initial_window_size(1920, 1032, w, h);
-  EXPECT_EQ(w, 960);
-  EXPECT_EQ(h, 720);
-  host::initial_window_size(1024, 600, w, h);
-  EXPECT_EQ(w, 800);
-  EXPECT_EQ(h, 600);
-  EXPECT_EQ(w * 3, h * 4);
+TEST(InitialSize, LargestWholeMultipleOf320x240InsideTheDesktop) {
+  struct Case {
+    int usable_w, usable_h, w, h;
+  };
+  const Case cases[] = {
+      {1920, 984, 1280, 960},   // 1080p less panel and title bar
+      {1920, 959, 960, 720},    // a line short of 960
+      {2560, 1392, 1600, 1200}, // 1440p
+      {3840, 2112, 2560, 1920}, // 4K
+      {1024, 552, 640, 480},    // a netbook
+      {1366, 720, 960, 720},    // exactly 720 high
+      {900, 2000, 640, 480},    // a tall portrait screen: the width decides
+      {600, 400, 533, 400},     // below 640x480: the largest 4:3 inside
+      {200, 100, 320, 240},     // never below 320x240
+      {0, 0, 960, 720},         // nothing known about the desktop
+  };
+  for (const Case& c : cases) {
+    int w = 0, h = 0;
+    host::initial_window_size(c.usable_w, c.usable_h, w, h);
+    EXPECT_EQ(w, c.w) << c.usable_w << "x" << c.usable_h;
+    EXPECT_EQ(h, c.h) << c.usable_w << "x" << c.usable_h;
+  }
 }
 
 std::vector<std::uint32_t> numbered(int w, int h) {

@@ -31,11 +31,15 @@ void initial_window_size(int usable_width, int usable_height, int& width, int& h
   width = 960;
   height = 720;
   if (usable_width <= 0 || usable_height <= 0) return;
-  if (usable_width < width || usable_height < height) {
-    const Rect r = fit_four_by_three(std::min(usable_width, width), std::min(usable_height, height));
-    width = std::max(320, r.w);
-    height = std::max(240, r.h);
+  const int factor = std::min(usable_width / 320, usable_height / 240);
+  if (factor >= 2) {
+    width = 320 * factor;
+    height = 240 * factor;
+    return;
   }
+  const Rect r = fit_four_by_three(usable_width, usable_height);
+  width = std::max(320, r.w);
+  height = std::max(240, r.h);
 }
 
 void NearestScaler::prepare(int src_w, int src_h, const Rect& rect) {

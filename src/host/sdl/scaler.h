@@ -20,7 +20,10 @@ Rect fit_four_by_three(int width, int height);
 // so the smooth step to the window only ever shrinks a little.
 int prescale_factor(int source, int destination);
 
-// A first window size: 960x720, made smaller (keeping 4:3) to fit an area.
+// A first window size for a desktop's usable area: the largest whole
+// multiple of 320x240 that fits (640x480, 960x720, 1280x960, ...), so that
+// mode 13h's columns come out even; an area smaller than 640x480 gets the
+// largest 4:3 size inside it (320x240 at least); no known area, 960x720.
 void initial_window_size(int usable_width, int usable_height, int& width, int& height);
 
 // Nearest-neighbour scaling of 32-bit pixels into a rectangle of a target.

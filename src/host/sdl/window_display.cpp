@@ -8,8 +8,15 @@
 #include <cstring>
 #include <filesystem>
 
+#include "assets/assets.h"
+#include "host/common/icon.h"
+
 namespace host {
 namespace {
+
+// The window icon's size: what window managers show in title bars and
+// switchers, scaled by them as they need.
+constexpr int kWindowIconSize = 64;
 
 inline std::uint32_t pack_rgb(const SDL_PixelFormat* f, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return (static_cast<std::uint32_t>(r >> f->Rloss) << f->Rshift) |
@@ -78,6 +85,14 @@ bool WindowDisplay::open(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, 160, 120);
+  // The icon in the task bar and the window switcher: the picture's middle.
+  std::vector<std::uint8_t> icon =
+      picture_icon(Picture + kPicturePaletteOffset, Picture + kPicturePixelsOffset, kWindowIconSize);
+  if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kWindowIconSize, kWindowIconSize, 32,
+                                                                kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+  }
   path_ = gpu && open_renderer() ? Path::kRenderer : Path::kFramebuffer;
   return true;
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "assets/assets.h"
+#include "music/module_check.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/ports.h"
@@ -171,7 +172,9 @@ void music_tick() {
 void start_music(const std::uint8_t* module, std::uint16_t size, std::uint8_t polling,
                  std::uint8_t exclusive) {
   if (music_playing()) stop_music();
-  if (!module) return;
+  // A block that is not a module the player can run (the temporary file was
+  // replaced before the load) is not played: the show runs without music.
+  if (!playable_hsc_module(module, size)) return;
   auto player = std::make_unique<ChscPlayer>(&FmChip);
   ModuleInMemory file(module, size);
   // The load resets the chip and rewinds the song to its beginning.

@@ -12,7 +12,8 @@
 // play_pending_music_ticks. exclusive 1: the handler keeps the tick to itself;
 // otherwise it passes each tick on to the saved vector.
 void start_music(const std::uint8_t* module, std::uint8_t polling, std::uint8_t exclusive);
-// The same for a module of `size` bytes (a loaded block's Size).
+// The same for a module of `size` bytes (a loaded block's Size). A block
+// that playable_hsc_module refuses is not played: the player stays idle.
 void start_music(const std::uint8_t* module, std::uint16_t size, std::uint8_t polling,
                  std::uint8_t exclusive);
 // Code 1: plays the ticks noted in polling mode.

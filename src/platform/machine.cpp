@@ -16,6 +16,10 @@ namespace {
 
 Machine* g_current = nullptr;
 
+// A stop for every machine, asked from a signal handler; -1 when none.
+std::atomic<int> g_stop_of_all{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
 constexpr std::uint32_t kVideoGraphics = 0xA0000;
 constexpr std::uint32_t kVideoText = 0xB8000;
 constexpr std::uint32_t kBiosData = 0x400;
@@ -55,8 +59,13 @@ void Machine::request_stop(int code) {
 }
 
 void Machine::check_stop() {
-  if (stop_requested.load() && !terminating) throw ProgramEnd{stop_exit_code.load()};
+  if (terminating) return;
+  if (stop_requested.load()) throw ProgramEnd{stop_exit_code.load()};
+  const int all = g_stop_of_all.load();
+  if (all >= 0) throw ProgramEnd{all};
 }
+
+void request_stop_of_all_machines(int exit_code) { g_stop_of_all.store(exit_code); }
 
 DisplayState Machine::snapshot_display() const {
   DisplayState d;

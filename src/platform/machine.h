@@ -106,6 +106,11 @@ struct Machine {
   bool step_towards(MachineTime t, bool stop_on_key);
 };
 
+// Asks every machine of the process to stop with exit_code at its next wait
+// or console call, as request_stop does for one. Safe to call from a signal
+// handler (one lock-free store): the headless host's SIGINT and SIGTERM.
+void request_stop_of_all_machines(int exit_code);
+
 // The machine the free functions act on.
 Machine& current_machine();
 

@@ -127,6 +127,10 @@ int main(int, char**) {
             display.repaint();
           }
           break;
+        case SDL_AUDIODEVICEREMOVED:
+          // The sound device failed or went away: the show runs on silently.
+          if (audio != 0 && e.adevice.which == audio && !e.adevice.iscapture) sdl_host.disable_audio();
+          break;
         case SDL_KEYDOWN:
           if (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
             if (!e.key.repeat) display.toggle_full_screen();

@@ -100,9 +100,29 @@ void SdlHost::enable_audio(int rate) {
   audio_on_.store(true);
 }
 
+void SdlHost::disable_audio() {
+  audio_on_.store(false);
+  std::lock_guard<std::mutex> lock(audio_mutex_);
+  writes_.clear();
+  writes_.shrink_to_fit();
+}
+
+std::size_t SdlHost::queued_fm_writes() {
+  std::lock_guard<std::mutex> lock(audio_mutex_);
+  return writes_.size();
+}
+
 void SdlHost::opl_write(pc::MachineTime t, std::uint8_t reg, std::uint8_t value) {
   if (!audio_on_.load()) return;
   std::lock_guard<std::mutex> lock(audio_mutex_);
+  if (writes_.size() >= kMaxQueuedWrites) {
+    // The callback has not taken a write for a long time: no sound is
+    // coming out, and the show must not pile up memory for it.
+    audio_on_.store(false);
+    writes_.clear();
+    writes_.shrink_to_fit();
+    return;
+  }
   writes_.push_back(FmWrite{t, reg, value});
 }
 

@@ -49,6 +49,15 @@ class SdlHost : public pc::Host {
   // --- audio ---
   // Sound is wanted at this rate; until set, FM writes are dropped.
   void enable_audio(int rate);
+  // The device is gone (unplugged, or its driver failed while playing): FM
+  // writes are dropped again and the queue is emptied, so the show runs on
+  // silently without keeping the writes no callback will take.
+  void disable_audio();
+  // FM writes waiting for the audio callback.
+  std::size_t queued_fm_writes();
+  // The most writes kept for a callback that does not come: about a minute
+  // of music. Beyond it the device is taken as lost.
+  static constexpr std::size_t kMaxQueuedWrites = 1 << 16;
   // Renders n samples for the device, applying the FM writes due in them.
   void fill_audio(std::int16_t* out, int n);
 

@@ -1,0 +1,66 @@
+// The check that keeps the player from running a block that is not one of
+// its modules: the program's own module and sound variations of it pass,
+// each way of sending the player outside its tables is refused.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "assets/assets.h"
+#include "music/module_check.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes our_module() { return Bytes(MusicModule, MusicModule + kMusicModuleSize); }
+
+struct CheckCase {
+  const char* name;
+  void (*change)(Bytes&);
+  bool playable;
+};
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+std::uint8_t& order(Bytes& b, std::size_t pos) { return b[kHscInstrumentBytes + pos]; }
+std::uint8_t& note(Bytes& b, std::size_t pattern, std::size_t row, std::size_t channel, bool effect) {
+  return b[kHscHeaderBytes + pattern * kHscPatternBytes + (row * 9 + channel) * 2 + (effect ? 1 : 0)];
+}
+
+const CheckCase kCases[] = {
+    {"our_module", [](Bytes&) {}, true},
+    {"other_notes", [](Bytes& b) { note(b, 0, 0, 0, false) = 0x31; note(b, 2, 5, 3, false) = 0x7F; }, true},
+    {"goto_a_pattern", [](Bytes& b) { order(b, 11) = 0x80 | 3; }, true},
+    {"instrument_127", [](Bytes& b) { note(b, 1, 0, 0, false) = 0x80; note(b, 1, 0, 0, true) = 127; }, true},
+    {"pattern_beyond_the_file", [](Bytes& b) { order(b, 4) = 8; }, false},
+    {"pattern_beyond_the_table", [](Bytes& b) { order(b, 4) = 0x55; }, false},
+    {"goto_an_end", [](Bytes& b) { order(b, 2) = 0x80 | 20; }, false},
+    {"goto_a_goto", [](Bytes& b) { order(b, 2) = 0x80 | 3; order(b, 3) = 0x80 | 1; }, false},
+    {"end_back_to_a_goto", [](Bytes& b) { order(b, 0) = 0x80 | 1; }, false},
+    {"instrument_128", [](Bytes& b) { note(b, 6, 63, 8, false) = 0x80; note(b, 6, 63, 8, true) = 128; }, false},
+    {"instrument_255", [](Bytes& b) { note(b, 3, 10, 2, false) = 0xFF; note(b, 3, 10, 2, true) = 255; }, false},
+    {"header_only", [](Bytes& b) { b.resize(kHscHeaderBytes); }, false},
+    {"one_pattern_short", [](Bytes& b) { b.resize(kHscHeaderBytes + 6 * kHscPatternBytes); }, false},
+    {"last_pattern_begun", [](Bytes& b) { b.resize(kHscHeaderBytes + 6 * kHscPatternBytes + 1); }, true},
+    {"largest", [](Bytes& b) { b.resize(kHscLargestModule); }, true},
+    {"past_the_largest", [](Bytes& b) { b.resize(kHscLargestModule + 1); }, false},
+    {"all_55h", [](Bytes& b) { b.assign(b.size(), 0x55); }, false},
+    {"all_zero", [](Bytes& b) { b.assign(b.size(), 0); }, true},
+};
+
+class ModuleCheck : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(ModuleCheck, RefusesWhatWouldSendThePlayerOutsideItsTables) {
+  Bytes b = our_module();
+  GetParam().change(b);
+  EXPECT_EQ(playable_hsc_module(b.data(), b.size()), GetParam().playable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModuleCheck, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<CheckCase>& p) { return std::string(p.param.name); });
+
+TEST(ModuleCheck, NoBlockIsNotPlayable) { EXPECT_FALSE(playable_hsc_module(nullptr, kMusicModuleSize)); }
+
+}  // namespace

@@ -50,6 +50,18 @@ add_test(NAME packaging.debian_package
 set_tests_properties(packaging.install_tree packaging.debian_package PROPERTIES
   SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
 
+# The window's title, icon, first size and full screen under a window
+# manager; the probe tells whether the mouse pointer is drawn.
+pkg_check_modules(XFIXES IMPORTED_TARGET x11 xfixes)
+if(XFIXES_FOUND)
+  add_executable(pointer-probe ${PROJECT_SOURCE_DIR}/tests/packaging/pointer_probe.c)
+  target_link_libraries(pointer-probe PRIVATE PkgConfig::XFIXES bbstro_warnings)
+  add_test(NAME packaging.window
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/window_test.sh $<TARGET_FILE:bbstro>
+            $<TARGET_FILE:pointer-probe> ${CMAKE_CURRENT_BINARY_DIR}/window-test)
+  set_tests_properties(packaging.window PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endif()
+
 # --- the Debian package ---
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME bbstro)

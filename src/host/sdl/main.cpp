@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -64,6 +65,40 @@ SDL_AudioDeviceID open_audio(host::SdlHost& h) {
   return device;
 }
 
+// The run's timekeeping figures, for the benchmark script, into the file
+// that BBSTRO_PACING_REPORT names; nothing without it.
+void write_pacing_report(const host::PacingMonitor& pacing) {
+  const char* path = std::getenv("BBSTRO_PACING_REPORT");
+  if (!path || !*path) return;
+  if (std::FILE* f = std::fopen(path, "w")) {
+    const std::string text = pacing.report();
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+}
+
+// SDL falls back to drivers that show nothing to anyone when no X11 or
+// Wayland display answers; the show would then run unseen to no end. They
+// are taken only when SDL_VIDEODRIVER asks for them by name.
+bool shows_nothing_unasked(const char* driver) {
+  if (!driver) return true;
+  const std::string name = driver;
+  if (name != "offscreen" && name != "dummy") return false;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return !asked || std::string(asked).find(name) == std::string::npos;
+}
+
+// Why no display was found, from the variables that name one.
+std::string missing_display() {
+  const char* x11 = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wayland || !*wayland)) return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  std::string why = "no server answers on";
+  if (x11 && *x11) why += std::string(" DISPLAY ") + x11;
+  if (wayland && *wayland) why += std::string(x11 && *x11 ? " or" : "") + " WAYLAND_DISPLAY " + wayland;
+  return why;
+}
+
 }  // namespace
 
 int main(int, char**) {
@@ -76,8 +111,21 @@ int main(int, char**) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
+  const bool driver_asked = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+  const char* runtime_dir = SDL_getenv("XDG_RUNTIME_DIR");
+  if (!driver_asked && (!runtime_dir || !*runtime_dir)) {
+    // Without a runtime folder Wayland has no socket to offer, and the
+    // Wayland library's probe would print a line of its own.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "bbstro: cannot open a window, no display available (%s)\n", SDL_GetError());
+    std::fprintf(stderr, "bbstro: cannot open a window, no display available (%s)\n",
+                 driver_asked ? SDL_GetError() : missing_display().c_str());
+    return 1;
+  }
+  if (shows_nothing_unasked(SDL_GetCurrentVideoDriver())) {
+    std::fprintf(stderr, "bbstro: cannot open a window, no display available (%s)\n", missing_display().c_str());
+    SDL_Quit();
     return 1;
   }
   host::WindowDisplay display;
@@ -142,11 +190,15 @@ int main(int, char**) {
           break;
       }
     } while (SDL_PollEvent(&e));
-    if (sdl_host.take_frame(frame)) display.show(frame);
+    if (sdl_host.take_frame(frame)) {
+      display.show(frame);
+      sdl_host.pacing().frame_drawn(pc::is_graphics_mode(frame.mode));
+    }
   }
   show.join();
 
   if (audio) SDL_CloseAudioDevice(audio);
+  write_pacing_report(sdl_host.pacing());
   const pc::DisplayState final_screen = machine.snapshot_display();
   SDL_Quit();
   const std::string text = host::final_screen_text(final_screen);

@@ -28,6 +28,7 @@ pc::MachineTime SdlHost::wait_until(pc::MachineTime now, pc::MachineTime target)
     // otherwise rush through the missed time: carry on from here instead.
     anchor = wall - now;
     anchor_.store(anchor);
+    pacing_.reanchored();
   }
   const std::int64_t deadline = anchor + target;
   while (!wake_ && wall < deadline) {
@@ -75,6 +76,7 @@ void SdlHost::stop(pc::Machine& m, int code) {
 }
 
 void SdlHost::present(const pc::DisplayState& display) {
+  pacing_.retrace(display.frame, wall_machine_time() - pc::retrace_start(display.frame));
   bool was_fresh;
   {
     std::lock_guard<std::mutex> lock(frame_mutex_);
@@ -83,6 +85,7 @@ void SdlHost::present(const pc::DisplayState& display) {
     fresh_ = true;
   }
   // One wake-up is enough until the main thread takes the frame.
+  if (was_fresh) pacing_.frame_replaced();
   if (!was_fresh && frame_ready_) frame_ready_();
 }
 
@@ -137,6 +140,7 @@ void SdlHost::fill_audio(std::int16_t* out, int n) {
            static_cast<pc::MachineTime>(static_cast<pc::WideInt>(sample) * pc::kNanosPerSecond / rate_);
   };
   const pc::MachineTime buffer_ns = static_cast<pc::MachineTime>(static_cast<pc::WideInt>(n) * pc::kNanosPerSecond / rate_);
+  pacing_.audio_buffer(PacingMonitor::wall_ns(), buffer_ns);
   const pc::MachineTime start = time_of(audio_samples_);
   if (!audio_started_ || std::abs((start + buffer_ns) - end) > 4 * buffer_ns + 20 * pc::kNanosPerMilli) {
     // First buffer, or the device's clock has drifted from the wall's (or

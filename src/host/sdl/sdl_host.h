@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/sdl/key_map.h"
+#include "host/sdl/pacing.h"
 #include "music/opl_synth.h"
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -64,10 +65,14 @@ class SdlHost : public pc::Host {
   // Machine time that the wall clock stands for now.
   pc::MachineTime wall_machine_time() const;
 
+  // The timekeeping figures of this run.
+  PacingMonitor& pacing() { return pacing_; }
+
  private:
   static std::int64_t wall_ns();
 
   void (*frame_ready_)();
+  PacingMonitor pacing_;
 
   // The wall clock's reading (ns) at machine time 0.
   std::atomic<std::int64_t> anchor_;

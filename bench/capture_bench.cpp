@@ -1,0 +1,145 @@
+// What a minute of the show costs without a window: the FM synth alone on
+// the show's own register writes, then whole headless captures of the same
+// minute (sound, trace and console text; then every frame as PNG too). The
+// synthesis runs first, so each capture reports how many times the
+// synthesis it costs, measured in the same process on the same machine.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/headless/capture.h"
+#include "music/opl_synth.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "show/show.h"
+
+namespace {
+
+constexpr pc::MachineTime kMinute = 60 * pc::kNanosPerSecond;
+
+// A folder of its own for the show's temporary file and the captures.
+const std::string& scratch() {
+  static const std::string dir = [] {
+    std::filesystem::path p = std::filesystem::temp_directory_path() / ("bbstro-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(p);
+    return p.string();
+  }();
+  return dir;
+}
+
+struct FmWrite {
+  pc::MachineTime t;
+  std::uint8_t reg, value;
+};
+
+// Runs the show on virtual time up to a limit, keeping only the FM writes.
+class WriteRecorder : public pc::Host {
+ public:
+  explicit WriteRecorder(pc::MachineTime limit) : limit_(limit) {}
+  pc::MachineTime wait_until(pc::MachineTime now, pc::MachineTime target) override {
+    return now < limit_ ? std::min(target, limit_) : target;
+  }
+  void poll_input(pc::Machine& m) override {
+    if (m.now >= limit_) m.request_stop(0);
+  }
+  void present(const pc::DisplayState&) override {}
+  void opl_write(pc::MachineTime t, std::uint8_t reg, std::uint8_t value) override {
+    writes.push_back(FmWrite{t, reg, value});
+  }
+  std::vector<FmWrite> writes;
+
+ private:
+  pc::MachineTime limit_;
+};
+
+const std::vector<FmWrite>& show_writes() {
+  static const std::vector<FmWrite> writes = [] {
+    WriteRecorder recorder(kMinute);
+    pc::Machine machine(recorder);
+    machine.dos.directory = scratch();
+    pc::run_program(machine, bbstro_main);
+    return recorder.writes;
+  }();
+  return writes;
+}
+
+// Wall seconds of one synthesis of the minute, for the captures' ratio.
+double g_synthesis_seconds = 0;
+
+// The minute's sound, rendered between the writes as the capture does.
+void BM_SynthesisMinute(benchmark::State& state) {
+  const std::vector<FmWrite>& writes = show_writes();
+  constexpr int kChunk = 4096;
+  std::int16_t chunk[kChunk];
+  const auto total = static_cast<std::uint64_t>(kMinute / pc::kNanosPerSecond) * OplSynth::kRate;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    OplSynth synth;
+    std::uint64_t done = 0;
+    auto render_to = [&](std::uint64_t sample) {
+      while (done < sample) {
+        const int n = static_cast<int>(std::min<std::uint64_t>(sample - done, kChunk));
+        synth.render(chunk, n);
+        done += static_cast<std::uint64_t>(n);
+      }
+    };
+    for (const FmWrite& w : writes) {
+      render_to(static_cast<std::uint64_t>(static_cast<pc::WideInt>(w.t) * OplSynth::kRate / pc::kNanosPerSecond));
+      synth.write(w.reg, w.value);
+    }
+    render_to(total);
+    benchmark::DoNotOptimize(chunk[0]);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  g_synthesis_seconds = seconds / static_cast<double>(state.iterations());
+  // One core's share that the sound takes when it plays in real time.
+  state.counters["core_pct"] = 100.0 * g_synthesis_seconds / 60.0;
+  state.counters["writes"] = static_cast<double>(writes.size());
+}
+BENCHMARK(BM_SynthesisMinute)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// A whole capture of the minute; every_frame also writes each retrace's PNG.
+void capture_minute(benchmark::State& state, bool every_frame) {
+  host::CaptureOptions options;
+  options.out = scratch() + (every_frame ? "/frames-run" : "/sound-run");
+  options.dos_directory = scratch();
+  options.limit = kMinute;
+  if (every_frame) options.every = 1;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const int code = host::run_capture(options, bbstro_main);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (code != host::kTimeLimitStatus) {
+      state.SkipWithError("the capture did not run to its time limit");
+      return;
+    }
+  }
+  seconds /= static_cast<double>(state.iterations());
+  state.counters["x_real_time"] = 60.0 / seconds;
+  if (g_synthesis_seconds > 0) state.counters["x_synthesis"] = seconds / g_synthesis_seconds;
+}
+
+void BM_CaptureMinuteSound(benchmark::State& state) { capture_minute(state, false); }
+BENCHMARK(BM_CaptureMinuteSound)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_CaptureMinuteEveryFrame(benchmark::State& state) { capture_minute(state, true); }
+BENCHMARK(BM_CaptureMinuteEveryFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  std::filesystem::remove_all(scratch(), ec);
+  return 0;
+}

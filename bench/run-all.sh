@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# bbstro's performance figures in one go, each printed beside its goal:
+#   - the FM synth alone and headless captures of a minute (bench_capture);
+#   - bbstro-capture's peak memory and wall time for a minute with sound;
+#   - bbstro in a window under Xvfb for a little over a minute: processor
+#     share in the graphics show, its fade out, the text screen and the
+#     closing; pacing of the retraces and the sound; start-up; peak memory.
+# Figures that miss their goal are marked MISSED; the script itself only
+# fails when it cannot run (no build, no Xvfb), never on a figure.
+#
+# usage: bench/run-all.sh [BUILD_DIR] [--smoke]
+#   BUILD_DIR  the build folder (default: build)
+#   --smoke    short phases, one pass of each benchmark: for CI, where the
+#              figures are only printed
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=build
+smoke=0
+inside=0
+for arg in "$@"; do
+  case "$arg" in
+    --smoke) smoke=1 ;;
+    --inside-xvfb) inside=1 ;;
+    *) build=$arg ;;
+  esac
+done
+build=$(cd "$build" 2>/dev/null && pwd) || { echo "run-all: no build folder $build" >&2; exit 2; }
+for program in bbstro bbstro-capture bench/bench_capture; do
+  [ -x "$build/$program" ] || { echo "run-all: $build/$program is not built" >&2; exit 2; }
+done
+work=$(mktemp -d "${TMPDIR:-/tmp}/bbstro-perf.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+clock_ticks=$(getconf CLK_TCK)
+
+# figure NAME VALUE GOAL-TEXT OK(1/0)
+figure() {
+  local mark=ok
+  [ "$4" = 1 ] || mark=MISSED
+  printf '%-52s %12s   goal %-22s %s\n' "$1" "$2" "$3" "$mark"
+}
+# Floating-point comparison and arithmetic through awk.
+calc() { awk "BEGIN { printf \"%.${2:-2}f\", $1 }"; }
+holds() { awk "BEGIN { exit !($1) }" && echo 1 || echo 0; }
+
+# --- the window, run inside Xvfb by the part below -------------------------
+
+# Processor time (clock ticks) of every thread of a process: "comm ticks" lines.
+thread_ticks() {
+  local t s
+  for t in /proc/"$1"/task/*; do
+    read -r -a s < "$t/stat" 2>/dev/null || continue
+    # Field 2, the name in parentheses, has no spaces for our threads.
+    echo "${s[1]} $((s[13] + s[14]))"
+  done
+}
+process_ticks() { local s; read -r -a s < /proc/"$1"/stat; echo $((s[13] + s[14])); }
+now_ns() { date +%s%N; }
+
+# share PID SECONDS: the process's share of one core over SECONDS, as a
+# percent, with the audio thread's share after it.
+share() {
+  local pid=$1 seconds=$2 a b t0 t1 audio_a audio_b
+  a=$(process_ticks "$pid"); audio_a=$(thread_ticks "$pid" | awk '/SDLAudio/ { n += $2 } END { print n + 0 }')
+  t0=$(now_ns)
+  sleep "$seconds"
+  b=$(process_ticks "$pid"); audio_b=$(thread_ticks "$pid" | awk '/SDLAudio/ { n += $2 } END { print n + 0 }')
+  t1=$(now_ns)
+  echo "$(calc "100 * ($b - $a) / $clock_ticks / (($t1 - $t0) / 1e9)") $(calc "100 * ($audio_b - $audio_a) / $clock_ticks / (($t1 - $t0) / 1e9)")"
+}
+
+window_run() {
+  local graphics_s=30 text_s=25 closing_s=10
+  if [ "$smoke" = 1 ]; then graphics_s=4; text_s=4; closing_s=8; fi
+  export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null BBSTRO_PACING_REPORT="$work/pacing.txt"
+  cd "$work" || exit 2
+  local start pid wid
+  start=$(now_ns)
+  "$build/bbstro" > "$work/window.out" 2>&1 &
+  pid=$!
+  wid=$(timeout 10 xdotool search --sync --name '^bbstro$' | head -1)
+  [ -n "$wid" ] || { echo "run-all: the window did not appear" >&2; kill "$pid"; exit 2; }
+  # The fade in is over after about two seconds.
+  sleep 3
+  read -r graphics audio_graphics < <(share "$pid" "$graphics_s")
+  xdotool key --window "$wid" space
+  read -r fade _ < <(share "$pid" 2)
+  sleep 1
+  read -r text audio_text < <(share "$pid" "$text_s")
+  local hwm
+  hwm=$(awk '/VmHWM/ { print $2 }' /proc/"$pid"/status)
+  xdotool key --window "$wid" space
+  # The closing: the music's fade, the typed credit line and its pauses, the
+  # last quarter second; the program ends by itself.
+  local a t0 b
+  a=$(process_ticks "$pid"); t0=$(now_ns)
+  local waited=0 last=$a
+  while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt $((closing_s * 10)) ]; do
+    last=$(process_ticks "$pid" 2>/dev/null || echo "$last")
+    sleep 0.1; waited=$((waited + 1))
+  done
+  b=$last
+  local closing
+  closing=$(calc "100 * ($b - $a) / $clock_ticks / (($(now_ns) - $t0) / 1e9)")
+  kill -0 "$pid" 2>/dev/null && kill "$pid"
+  wait "$pid"
+  local status=$?
+  echo "window_status $status"
+  echo "start_ns $start"
+  echo "graphics_pct $graphics"
+  echo "graphics_audio_pct $audio_graphics"
+  echo "fade_pct $fade"
+  echo "text_pct $text"
+  echo "text_audio_pct $audio_text"
+  echo "closing_pct $closing"
+  echo "peak_rss_kb $hwm"
+  cat "$work/pacing.txt" 2>/dev/null
+}
+
+if [ "$inside" = 1 ]; then
+  window_run
+  exit 0
+fi
+
+# --- headless figures --------------------------------------------------------
+
+echo "bbstro performance, $(nproc) processors reported, build $build"
+echo "machine: $(awk -F: '/model name/ { print $2; exit }' /proc/cpuinfo | sed 's/^ *//'), load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+
+min_time=2
+[ "$smoke" = 1 ] && min_time=0.1
+"$build/bench/bench_capture" --benchmark_min_time="$min_time" > "$work/capture.txt" 2>/dev/null
+counter() { grep "^$1" "$work/capture.txt" | grep -o "$2=[0-9.e+-]*" | head -1 | cut -d= -f2; }
+millis() { grep "^$1" "$work/capture.txt" | awk '{ print $2 }' | head -1; }
+synth_pct=$(counter BM_SynthesisMinute core_pct)
+synth_ms=$(millis BM_SynthesisMinute)
+sound_ms=$(millis BM_CaptureMinuteSound)
+sound_ratio=$(counter BM_CaptureMinuteSound x_synthesis)
+frames_x=$(counter BM_CaptureMinuteEveryFrame x_real_time)
+
+echo "== headless (bench/bench_capture, $build/bbstro-capture)"
+figure "FM synth alone, share of one core in real time" "$(calc "${synth_pct:-0}")%" "about 2% (the floor)" 1
+figure "capture, 60 s with sound, no frames (wall)" "${sound_ms:-?} ms" "< 2000 ms" "$(holds "${sound_ms:-1e9} < 2000")"
+figure "  against the synthesis alone (${synth_ms:-?} ms)" "$(calc "${sound_ratio:-0}")x" "<= 1.3x" "$(holds "${sound_ratio:-1e9} <= 1.3")"
+figure "capture, 60 s with every frame as PNG" "$(calc "${frames_x:-0}" 1)x" ">= 20x" "$(holds "${frames_x:-0} >= 20")"
+
+cd "$work" || exit 2
+/usr/bin/time -f "%e %M" -o "$work/capture-time.txt" "$build/bbstro-capture" --out "$work/capture" --seconds 60 > /dev/null 2>&1
+read -r capture_wall capture_rss < <(tail -1 "$work/capture-time.txt")
+figure "bbstro-capture --seconds 60: wall time" "${capture_wall}s" "< 2 s" "$(holds "$capture_wall < 2")"
+figure "bbstro-capture --seconds 60: peak resident" "$((capture_rss / 1024)) MB" "< 30 MB" "$(holds "$capture_rss < 30 * 1024")"
+echo
+
+# --- the window ---------------------------------------------------------------
+
+echo "== bbstro in a window (xvfb-run -a, SDL_AUDIODRIVER=disk)"
+if ! command -v xvfb-run > /dev/null || ! command -v xdotool > /dev/null; then
+  echo "run-all: xvfb-run and xdotool are needed for the window figures" >&2
+  exit 2
+fi
+xvfb-run -a bash "$here/run-all.sh" "$build" --inside-xvfb $([ "$smoke" = 1 ] && echo --smoke) > "$work/window.txt" 2> "$work/window.err"
+value() { awk -v k="$1" '$1 == k { print $2 }' "$work/window.txt"; }
+if [ -z "$(value graphics_pct)" ]; then
+  echo "run-all: the window run gave no figures:" >&2
+  cat "$work/window.err" >&2
+  exit 2
+fi
+start=$(value start_ns)
+first_ms=$(calc "($(value first_frame_wall_ns) - $start) / 1e6" 0)
+graphics_ms=$(calc "($(value first_graphics_frame_wall_ns) - $start) / 1e6" 0)
+retraces=$(value retraces)
+run_s=$(calc "$retraces / 70.086" 1)
+figure "graphics show with music, share of one core" "$(value graphics_pct)%" "<= 4%" "$(holds "$(value graphics_pct) <= 4")"
+figure "  of it the sound thread (the floor)" "$(value graphics_audio_pct)%" "" 1
+figure "  ratio to the synth alone" "$(calc "$(value graphics_pct) / ${synth_pct:-1}" 1)x" "" 1
+figure "graphics show's fade out" "$(value fade_pct)%" "no busy wait" "$(holds "$(value fade_pct) <= 4")"
+figure "text screen, share of one core" "$(value text_pct)%" "<= 3%" "$(holds "$(value text_pct) <= 3")"
+figure "closing (music fade, typed line, pauses)" "$(value closing_pct)%" "no busy wait" "$(holds "$(value closing_pct) <= 4")"
+figure "retraces over the run (${run_s} s)" "$retraces" ">= 60 s of them" "$(holds "$run_s >= 60 || $smoke")"
+figure "  late by more than 1 ms" "$(value late_retraces)" "0" "$(holds "$(value late_retraces) == 0")"
+figure "  worst lateness" "$(calc "$(value worst_lateness_us) / 1000" 3) ms" "<= 1 ms" "$(holds "$(value worst_lateness_us) <= 1000")"
+figure "  skipped (missing, or replaced before drawn)" "$(( $(value missing_retraces) + $(value frames_replaced_before_drawn) ))" "0" "$(holds "$(value missing_retraces) + $(value frames_replaced_before_drawn) == 0")"
+figure "sound buffers / underruns" "$(value audio_buffers)/$(value audio_underruns)" "0 underruns" "$(holds "$(value audio_underruns) == 0")"
+figure "  worst gap between sound buffers" "$(calc "$(value worst_audio_gap_us) / 1000" 1) ms" "" 1
+figure "start-up: exec to the first frame shown" "$first_ms ms" "at once" "$(holds "$first_ms < 150")"
+figure "start-up: exec to the first mode 13h frame shown" "$graphics_ms ms" "< 150 ms" "$(holds "$graphics_ms < 150")"
+figure "bbstro peak resident" "$(( $(value peak_rss_kb) / 1024 )) MB" "< 40 MB" "$(holds "$(value peak_rss_kb) < 40 * 1024")"
+status=$(value window_status)
+[ "$status" = 0 ] || echo "run-all: bbstro ended with status $status (expected 0 after its two keys)"
+exit 0

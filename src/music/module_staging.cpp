@@ -51,6 +51,20 @@ bool holds_the_module(pc::UntypedFile& file) {
   return true;
 }
 
+// Runs a create of TempFile. The file counts as this run's from before the
+// call: a stop from the host during the disk's time after the create must
+// still see it erased. A create that failed made nothing of ours (a file
+// that appeared meanwhile is someone else's).
+void create_ours(void (*create)()) {
+  TempFileMade = true;
+  create();
+  const int status = pc::io_result();
+  if (status != 0) {
+    TempFileMade = false;
+    pc::run_time_error(status);
+  }
+}
+
 // Creates TempFile. A file of that name (in any case) that is not a leftover
 // of ours is never replaced: the run ends with run-time error 5 and the file
 // stays as it was. A symbolic link is not followed (error 5 as well).
@@ -61,8 +75,7 @@ void create_temp_file() {
   int status = pc::io_result();
   if (status == 2) {
     // Nothing of that name: create it, failing if one appears meanwhile.
-    pc::rewrite_new(TempFile);
-    pc::check_io();
+    create_ours([] { pc::rewrite_new(TempFile); });
     return;
   }
   if (status != 0) pc::run_time_error(status);  // a link, a directory, a file we may not open
@@ -70,17 +83,15 @@ void create_temp_file() {
   pc::close(existing);
   pc::check_io();
   if (!ours) pc::run_time_error(5);
-  pc::rewrite(TempFile);
-  pc::check_io();
+  create_ours([] { pc::rewrite(TempFile); });
 }
 
 }  // namespace
 
 void stage_module() {
   pc::assign(TempFile, "Nah");
-  create_temp_file();
-  TempFileMade = true;
   pc::add_exit_procedure(erase_temp_file_at_exit);
+  create_temp_file();
   for (LoopCounter = 0; LoopCounter <= kMusicModuleSize - 1; ++LoopCounter) {
     pc::write_char(TempFile, MusicModuleAddress[LoopCounter]);
     pc::check_io();

@@ -71,6 +71,52 @@ TEST_P(StopInEveryPhase, EndsAtOnceWithItsCodeMusicStoppedAndNoTemporaryFile) {
 
 INSTANTIATE_TEST_SUITE_P(Phases, StopInEveryPhase, ::testing::ValuesIn(kPhases), case_name<Phase>);
 
+// The machine times at which the host is polled from the start to the first
+// retrace in graphics mode: every moment at which a stop or a Ctrl-Break can
+// come in during the chatter, the staging, the load and the erase.
+std::vector<pc::MachineTime> start_up_polls() {
+  ScratchFolder dos;
+  ProbeHost probe;
+  add_the_two_keys(probe);
+  std::vector<pc::MachineTime> polls;
+  probe.on_poll = [&](pc::Machine& m) {
+    if (probe.first_in_mode(19) < 0 && (polls.empty() || polls.back() != m.now)) polls.push_back(m.now);
+  };
+  EXPECT_EQ(probe.run(dos.path), 0);
+  return polls;
+}
+
+TEST(StopAtEveryMomentOfTheStartUp, LeavesNoTemporaryFileAndNoMusic) {
+  const auto polls = start_up_polls();
+  ASSERT_GT(polls.size(), 50u);
+  for (const pc::MachineTime at : polls) {
+    ScratchFolder dos;
+    ProbeHost host;
+    add_the_two_keys(host);
+    host.events.push_back({at, ProbeEvent::kStop, 0, 0, 143});
+    ASSERT_EQ(host.run(dos.path), 143) << "stop at " << at << " ns";
+    EXPECT_TRUE(listing(dos.path).empty()) << "the temporary file was left behind by a stop at " << at << " ns";
+    EXPECT_FALSE(host.tick_vector_left) << "stop at " << at << " ns";
+    EXPECT_TRUE(host.all_notes_off()) << "stop at " << at << " ns";
+  }
+}
+
+TEST(CtrlBreakAtEveryMomentOfTheStartUp, EndsWith255OrIsIgnoredAndLeavesNoTemporaryFile) {
+  const auto polls = start_up_polls();
+  for (const pc::MachineTime at : polls) {
+    ScratchFolder dos;
+    ProbeHost host;
+    add_the_two_keys(host);
+    host.events.push_back({at, ProbeEvent::kCtrlBreak, 0, 0, 0});
+    const int code = host.run(dos.path);
+    EXPECT_TRUE(code == 255 || code == 0) << "Ctrl-Break at " << at << " ns: " << code;
+    EXPECT_EQ(code == 255, host.console.ends_with("^C\r\n")) << "Ctrl-Break at " << at << " ns";
+    EXPECT_TRUE(listing(dos.path).empty()) << "the temporary file was left behind by a Ctrl-Break at " << at << " ns";
+    EXPECT_FALSE(host.tick_vector_left);
+    EXPECT_TRUE(host.all_notes_off());
+  }
+}
+
 // --- Ctrl-Break ---
 
 class CtrlBreakInEveryPhase : public ::testing::TestWithParam<Phase> {};

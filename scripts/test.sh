@@ -14,3 +14,31 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBBSTRO_SANITIZE=ON 
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# Every libFuzzer target in tests/fuzz, built with clang, for a set time each
+# (FUZZ_SECONDS, 45 by default); a finding fails the run and leaves its input
+# in build-fuzz/findings.
+fuzz_seconds=${FUZZ_SECONDS:-45}
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBBSTRO_FUZZ=ON -DBBSTRO_BENCH=OFF
+cmake --build build-fuzz -j "$jobs" --target tests/fuzz/all
+mkdir -p build-fuzz/findings
+for target in build-fuzz/tests/fuzz/*_fuzz; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus=build-fuzz/corpus/$name
+  mkdir -p "$corpus"
+  seeds=()
+  [ -d "tests/fuzz/corpus/$name" ] && seeds=("tests/fuzz/corpus/$name")
+  echo "fuzzing $name for ${fuzz_seconds} s"
+  "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -artifact_prefix=build-fuzz/findings/"$name"- \
+    "$corpus" "${seeds[@]}" 2>build-fuzz/"$name".log || { tail -40 build-fuzz/"$name".log; exit 1; }
+  tail -1 build-fuzz/"$name".log
+done
+
+# One whole capture under valgrind, keys in every phase (the chatter, the dot
+# show, the text screen, the typing): any error it reports
+# fails the run.
+rm -rf build/valgrind-capture && mkdir -p build/valgrind-capture
+(cd build/valgrind-capture && valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
+  ../bbstro-capture --out out --key 0.05:x --key 6:space --key 10:f1 --key 10.2:esc) \
+  && echo "valgrind: the whole capture, no error"

@@ -60,23 +60,38 @@ void NearestScaler::prepare(int src_w, int src_h, const Rect& rect) {
 
 void NearestScaler::scale(const std::uint32_t* src, int src_w, int src_h, int src_pitch, std::uint32_t* dst,
                           int dst_pitch, const Rect& rect) {
-  if (rect.w <= 0 || rect.h <= 0 || src_w <= 0 || src_h <= 0) return;
+  scale_part(src, src_w, src_h, src_pitch, dst, dst_pitch, rect, Rect{0, 0, src_w, src_h});
+}
+
+Rect NearestScaler::scale_part(const std::uint32_t* src, int src_w, int src_h, int src_pitch, std::uint32_t* dst,
+                               int dst_pitch, const Rect& rect, const Rect& part) {
+  if (rect.w <= 0 || rect.h <= 0 || src_w <= 0 || src_h <= 0 || part.w <= 0 || part.h <= 0) return Rect{};
   prepare(src_w, src_h, rect);
+  // The maps never fall, so the destination columns and rows that show the
+  // part are one run each.
+  const auto first_col = std::lower_bound(column_.begin(), column_.end(), part.x);
+  const auto end_col = std::upper_bound(first_col, column_.end(), part.x + part.w - 1);
+  const auto first_row = std::lower_bound(row_.begin(), row_.end(), part.y);
+  const auto end_row = std::upper_bound(first_row, row_.end(), part.y + part.h - 1);
+  const int x0 = static_cast<int>(first_col - column_.begin()), w = static_cast<int>(end_col - first_col);
+  const int y0 = static_cast<int>(first_row - row_.begin()), h = static_cast<int>(end_row - first_row);
+  if (w <= 0 || h <= 0) return Rect{};
   const std::uint32_t* previous = nullptr;
   int previous_source = -1;
-  for (int y = 0; y < rect.h; ++y) {
-    std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(rect.y + y) * dst_pitch + rect.x;
+  const int* map = column_.data() + x0;
+  for (int y = y0; y < y0 + h; ++y) {
+    std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(rect.y + y) * dst_pitch + rect.x + x0;
     const int sy = row_[static_cast<std::size_t>(y)];
     if (sy == previous_source) {
-      std::memcpy(out, previous, static_cast<std::size_t>(rect.w) * sizeof *out);
+      std::memcpy(out, previous, static_cast<std::size_t>(w) * sizeof *out);
       continue;
     }
     const std::uint32_t* in = src + static_cast<std::ptrdiff_t>(sy) * src_pitch;
-    const int* map = column_.data();
-    for (int x = 0; x < rect.w; ++x) out[x] = in[map[x]];
+    for (int x = 0; x < w; ++x) out[x] = in[map[x]];
     previous = out;
     previous_source = sy;
   }
+  return Rect{rect.x + x0, rect.y + y0, w, h};
 }
 
 }  // namespace host

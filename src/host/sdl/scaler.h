@@ -35,6 +35,11 @@ class NearestScaler {
   // pixels a row) at rect. Pixels of dst outside rect are not touched.
   void scale(const std::uint32_t* src, int src_w, int src_h, int src_pitch, std::uint32_t* dst,
              int dst_pitch, const Rect& rect);
+  // As scale, for the source pixels inside part only: writes the
+  // destination pixels that show them and returns their rectangle (empty
+  // when part is empty or outside the source).
+  Rect scale_part(const std::uint32_t* src, int src_w, int src_h, int src_pitch, std::uint32_t* dst,
+                  int dst_pitch, const Rect& rect, const Rect& part);
 
  private:
   void prepare(int src_w, int src_h, const Rect& rect);

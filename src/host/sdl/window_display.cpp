@@ -4,6 +4,7 @@
 
 #include <SDL_opengl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -49,6 +50,37 @@ bool gpu_renderer_available() {
   }
   SDL_DestroyWindow(probe);
   return gpu;
+}
+
+// Pixels that differ less than this far apart are redrawn as one run.
+constexpr int kRunGap = 16;
+
+// Calls draw(x, w) for each run of pixels in which row differs from seen,
+// and brings seen up to date.
+template <class Pixel, class Draw>
+void for_changed_runs(const Pixel* row, Pixel* seen, int width, Draw draw) {
+  if (std::memcmp(row, seen, static_cast<std::size_t>(width) * sizeof(Pixel)) == 0) return;
+  int x = 0;
+  while (x < width) {
+    while (x < width && row[x] == seen[x]) ++x;
+    if (x == width) return;
+    const int start = x;
+    int end = x;  // one past the last differing pixel
+    while (x < width && x - end < kRunGap) {
+      if (row[x] != seen[x]) end = x + 1;
+      ++x;
+    }
+    std::memcpy(seen + start, row + start, static_cast<std::size_t>(end - start) * sizeof(Pixel));
+    draw(start, end - start);
+  }
+}
+
+Rect united(const Rect& a, const Rect& b) {
+  if (a.w <= 0 || a.h <= 0) return b;
+  if (b.w <= 0 || b.h <= 0) return a;
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+  return Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
 }  // namespace
@@ -125,34 +157,29 @@ void WindowDisplay::show(const pc::DisplayState& frame) {
   repaint();
 }
 
+void WindowDisplay::pack_dac(const pc::DisplayState& frame, const SDL_PixelFormat* format) {
+  for (int i = 0; i < 256; ++i) {
+    dac_packed_[static_cast<std::size_t>(i)] =
+        pack_rgb(format, pc::dac_to_8bit(frame.dac[3 * i]), pc::dac_to_8bit(frame.dac[3 * i + 1]),
+                 pc::dac_to_8bit(frame.dac[3 * i + 2]));
+  }
+}
+
 void WindowDisplay::convert(const pc::DisplayState& frame, const SDL_PixelFormat* format) {
+  pack_dac(frame, format);
   if (pc::is_graphics_mode(frame.mode)) {
-    source_w_ = 320;
+    source_w_ = source_pitch_ = 320;
     source_h_ = 200;
-    std::uint32_t lut[256];
-    for (int i = 0; i < 256; ++i) {
-      lut[i] = pack_rgb(format, pc::dac_to_8bit(frame.dac[3 * i]), pc::dac_to_8bit(frame.dac[3 * i + 1]),
-                    pc::dac_to_8bit(frame.dac[3 * i + 2]));
-    }
     source_.resize(64000);
-    for (int i = 0; i < 64000; ++i) source_[static_cast<std::size_t>(i)] = lut[frame.pixels[static_cast<std::size_t>(i)]];
-  } else {
-    pc::render_text(frame, text_);
-    source_w_ = text_.width;
-    source_h_ = text_.height;
-    const std::size_t n = static_cast<std::size_t>(source_w_) * static_cast<std::size_t>(source_h_);
-    source_.resize(n);
-    // A text frame has at most 16 colours, in long runs: pack each run once.
-    const std::uint8_t* p = text_.rgb.data();
-    std::uint32_t last_rgb = 0xFFFFFFFF, last_pixel = 0;
-    for (std::size_t i = 0; i < n; ++i, p += 3) {
-      const std::uint32_t rgb = (static_cast<std::uint32_t>(p[0]) << 16) | (p[1] << 8) | p[2];
-      if (rgb != last_rgb) {
-        last_rgb = rgb;
-        last_pixel = pack_rgb(format, p[0], p[1], p[2]);
-      }
-      source_[i] = last_pixel;
+    for (int i = 0; i < 64000; ++i) {
+      source_[static_cast<std::size_t>(i)] = dac_packed_[frame.pixels[static_cast<std::size_t>(i)]];
     }
+    source_pixels_ = source_.data();
+  } else {
+    page_.update(frame, dac_packed_);
+    source_w_ = source_pitch_ = TextPage::kWidth;
+    source_h_ = TextPage::kVisibleLines;
+    source_pixels_ = page_.visible(frame);
   }
 }
 
@@ -177,7 +204,7 @@ void WindowDisplay::draw_renderer() {
     texture_w_ = source_w_;
     texture_h_ = source_h_;
   }
-  SDL_UpdateTexture(source_texture_, nullptr, source_.data(), source_w_ * 4);
+  SDL_UpdateTexture(source_texture_, nullptr, source_pixels_, source_pitch_ * 4);
 
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
@@ -203,7 +230,16 @@ void WindowDisplay::draw_renderer() {
   SDL_RenderPresent(renderer_);
 }
 
+void WindowDisplay::keep_text_on_screen() {
+  on_screen_.resize(static_cast<std::size_t>(source_w_) * static_cast<std::size_t>(source_h_));
+  for (int y = 0; y < source_h_; ++y) {
+    std::memcpy(&on_screen_[static_cast<std::size_t>(y * source_w_)],
+                source_pixels_ + static_cast<std::ptrdiff_t>(y) * source_pitch_, static_cast<std::size_t>(source_w_) * 4);
+  }
+}
+
 void WindowDisplay::draw_framebuffer() {
+  bool full = dirty_;
   if (!surface_) {
     surface_ = SDL_GetWindowSurface(window_);
     if (!surface_) return;
@@ -215,17 +251,73 @@ void WindowDisplay::draw_framebuffer() {
     }
     SDL_Surface* target = staging_ ? staging_ : surface_;
     SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    full = true;
   }
   SDL_Surface* target = staging_ ? staging_ : surface_;
-  convert(*shown_, target->format);
+  const pc::DisplayState& frame = *shown_;
+  const bool graphics = pc::is_graphics_mode(frame.mode);
+  // Only what changed since the frame before is converted, scaled and sent,
+  // run by run: in the graphics show the dots and the bolt; after a resize,
+  // an expose, a mode change or new colours, all of it.
+  if (graphics != drawn_graphics_ || (graphics && frame.dac != drawn_dac_)) full = true;
   const Rect r = fit_four_by_three(target->w, target->h);
+  std::uint32_t* out = static_cast<std::uint32_t*>(target->pixels);
+  const int out_pitch = target->pitch / 4;
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-  scaler_.scale(source_.data(), source_w_, source_h_, source_w_, static_cast<std::uint32_t*>(target->pixels),
-                target->pitch / 4, r);
+  Rect drawn;
+  if (full) {
+    convert(frame, target->format);
+    drawn = scaler_.scale_part(source_pixels_, source_w_, source_h_, source_pitch_, out, out_pitch, r,
+                               Rect{0, 0, source_w_, source_h_});
+    drawn_graphics_ = graphics;
+    drawn_dac_ = frame.dac;
+    if (graphics) {
+      drawn_pixels_ = frame.pixels;
+    } else {
+      keep_text_on_screen();
+    }
+  } else if (graphics) {
+    for (int y = 0; y < 200; ++y) {
+      const std::size_t at = static_cast<std::size_t>(y) * 320;
+      for_changed_runs(&frame.pixels[at], &drawn_pixels_[at], 320, [&](int x, int w) {
+        for (int i = x; i < x + w; ++i) source_[at + static_cast<std::size_t>(i)] = dac_packed_[frame.pixels[at + static_cast<std::size_t>(i)]];
+        drawn = united(drawn, scaler_.scale_part(source_pixels_, 320, 200, 320, out, out_pitch, r, Rect{x, y, w, 1}));
+      });
+    }
+  } else {
+    pack_dac(frame, target->format);
+    const bool redrawn = page_.update(frame, dac_packed_);
+    source_pixels_ = page_.visible(frame);
+    if (frame.preset_row_scan != drawn_preset_) {
+      // The text screen's scrolling moves every line: all of it, and no copy
+      // kept of what it shows.
+      drawn = scaler_.scale_part(source_pixels_, source_w_, source_h_, source_pitch_, out, out_pitch, r,
+                                 Rect{0, 0, source_w_, source_h_});
+      on_screen_.clear();
+    } else if (redrawn && on_screen_.empty()) {
+      drawn = scaler_.scale_part(source_pixels_, source_w_, source_h_, source_pitch_, out, out_pitch, r,
+                                 Rect{0, 0, source_w_, source_h_});
+      keep_text_on_screen();
+    } else if (redrawn) {
+      for (int y = 0; y < source_h_; ++y) {
+        for_changed_runs(source_pixels_ + static_cast<std::ptrdiff_t>(y) * source_pitch_,
+                         &on_screen_[static_cast<std::size_t>(y * source_w_)], source_w_, [&](int x, int w) {
+                           drawn = united(drawn, scaler_.scale_part(source_pixels_, source_w_, source_h_,
+                                                                    source_pitch_, out, out_pitch, r,
+                                                                    Rect{x, y, w, 1}));
+                         });
+      }
+    }
+  }
+  drawn_preset_ = frame.preset_row_scan;
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-  if (staging_) SDL_BlitSurface(staging_, nullptr, surface_, nullptr);
-  const SDL_Rect area{r.x, r.y, r.w, r.h};
-  if (dirty_) {
+  if (drawn.w <= 0 || drawn.h <= 0) return;
+  SDL_Rect area{drawn.x, drawn.y, drawn.w, drawn.h};
+  if (staging_) {
+    SDL_Rect to = area;
+    SDL_BlitSurface(staging_, &area, surface_, &to);
+  }
+  if (full) {
     SDL_UpdateWindowSurface(window_);
   } else {
     SDL_UpdateWindowSurfaceRects(window_, &area, 1);

@@ -6,12 +6,14 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/sdl/scaler.h"
+#include "host/sdl/text_page.h"
 #include "platform/display.h"
 
 namespace host {
@@ -41,10 +43,15 @@ class WindowDisplay {
 
  private:
   bool open_renderer();
-  // Packs the frame's pixels into source_ in the target's pixel format.
+  // Points source_pixels_ at the frame's pixels in the target's format:
+  // source_ for mode 13h, the text page's visible lines for text.
   void convert(const pc::DisplayState& frame, const SDL_PixelFormat* format);
+  // The frame's 256 DAC entries in the target's format, into dac_packed_.
+  void pack_dac(const pc::DisplayState& frame, const SDL_PixelFormat* format);
   void draw_renderer();
   void draw_framebuffer();
+  // Keeps a copy of the text frame's source pixels as the window shows them.
+  void keep_text_on_screen();
 
   SDL_Window* window_ = nullptr;
   Path path_ = Path::kFramebuffer;
@@ -55,9 +62,11 @@ class WindowDisplay {
   bool dirty_ = true;
 
   // The frame as 32-bit pixels of the target's format.
-  std::vector<std::uint32_t> source_;
-  int source_w_ = 0, source_h_ = 0;
-  pc::RgbImage text_;  // a text frame's pixels before packing
+  const std::uint32_t* source_pixels_ = nullptr;
+  int source_w_ = 0, source_h_ = 0, source_pitch_ = 0;
+  std::vector<std::uint32_t> source_;       // a mode 13h frame's pixels
+  TextPage page_;                           // a text frame's page
+  std::array<std::uint32_t, 256> dac_packed_{};
 
   // Renderer path.
   SDL_Renderer* renderer_ = nullptr;
@@ -70,6 +79,13 @@ class WindowDisplay {
   SDL_Surface* surface_ = nullptr;       // the window's surface, fetched again after a resize
   SDL_Surface* staging_ = nullptr;       // a 32-bit surface when the window's is not
   NearestScaler scaler_;
+  // What the window shows, to find what a new frame changes: a mode 13h
+  // frame's pixels and colours, or a text frame's source pixels.
+  bool drawn_graphics_ = false;
+  std::array<std::uint8_t, 768> drawn_dac_{};
+  std::array<std::uint8_t, 64000> drawn_pixels_{};
+  std::uint8_t drawn_preset_ = 0;
+  std::vector<std::uint32_t> on_screen_;  // empty while the text scrolls
 };
 
 // Whether two frames show the same picture (blink and cursor phases included).

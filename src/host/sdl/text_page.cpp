@@ -1,0 +1,93 @@
+// Text cells through the 8x16 font straight into packed pixels, as the VGA's
+// output stage shows them (see pc::render_text, which this matches).
+#include "host/sdl/text_page.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/fonts.h"
+
+namespace host {
+namespace {
+
+// The attribute controller's palette registers after a text mode set: the
+// DAC entry that shows each of the 16 text colours.
+constexpr std::uint8_t kTextColourEntry[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+
+unsigned columns_of(std::uint8_t mode) { return (mode == 0 || mode == 1) ? 40 : 80; }
+
+}  // namespace
+
+bool TextPage::update(const pc::DisplayState& frame, const std::array<std::uint32_t, 256>& dac_packed) {
+  Look look;
+  look.mode = frame.mode;
+  for (int c = 0; c < 16; ++c) look.colours[static_cast<std::size_t>(c)] = dac_packed[kTextColourEntry[c]];
+  look.text = frame.text;
+  // The cursor and the blink phase count only where they show.
+  const unsigned cells = 27 * columns_of(frame.mode);
+  bool blinks = false;
+  for (unsigned i = 0; i < cells && !blinks; ++i) blinks = (frame.text[2 * i + 1] & 0x80) != 0;
+  look.blink_off = blinks && (frame.frame / 16) % 2 == 1;
+  look.cursor_on = (frame.cursor_start & 0x20) == 0 && (frame.frame / 8) % 2 == 0;
+  if (look.cursor_on) {
+    look.cursor_row = frame.cursor_row;
+    look.cursor_column = frame.cursor_column;
+    look.cursor_first = frame.cursor_start & 0x1F;
+    look.cursor_last = frame.cursor_end & 0x1F;
+  }
+  if (drawn_ && look == look_) return false;
+  // Only the rows that look different are drawn again: those whose cells
+  // changed and those the cursor leaves or enters.
+  const unsigned columns = columns_of(frame.mode);
+  const bool all = !drawn_ || look.mode != look_.mode || look.colours != look_.colours ||
+                   look.blink_off != look_.blink_off;
+  const bool cursor_moved = look.cursor_on != look_.cursor_on || look.cursor_row != look_.cursor_row ||
+                            look.cursor_column != look_.cursor_column || look.cursor_first != look_.cursor_first ||
+                            look.cursor_last != look_.cursor_last;
+  std::array<bool, kLines / 16> rows{};
+  for (unsigned row = 0; row < rows.size(); ++row) {
+    const std::size_t at = 2 * row * columns, n = 2 * columns;
+    rows[row] = all || std::memcmp(&look.text[at], &look_.text[at], n) != 0 ||
+                (cursor_moved && ((look.cursor_on && look.cursor_row == row) ||
+                                  (look_.cursor_on && look_.cursor_row == row)));
+  }
+  look_ = look;
+  drawn_ = true;
+  for (unsigned row = 0; row < rows.size(); ++row) {
+    if (rows[row]) draw_row(row);
+  }
+  return true;
+}
+
+void TextPage::draw_row(unsigned text_row) {
+  const unsigned columns = columns_of(look_.mode);
+  const unsigned scale = 720 / columns / 9;  // 1, or 2 in 40-column modes
+  std::uint32_t* dst = pixels_.data() + static_cast<std::size_t>(text_row) * 16 * kWidth;
+  for (unsigned line = text_row * 16; line < text_row * 16 + 16; ++line) {
+    const unsigned row = line / 16, scan = line % 16;
+    for (unsigned col = 0; col < columns; ++col) {
+      const unsigned index = row * columns + col;
+      std::uint8_t ch = 0, attr = 0;
+      if (2 * index + 1 < look_.text.size()) {
+        ch = look_.text[2 * index];
+        attr = look_.text[2 * index + 1];
+      }
+      unsigned fg = attr & 15;
+      const unsigned bg = (attr >> 4) & 7;
+      if ((attr & 0x80) && look_.blink_off) fg = bg;
+      const bool cursor_here = look_.cursor_on && row == look_.cursor_row && col == look_.cursor_column &&
+                               scan >= look_.cursor_first && scan <= look_.cursor_last;
+      const std::uint8_t bits = cursor_here ? 0xFF : pc::kFont8x16[ch * 16 + scan];
+      // The ninth column repeats the eighth for the line-drawing characters.
+      const bool ninth = cursor_here || ((ch >= 0xC0 && ch <= 0xDF) && (bits & 1));
+      const std::uint32_t on = look_.colours[fg], off = look_.colours[bg];
+      for (unsigned x = 0; x < 9; ++x) {
+        const bool lit = x < 8 ? ((bits >> (7 - x)) & 1) != 0 : ninth;
+        const std::uint32_t pixel = lit ? on : off;
+        for (unsigned s = 0; s < scale; ++s) *dst++ = pixel;
+      }
+    }
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,136 @@
+// The window's plain framebuffer path draws only what a frame changes: after
+// any sequence of frames the window holds the same pixels as a window that
+// drew the last frame whole. Runs on SDL's dummy video driver (its window
+// surface is plain memory), so no display is needed.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/sdl/window_display.h"
+#include "platform/display.h"
+#include "platform/vga.h"
+
+namespace {
+
+class DummyVideo : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  }
+  void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+  // The window's pixels after showing the frames in turn.
+  static std::vector<std::uint32_t> shown(const std::vector<const pc::DisplayState*>& frames) {
+    host::WindowDisplay display;
+    std::string error;
+    EXPECT_TRUE(display.open(error)) << error;
+    EXPECT_EQ(display.path(), host::WindowDisplay::Path::kFramebuffer);
+    SDL_SetWindowSize(display.window(), 800, 600);  // not a whole multiple of either mode
+    display.invalidate();
+    for (const pc::DisplayState* f : frames) display.show(*f);
+    SDL_Surface* s = SDL_GetWindowSurface(display.window());
+    std::vector<std::uint32_t> pixels;
+    if (!s) return pixels;
+    for (int y = 0; y < s->h; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch);
+      pixels.insert(pixels.end(), row, row + s->w);
+    }
+    return pixels;
+  }
+
+  static void expect_same_as_drawn_whole(const std::vector<const pc::DisplayState*>& frames) {
+    const std::vector<std::uint32_t> step_by_step = shown(frames);
+    const std::vector<std::uint32_t> whole = shown({frames.back()});
+    ASSERT_EQ(step_by_step.size(), whole.size());
+    std::size_t wrong = 0, first = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      if (step_by_step[i] != whole[i] && wrong++ == 0) first = i;
+    }
+    EXPECT_EQ(wrong, 0u) << "first difference at pixel " << first << " of 800x600";
+  }
+};
+
+std::unique_ptr<pc::DisplayState> picture(std::uint32_t seed) {
+  auto d = std::make_unique<pc::DisplayState>();
+  d->mode = 0x13;
+  pc::VgaState vga;
+  pc::load_default_vga_palette(vga);
+  d->dac = vga.dac;
+  for (auto& p : d->pixels) {
+    seed = seed * 1103515245u + 12345u;
+    p = static_cast<std::uint8_t>(seed >> 24);
+  }
+  return d;
+}
+
+std::unique_ptr<pc::DisplayState> text_screen(std::uint32_t seed) {
+  auto d = std::make_unique<pc::DisplayState>();
+  d->mode = 3;
+  pc::VgaState vga;
+  pc::load_default_text_palette(vga);
+  d->dac = vga.dac;
+  d->cursor_start = 0x20;
+  for (std::size_t i = 0; i < d->text.size(); i += 2) {
+    seed = seed * 1103515245u + 12345u;
+    d->text[i] = static_cast<std::uint8_t>(seed >> 16);
+    d->text[i + 1] = static_cast<std::uint8_t>((seed >> 24) & 0x7F);
+  }
+  return d;
+}
+
+TEST_F(DummyVideo, DotsMovingOverThePictureEndAsTheLastFrameDrawnWhole) {
+  auto a = picture(1);
+  auto b = std::make_unique<pc::DisplayState>(*a);
+  for (int i = 0; i < 300; ++i) b->pixels[static_cast<std::size_t>((i * 2711) % 64000)] = 15;  // scattered dots
+  for (int x = 40; x < 200; ++x) b->pixels[static_cast<std::size_t>(150 * 320 + x)] = 1;     // a run
+  b->pixels[0] = 2;                                                                           // both corners
+  b->pixels[63999] = 3;
+  auto c = std::make_unique<pc::DisplayState>(*a);  // the dots gone again
+  c->pixels[199 * 320 + 5] = 4;
+  expect_same_as_drawn_whole({a.get(), b.get(), c.get()});
+}
+
+TEST_F(DummyVideo, NewColoursRedrawEverything) {
+  auto a = picture(2);
+  auto b = std::make_unique<pc::DisplayState>(*a);
+  for (auto& v : b->dac) v = static_cast<std::uint8_t>(v / 2);  // a fade step
+  b->pixels[1000] ^= 1;
+  expect_same_as_drawn_whole({a.get(), b.get()});
+}
+
+TEST_F(DummyVideo, TextScrollingTypingAndTheCursorEndAsTheLastFrameDrawnWhole) {
+  auto a = text_screen(3);
+  auto scrolled = std::make_unique<pc::DisplayState>(*a);
+  scrolled->preset_row_scan = 5;
+  auto typed = std::make_unique<pc::DisplayState>(*scrolled);
+  typed->text[2 * (3 * 80 + 10)] = 'X';
+  auto cursor = std::make_unique<pc::DisplayState>(*typed);
+  cursor->cursor_start = 12;
+  cursor->cursor_end = 13;
+  cursor->cursor_row = 24;
+  cursor->cursor_column = 79;
+  auto moved = std::make_unique<pc::DisplayState>(*cursor);
+  moved->cursor_row = 2;
+  moved->text[2 * (24 * 80)] = 'Y';
+  auto back = std::make_unique<pc::DisplayState>(*moved);
+  back->preset_row_scan = 0;
+  expect_same_as_drawn_whole({a.get(), scrolled.get(), typed.get(), cursor.get()});
+  expect_same_as_drawn_whole({a.get(), typed.get(), cursor.get(), moved.get(), back.get()});
+}
+
+TEST_F(DummyVideo, ModeChangesBothWaysEndAsTheLastFrameDrawnWhole) {
+  auto text = text_screen(4);
+  auto graphics = picture(5);
+  auto other_text = text_screen(6);
+  other_text->mode = 1;  // forty columns
+  expect_same_as_drawn_whole({text.get(), graphics.get()});
+  expect_same_as_drawn_whole({graphics.get(), text.get(), other_text.get()});
+}
+
+}  // namespace

@@ -309,6 +309,18 @@ TEST_F(BoardCapture, TheCreditLineTypesTheBoardsHandle) {
   EXPECT_TRUE(fs::is_empty(folder_ / "show/dos")) << "no temporary file left";
 }
 
+// The board's module is carried as it is, and its length is the count of
+// bytes the staging writes, compiled into the board's build.
+TEST(BoardBuild, CarriesTheBoardsModuleAndStagesItsLength) {
+  const auto module = read_bytes(BOARD_SOURCE "/music.hsc");
+  ASSERT_FALSE(module.empty());
+  EXPECT_EQ(read_bytes(BOARD_BUILD "/src/assets/generated/tune.hsc"), module);
+  const std::string size_header = read_text(BOARD_BUILD "/src/assets/generated/include/assets/music_module_size.h");
+  EXPECT_NE(size_header.find("kMusicModuleSize = " + std::to_string(module.size()) + ";"), std::string::npos)
+      << size_header;
+  EXPECT_NE(module.size(), sizeof MusicModule) << "the board's module must differ in length from ours";
+}
+
 // The lines and the picture differ from ours, so the frames above could not
 // have matched the show's own content.
 TEST(BoardContent, IsNotOurs) {

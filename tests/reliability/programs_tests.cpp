@@ -23,6 +23,14 @@ namespace {
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
+// Under LeakSanitizer: the system's D-Bus library, which SDL starts, keeps a
+// buffer to the end; that is not ours to mend. The environment that says so.
+std::string without_dbus_leak(const fs::path& folder) {
+  const auto suppressions = folder / "lsan.supp";
+  std::ofstream(suppressions) << "leak:libdbus\n";
+  return "LSAN_OPTIONS=suppressions=" + quoted(suppressions) + ":print_suppressions=0 ";
+}
+
 bool have(const char* tools) { return std::system((std::string("for t in ") + tools + "; do command -v $t >/dev/null || exit 1; done").c_str()) == 0; }
 
 // The number after "name " in a report of window_stop.sh; -1 when absent.
@@ -49,13 +57,11 @@ TEST_P(WindowStopped, EndsWithinHalfASecondWithItsStatusNoFileLeftAndTheTerminal
   }
   const WindowStop& w = GetParam();
   const auto folder = fresh_folder();
-  const auto suppressions = folder / "lsan.supp";
-  std::ofstream(suppressions) << "leak:libdbus\n";
   // script gives the run a terminal of its own, whose settings the stop
   // script compares before and after.
   const std::string inner = "sh " WINDOW_STOP_SCRIPT " " + std::string(w.phase) + " " + w.how;
-  const auto r = run_command("cd " + quoted(folder) + " && LSAN_OPTIONS=suppressions=" + quoted(suppressions) +
-                                 " BBSTRO='" BBSTRO_PATH "' WM_CLOSE='" WM_CLOSE_PATH "' SDL_AUDIODRIVER=dummy"
+  const auto r = run_command("cd " + quoted(folder) + " && " + without_dbus_leak(folder) +
+                                 "BBSTRO='" BBSTRO_PATH "' WM_CLOSE='" WM_CLOSE_PATH "' SDL_AUDIODRIVER=dummy"
                                  " timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' script -qec \"" + inner +
                                  "\" /dev/null",
                              folder);
@@ -100,12 +106,17 @@ class CaptureSignalled : public ::testing::TestWithParam<CaptureSignal> {};
 
 // An hour of machine time takes the capture host long enough in wall time
 // to be stopped from outside in the middle of the graphics show or of the
-// text screen.
+// text screen, once its trace holds half a minute.
 TEST_P(CaptureSignalled, EndsAtOnceWithItsStatusAndFinishedFiles) {
   const CaptureSignal& c = GetParam();
   const auto folder = fresh_folder();
   const auto r = run_command("cd " + quoted(folder) + " && { '" BBSTRO_CAPTURE_PATH "' --out cap --seconds 3600 " +
-                                 c.keys + " & pid=$!; sleep 1.5; start=$(date +%s%N); kill -" + c.signal +
+                                 c.keys +
+                                 " & pid=$!;"
+                                 // Half a minute of machine time in the trace, whatever the build's speed.
+                                 " until [ $(stat -c %s cap/trace.jsonl 2>/dev/null || echo 0) -gt 150000 ]; do"
+                                 " kill -0 $pid || break; sleep 0.05; done;"
+                                 " start=$(date +%s%N); kill -" + c.signal +
                                  " $pid; wait $pid; echo \"status $?\"; end=$(date +%s%N);"
                                  " echo \"latency_ms $(( (end - start) / 1000000 ))\"; ls -A; }",
                              folder);
@@ -147,8 +158,6 @@ INSTANTIATE_TEST_SUITE_P(Phases, CaptureSignalled,
 TEST(WindowSound, ADeviceThatFailsWhilePlayingLeavesTheShowRunningSilently) {
   if (!have("xvfb-run xdotool")) GTEST_SKIP() << "needs xvfb-run and xdotool";
   const auto folder = fresh_folder();
-  const auto suppressions = folder / "lsan.supp";
-  std::ofstream(suppressions) << "leak:libdbus\n";
   const auto script = folder / "script.sh";
   std::ofstream(script) << "'" BBSTRO_PATH "' >bbstro_stdout.txt 2>bbstro_stderr.txt & pid=$!\n"
                            "win=$(timeout 20 xdotool search --sync --name '^bbstro$' | head -1)\n"
@@ -156,8 +165,8 @@ TEST(WindowSound, ADeviceThatFailsWhilePlayingLeavesTheShowRunningSilently) {
                            "sleep 3; xdotool key --window \"$win\" Return\n"
                            "wait $pid; echo \"status $?\"; ls -A\n";
   for (const char* driver : {"disk", "no_such_driver"}) {
-    const auto r = run_command("cd " + quoted(folder) + " && LSAN_OPTIONS=suppressions=" + quoted(suppressions) +
-                                   " SDL_AUDIODRIVER=" + driver +
+    const auto r = run_command("cd " + quoted(folder) + " && " + without_dbus_leak(folder) +
+                                   "SDL_AUDIODRIVER=" + driver +
                                    " SDL_DISKAUDIOFILE=/dev/full timeout 60 xvfb-run -a sh " + quoted(script),
                                folder);
     EXPECT_EQ(reported(r.out, "status"), 0) << driver << ": " << r.out << r.err << read_file(folder / "bbstro_stderr.txt");
@@ -184,7 +193,7 @@ TEST_P(WindowWithoutDisplay, IsOneLineNamingTheProblemAndStatusOne) {
   if (const auto at = environment.find("@RUN@"); at != std::string::npos) environment.replace(at, 5, runtime);
   const auto r = run_command("cd " + quoted(folder) +
                                  " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR " +
-                                 environment + " timeout 20 '" BBSTRO_PATH "'",
+                                 without_dbus_leak(folder) + environment + " timeout 20 '" BBSTRO_PATH "'",
                              folder);
   fs::remove_all(runtime);
   EXPECT_EQ(r.status, 1);

@@ -133,4 +133,38 @@ TEST_F(DummyVideo, ModeChangesBothWaysEndAsTheLastFrameDrawnWhole) {
   expect_same_as_drawn_whole({graphics.get(), text.get(), other_text.get()});
 }
 
+SDL_DisplayMode mode(int w, int h, int hz) {
+  SDL_DisplayMode m{};
+  m.w = w;
+  m.h = h;
+  m.refresh_rate = hz;
+  return m;
+}
+
+struct ModeCase {
+  std::string name;
+  std::vector<SDL_DisplayMode> modes;
+  int want;  // index into modes, -1 for the desktop's own
+};
+
+class FullScreenMode : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(FullScreenMode, IsTheOneNearestSeventyHertz) {
+  const SDL_DisplayMode desktop = mode(1920, 1080, 60);
+  EXPECT_EQ(host::choose_full_screen_mode(GetParam().modes, desktop), GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FullScreenMode,
+    testing::Values(
+        ModeCase{"only_sixty_hertz", {mode(1920, 1080, 60), mode(1280, 720, 60)}, -1},
+        ModeCase{"unknown_rates", {mode(1280, 1024, 0)}, -1},
+        ModeCase{"seventy_at_the_desktop_size",
+                 {mode(1920, 1080, 60), mode(1280, 1024, 70), mode(1920, 1080, 70), mode(1920, 1080, 75)}, 2},
+        ModeCase{"seventy_beats_seventy_five", {mode(1920, 1080, 75), mode(1024, 768, 70)}, 1},
+        ModeCase{"largest_when_no_desktop_size", {mode(800, 600, 72), mode(1280, 1024, 72), mode(1024, 768, 72)}, 1},
+        ModeCase{"beyond_the_range", {mode(1920, 1080, 85), mode(1920, 1080, 144), mode(1920, 1080, 69)}, -1},
+        ModeCase{"too_small", {mode(320, 240, 70)}, -1}),
+    [](const testing::TestParamInfo<ModeCase>& param) { return param.param.name; });
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 
 #include "assets/assets.h"
 #include "host/common/icon.h"
@@ -110,8 +111,10 @@ bool WindowDisplay::open(std::string& error) {
   int width = 0, height = 0;
   // Leave room for the window's title bar and frame.
   initial_window_size(usable.w, usable.h > 64 ? usable.h - 48 : usable.h, width, height);
+  // Made hidden and shown once it has its icon, so that the desktop never
+  // shows it without one.
   window_ = SDL_CreateWindow("bbstro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!window_) {
     error = SDL_GetError();
     return false;
@@ -125,6 +128,7 @@ bool WindowDisplay::open(std::string& error) {
     SDL_SetWindowIcon(window_, surface);
     SDL_FreeSurface(surface);
   }
+  SDL_ShowWindow(window_);
   path_ = gpu && open_renderer() ? Path::kRenderer : Path::kFramebuffer;
   return true;
 }
@@ -143,9 +147,52 @@ bool WindowDisplay::open_renderer() {
   return texture_format_ != nullptr;
 }
 
+int choose_full_screen_mode(const std::vector<SDL_DisplayMode>& modes, const SDL_DisplayMode& desktop) {
+  int best = -1;
+  auto key = [&](const SDL_DisplayMode& m) {
+    struct Key {
+      int off_rate;   // Hz from 70
+      bool other_size;
+      long area;
+    };
+    return Key{m.refresh_rate - 70, m.w != desktop.w || m.h != desktop.h, -static_cast<long>(m.w) * m.h};
+  };
+  for (std::size_t i = 0; i < modes.size(); ++i) {
+    const SDL_DisplayMode& m = modes[i];
+    if (m.refresh_rate < 70 || m.refresh_rate > 75 || m.w < 640 || m.h < 480) continue;
+    if (best >= 0) {
+      const auto a = key(m), b = key(modes[static_cast<std::size_t>(best)]);
+      if (std::tie(a.off_rate, a.other_size, a.area) >= std::tie(b.off_rate, b.other_size, b.area)) continue;
+    }
+    best = static_cast<int>(i);
+  }
+  return best;
+}
+
 void WindowDisplay::toggle_full_screen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  Uint32 flags = 0;
+  if (!full) {
+    // A 60 Hz desktop would show six frames of every seven: where the
+    // display has a mode near 70 Hz, full screen switches to it.
+    flags = SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    SDL_DisplayMode desktop{};
+    std::vector<SDL_DisplayMode> modes;
+    if (display >= 0 && SDL_GetDesktopDisplayMode(display, &desktop) == 0) {
+      for (int i = 0, n = SDL_GetNumDisplayModes(display); i < n; ++i) {
+        SDL_DisplayMode m{};
+        if (SDL_GetDisplayMode(display, i, &m) == 0) modes.push_back(m);
+      }
+    }
+    const int chosen = choose_full_screen_mode(modes, desktop);
+    if (chosen >= 0 && SDL_SetWindowDisplayMode(window_, &modes[static_cast<std::size_t>(chosen)]) == 0) {
+      flags = SDL_WINDOW_FULLSCREEN;
+    }
+  }
+  if (SDL_SetWindowFullscreen(window_, flags) != 0 && flags == SDL_WINDOW_FULLSCREEN) {
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
   invalidate();
 }

@@ -88,6 +88,12 @@ class WindowDisplay {
   std::vector<std::uint32_t> on_screen_;  // empty while the text scrolls
 };
 
+// The full-screen mode to use among a display's modes: one whose refresh
+// is near the VGA's 70.086 Hz (70 to 75 Hz, so that every frame is shown),
+// the closest rate first, then the desktop's size, then the largest; -1 when
+// there is none and full screen keeps the desktop's own mode.
+int choose_full_screen_mode(const std::vector<SDL_DisplayMode>& modes, const SDL_DisplayMode& desktop);
+
 // Whether two frames show the same picture (blink and cursor phases included).
 bool looks_same(const pc::DisplayState& a, const pc::DisplayState& b);
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "host/common/cp437.h"
+#include "host/headless/frame_writer.h"
 #include "host/headless/video.h"
 #include "media/media.h"
 #include "music/opl_synth.h"
@@ -95,6 +96,10 @@ class CaptureHost : public pc::Host {
 
   // Closes the files after the sound has been rendered up to time end.
   bool finish(pc::MachineTime end, std::string& error) {
+    if (frame_writer_) {
+      const std::string failure = frame_writer_->finish();
+      if (!failure.empty()) fail(failure);
+    }
     render_until(end);
     bool ok = !failed_;
     ok = wav_.close() && ok;
@@ -184,18 +189,12 @@ class CaptureHost : public pc::Host {
     }
     char name[32];
     std::snprintf(name, sizeof name, "/%06" PRIu64 ".png", frame_);
-    const std::string path = frames_dir_ + name;
-    std::string error;
-    bool ok;
-    if (pc::is_graphics_mode(d.mode)) {
-      std::uint8_t palette[768];
-      for (int i = 0; i < 768; ++i) palette[i] = pc::dac_to_8bit(d.dac[i]);
-      ok = media::write_indexed_png(path, 320, 200, d.pixels.data(), palette, &error);
-    } else {
-      pc::render_text(d, image_);
-      ok = media::write_rgb_png(path, image_.width, image_.height, image_.rgb.data(), &error);
-    }
-    if (!ok) fail(error.empty() ? "cannot write " + path : error);
+    // Encoded on the writer's threads; a failure stops the show a frame or
+    // two later.
+    if (!frame_writer_) frame_writer_ = std::make_unique<FrameWriter>();
+    frame_writer_->write(frames_dir_ + name, d);
+    const std::string failure = frame_writer_->failure();
+    if (!failure.empty()) fail(failure);
   }
 
   // Renders the chip's output up to machine time t (the sample at or before it).
@@ -231,7 +230,7 @@ class CaptureHost : public pc::Host {
   std::FILE* console_ = nullptr;
   std::string frames_dir_;
   bool frames_made_ = false;
-  pc::RgbImage image_;              // a text frame, reused
+  std::unique_ptr<FrameWriter> frame_writer_;  // from the first frame written
   OplSynth synth_;
   media::WavWriter wav_;
   std::uint64_t rendered_ = 0;      // samples written to the sound file

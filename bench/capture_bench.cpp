@@ -1,8 +1,8 @@
 // What a minute of the show costs without a window: the FM synth alone on
 // the show's own register writes, then whole headless captures of the same
-// minute (sound, trace and console text; then every frame as PNG too). The
-// synthesis runs first, so each capture reports how many times the
-// synthesis it costs, measured in the same process on the same machine.
+// minute (sound, trace and console text; then every frame as PNG too), each
+// reported as how many times the synthesis alone it costs, both measured in
+// the same process, pass by pass.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -68,51 +68,58 @@ const std::vector<FmWrite>& show_writes() {
   return writes;
 }
 
-// Wall seconds of one synthesis of the minute, for the captures' ratio.
-double g_synthesis_seconds = 0;
-
-// The minute's sound, rendered between the writes as the capture does.
-void BM_SynthesisMinute(benchmark::State& state) {
-  const std::vector<FmWrite>& writes = show_writes();
+// Renders the minute's sound between the writes, as the capture does;
+// returns the wall seconds it took.
+double synthesise_minute(const std::vector<FmWrite>& writes) {
   constexpr int kChunk = 4096;
   std::int16_t chunk[kChunk];
   const auto total = static_cast<std::uint64_t>(kMinute / pc::kNanosPerSecond) * OplSynth::kRate;
-  double seconds = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    OplSynth synth;
-    std::uint64_t done = 0;
-    auto render_to = [&](std::uint64_t sample) {
-      while (done < sample) {
-        const int n = static_cast<int>(std::min<std::uint64_t>(sample - done, kChunk));
-        synth.render(chunk, n);
-        done += static_cast<std::uint64_t>(n);
-      }
-    };
-    for (const FmWrite& w : writes) {
-      render_to(static_cast<std::uint64_t>(static_cast<pc::WideInt>(w.t) * OplSynth::kRate / pc::kNanosPerSecond));
-      synth.write(w.reg, w.value);
+  const auto start = std::chrono::steady_clock::now();
+  OplSynth synth;
+  std::uint64_t done = 0;
+  auto render_to = [&](std::uint64_t sample) {
+    while (done < sample) {
+      const int n = static_cast<int>(std::min<std::uint64_t>(sample - done, kChunk));
+      synth.render(chunk, n);
+      done += static_cast<std::uint64_t>(n);
     }
-    render_to(total);
-    benchmark::DoNotOptimize(chunk[0]);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (const FmWrite& w : writes) {
+    render_to(static_cast<std::uint64_t>(static_cast<pc::WideInt>(w.t) * OplSynth::kRate / pc::kNanosPerSecond));
+    synth.write(w.reg, w.value);
   }
-  g_synthesis_seconds = seconds / static_cast<double>(state.iterations());
+  render_to(total);
+  benchmark::DoNotOptimize(chunk[0]);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The minute's sound alone: the floor of every sound-making run.
+void BM_SynthesisMinute(benchmark::State& state) {
+  const std::vector<FmWrite>& writes = show_writes();
+  double seconds = 0;
+  for (auto _ : state) seconds += synthesise_minute(writes);
+  seconds /= static_cast<double>(state.iterations());
   // One core's share that the sound takes when it plays in real time.
-  state.counters["core_pct"] = 100.0 * g_synthesis_seconds / 60.0;
+  state.counters["core_pct"] = 100.0 * seconds / 60.0;
   state.counters["writes"] = static_cast<double>(writes.size());
 }
 BENCHMARK(BM_SynthesisMinute)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // A whole capture of the minute; every_frame also writes each retrace's PNG.
+// Each pass also synthesises the minute's sound alone, right before the
+// capture, so that the ratio of the two is taken under the same load.
 void capture_minute(benchmark::State& state, bool every_frame) {
   host::CaptureOptions options;
   options.out = scratch() + (every_frame ? "/frames-run" : "/sound-run");
   options.dos_directory = scratch();
   options.limit = kMinute;
   if (every_frame) options.every = 1;
-  double seconds = 0;
+  const std::vector<FmWrite>& writes = show_writes();
+  double seconds = 0, synthesis = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    synthesis += synthesise_minute(writes);
+    state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     const int code = host::run_capture(options, bbstro_main);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -121,9 +128,9 @@ void capture_minute(benchmark::State& state, bool every_frame) {
       return;
     }
   }
-  seconds /= static_cast<double>(state.iterations());
-  state.counters["x_real_time"] = 60.0 / seconds;
-  if (g_synthesis_seconds > 0) state.counters["x_synthesis"] = seconds / g_synthesis_seconds;
+  state.counters["x_real_time"] = 60.0 * static_cast<double>(state.iterations()) / seconds;
+  state.counters["x_synthesis"] = seconds / synthesis;
+  state.counters["synthesis_ms"] = 1000.0 * synthesis / static_cast<double>(state.iterations());
 }
 
 void BM_CaptureMinuteSound(benchmark::State& state) { capture_minute(state, false); }

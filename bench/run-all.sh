@@ -12,6 +12,8 @@
 #   BUILD_DIR  the build folder (default: build)
 #   --smoke    short phases, one pass of each benchmark: for CI, where the
 #              figures are only printed
+# BBSTRO_BENCH_SCREEN=WxHxD runs Xvfb with that screen (xvfb-run's default is
+# 1280x1024x24, where the window starts at 1280x960; 800x600x24 gives 640x480).
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,7 +39,7 @@ clock_ticks=$(getconf CLK_TCK)
 figure() {
   local mark=ok
   [ "$4" = 1 ] || mark=MISSED
-  printf '%-52s %12s   goal %-22s %s\n' "$1" "$2" "$3" "$mark"
+  printf '%-52s %12s   goal %-24s %s\n' "$1" "$2" "$3" "$mark"
 }
 # Floating-point comparison and arithmetic through awk.
 calc() { awk "BEGIN { printf \"%.${2:-2}f\", $1 }"; }
@@ -134,7 +136,7 @@ min_time=2
 counter() { grep "^$1" "$work/capture.txt" | grep -o "$2=[0-9.e+-]*" | head -1 | cut -d= -f2; }
 millis() { grep "^$1" "$work/capture.txt" | awk '{ print $2 }' | head -1; }
 synth_pct=$(counter BM_SynthesisMinute core_pct)
-synth_ms=$(millis BM_SynthesisMinute)
+synth_ms=$(counter BM_CaptureMinuteSound synthesis_ms)
 sound_ms=$(millis BM_CaptureMinuteSound)
 sound_ratio=$(counter BM_CaptureMinuteSound x_synthesis)
 frames_x=$(counter BM_CaptureMinuteEveryFrame x_real_time)
@@ -142,7 +144,7 @@ frames_x=$(counter BM_CaptureMinuteEveryFrame x_real_time)
 echo "== headless (bench/bench_capture, $build/bbstro-capture)"
 figure "FM synth alone, share of one core in real time" "$(calc "${synth_pct:-0}")%" "about 2% (the floor)" 1
 figure "capture, 60 s with sound, no frames (wall)" "${sound_ms:-?} ms" "< 2000 ms" "$(holds "${sound_ms:-1e9} < 2000")"
-figure "  against the synthesis alone (${synth_ms:-?} ms)" "$(calc "${sound_ratio:-0}")x" "<= 1.3x" "$(holds "${sound_ratio:-1e9} <= 1.3")"
+figure "  against the synthesis alone ($(calc "${synth_ms:-0}" 0) ms)" "$(calc "${sound_ratio:-0}")x" "<= 1.3x" "$(holds "${sound_ratio:-1e9} <= 1.3")"
 figure "capture, 60 s with every frame as PNG" "$(calc "${frames_x:-0}" 1)x" ">= 20x" "$(holds "${frames_x:-0} >= 20")"
 
 cd "$work" || exit 2
@@ -154,12 +156,13 @@ echo
 
 # --- the window ---------------------------------------------------------------
 
-echo "== bbstro in a window (xvfb-run -a, SDL_AUDIODRIVER=disk)"
+screen=${BBSTRO_BENCH_SCREEN:-1280x1024x24}
+echo "== bbstro in a window (xvfb-run -a -s '-screen 0 $screen', SDL_AUDIODRIVER=disk)"
 if ! command -v xvfb-run > /dev/null || ! command -v xdotool > /dev/null; then
   echo "run-all: xvfb-run and xdotool are needed for the window figures" >&2
   exit 2
 fi
-xvfb-run -a bash "$here/run-all.sh" "$build" --inside-xvfb $([ "$smoke" = 1 ] && echo --smoke) > "$work/window.txt" 2> "$work/window.err"
+xvfb-run -a -s "-screen 0 $screen" bash "$here/run-all.sh" "$build" --inside-xvfb $([ "$smoke" = 1 ] && echo --smoke) > "$work/window.txt" 2> "$work/window.err"
 value() { awk -v k="$1" '$1 == k { print $2 }' "$work/window.txt"; }
 if [ -z "$(value graphics_pct)" ]; then
   echo "run-all: the window run gave no figures:" >&2
@@ -173,10 +176,12 @@ retraces=$(value retraces)
 run_s=$(calc "$retraces / 70.086" 1)
 figure "graphics show with music, share of one core" "$(value graphics_pct)%" "<= 4%" "$(holds "$(value graphics_pct) <= 4")"
 figure "  of it the sound thread (the floor)" "$(value graphics_audio_pct)%" "" 1
-figure "  ratio to the synth alone" "$(calc "$(value graphics_pct) / ${synth_pct:-1}" 1)x" "" 1
-figure "graphics show's fade out" "$(value fade_pct)%" "no busy wait" "$(holds "$(value fade_pct) <= 4")"
+figure "  ratio to the sound thread" "$(calc "$(value graphics_pct) / $(value graphics_audio_pct)" 1)x" "" 1
+figure "  ratio to the synth alone (bench_capture)" "$(calc "$(value graphics_pct) / ${synth_pct:-1}" 1)x" "" 1
+# A busy wait would take a whole core: anything near the show's own share is none.
+figure "graphics show's fade out" "$(value fade_pct)%" "no busy wait (< 10%)" "$(holds "$(value fade_pct) < 10")"
 figure "text screen, share of one core" "$(value text_pct)%" "<= 3%" "$(holds "$(value text_pct) <= 3")"
-figure "closing (music fade, typed line, pauses)" "$(value closing_pct)%" "no busy wait" "$(holds "$(value closing_pct) <= 4")"
+figure "closing (music fade, typed line, pauses)" "$(value closing_pct)%" "no busy wait (< 10%)" "$(holds "$(value closing_pct) < 10")"
 figure "retraces over the run (${run_s} s)" "$retraces" ">= 60 s of them" "$(holds "$run_s >= 60 || $smoke")"
 figure "  late by more than 1 ms" "$(value late_retraces)" "0" "$(holds "$(value late_retraces) == 0")"
 figure "  worst lateness" "$(calc "$(value worst_lateness_us) / 1000" 3) ms" "<= 1 ms" "$(holds "$(value worst_lateness_us) <= 1000")"

@@ -9,6 +9,7 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+timeout 300 bash bench/run-all.sh build --smoke || true  # performance figures, printed only (about a minute)
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBBSTRO_SANITIZE=ON -DBBSTRO_BENCH=OFF
 cmake --build build-asan -j "$jobs"

@@ -130,7 +130,7 @@ void capture_minute(benchmark::State& state, bool every_frame) {
   }
   state.counters["x_real_time"] = 60.0 * static_cast<double>(state.iterations()) / seconds;
   state.counters["x_synthesis"] = seconds / synthesis;
-  state.counters["synthesis_ms"] = 1000.0 * synthesis / static_cast<double>(state.iterations());
+  state.counters["synthesis_s"] = synthesis / static_cast<double>(state.iterations());
 }
 
 void BM_CaptureMinuteSound(benchmark::State& state) { capture_minute(state, false); }

@@ -136,7 +136,7 @@ min_time=2
 counter() { grep "^$1" "$work/capture.txt" | grep -o "$2=[0-9.e+-]*" | head -1 | cut -d= -f2; }
 millis() { grep "^$1" "$work/capture.txt" | awk '{ print $2 }' | head -1; }
 synth_pct=$(counter BM_SynthesisMinute core_pct)
-synth_ms=$(counter BM_CaptureMinuteSound synthesis_ms)
+synth_s=$(counter BM_CaptureMinuteSound synthesis_s)
 sound_ms=$(millis BM_CaptureMinuteSound)
 sound_ratio=$(counter BM_CaptureMinuteSound x_synthesis)
 frames_x=$(counter BM_CaptureMinuteEveryFrame x_real_time)
@@ -144,7 +144,7 @@ frames_x=$(counter BM_CaptureMinuteEveryFrame x_real_time)
 echo "== headless (bench/bench_capture, $build/bbstro-capture)"
 figure "FM synth alone, share of one core in real time" "$(calc "${synth_pct:-0}")%" "about 2% (the floor)" 1
 figure "capture, 60 s with sound, no frames (wall)" "${sound_ms:-?} ms" "< 2000 ms" "$(holds "${sound_ms:-1e9} < 2000")"
-figure "  against the synthesis alone ($(calc "${synth_ms:-0}" 0) ms)" "$(calc "${sound_ratio:-0}")x" "<= 1.3x" "$(holds "${sound_ratio:-1e9} <= 1.3")"
+figure "  against the synthesis alone ($(calc "1000 * ${synth_s:-0}" 0) ms)" "$(calc "${sound_ratio:-0}")x" "<= 1.3x" "$(holds "${sound_ratio:-1e9} <= 1.3")"
 figure "capture, 60 s with every frame as PNG" "$(calc "${frames_x:-0}" 1)x" ">= 20x" "$(holds "${frames_x:-0} >= 20")"
 
 cd "$work" || exit 2

@@ -220,6 +220,7 @@ std::vector<BadFile> bad_files() {
       {"ScreenThatIsBinaryText", Input::screen, "\x41\x07\x42\x07" + sauce(160, 5), "binary text"},
       {"ScreenLongerThanFortyOneRows", Input::screen, rows_of(41, "row") + "row 42", "line 42: content in row 42"},
       {"ScreenMovedBelowTheLastRow", Input::screen, "top\x1b[45;1Hbelow", "content in row 45"},
+      {"ScreenErasedInColourBelowTheLastRow", Input::screen, "top\x1b[45;1H\x1b[44m\x1b[K", "line 1: content in row 45"},
       {"ScreenWithCutOffEscape", Input::screen, "text\x1b[1;3", "escape sequence is cut off"},
       {"ModuleTooShortToLoad", Input::module, std::string(100, '\0'), "not an HSC-Tracker module the player loads"},
       {"ModuleLongerThanFiftyPatterns", Input::module, std::string(60000, '\0'), "60000 bytes, not 2739 to 59188"},

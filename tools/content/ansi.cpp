@@ -58,14 +58,17 @@ struct Grid {
   }
   // Erases columns from to to (inclusive) of a row the way the ANSI driver
   // does: with spaces in the current colours, which on black is nothing.
-  void erase(int row, int from, int to, std::uint8_t attribute) {
+  // False when coloured spaces would fall below the rows the screen shows.
+  bool erase(int row, int from, int to, std::uint8_t attribute) {
+    if ((attribute & 0x70) != 0 && row >= kBoardScreenRows) return false;
     for (int c = std::max(0, from); c <= std::min(kColumns - 1, to); ++c) {
       if ((attribute & 0x70) == 0) {
         if (static_cast<std::size_t>(row) < rows.size()) rows[row][c].reset();
-      } else if (row < kBoardScreenRows) {
+      } else {
         put(row, c, Cell{' ', attribute});
       }
     }
+    return true;
   }
 };
 
@@ -139,6 +142,10 @@ bool parse_ansi_screen(const std::string& file, ScreenRows& rows, std::string& e
     error = "line " + std::to_string(line) + ": " + why;
     return false;
   };
+  const auto too_long = [](int at_row) {
+    return "content in row " + std::to_string(at_row + 1) + ", longer than the " + std::to_string(kBoardScreenRows) +
+           " rows the screen shows";
+  };
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const char c = bytes[i];
     if (c == kEscape && i + 1 < bytes.size() && bytes[i + 1] == '[') {
@@ -173,11 +180,12 @@ bool parse_ansi_screen(const std::string& file, ScreenRows& rows, std::string& e
         case 'J':
           if (p[0] == 2) grid.rows.clear(), row = 0, column = 0;
           break;
-        case 'K':
-          if (p[0] <= 0) grid.erase(row, here, kColumns - 1, pen.attribute(ice_colours));
-          else if (p[0] == 1) grid.erase(row, 0, here, pen.attribute(ice_colours));
-          else if (p[0] == 2) grid.erase(row, 0, kColumns - 1, pen.attribute(ice_colours));
+        case 'K': {
+          const int from = p[0] <= 0 ? here : 0, to = p[0] == 1 ? here : kColumns - 1;
+          if (p[0] <= 2 && !grid.erase(row, from, to, pen.attribute(ice_colours)))
+            return fail(too_long(row));
           break;
+        }
         default: break;  // modes and the rest: nothing to draw
       }
       row = std::min(row, kFarthestRow);
@@ -205,8 +213,7 @@ bool parse_ansi_screen(const std::string& file, ScreenRows& rows, std::string& e
         ++column;
         continue;
       }
-      return fail("content in row " + std::to_string(row + 1) + ", longer than the " + std::to_string(kBoardScreenRows) +
-                  " rows the screen shows");
+      return fail(too_long(row));
     }
     grid.put(row, column, cell);
     ++column;

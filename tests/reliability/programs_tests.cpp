@@ -151,6 +151,31 @@ INSTANTIATE_TEST_SUITE_P(Phases, CaptureSignalled,
                                            CaptureSignal{"term_in_the_text_screen", "--key 10", "TERM", 143, 3}),
                          [](const ::testing::TestParamInfo<CaptureSignal>& p) { return std::string(p.param.name); });
 
+// A Ctrl+C on a terminal goes to the whole process group: ffmpeg as well as
+// the capture. The capture takes it as a stop and still finishes the video
+// of what it recorded; ffmpeg, which inherits the signal blocked, is not cut
+// off in the middle of it.
+TEST(CaptureSignalledWhileEncoding, FinishesTheVideoAndEndsWith130) {
+  if (!have("ffmpeg ffprobe")) GTEST_SKIP() << "needs ffmpeg and ffprobe";
+  const auto folder = fresh_folder();
+  const auto r = run_command(
+      "cd " + quoted(folder) +
+          // setsid: a process group of its own, led by the capture, as a
+          // terminal's foreground job is.
+          " && { setsid '" BBSTRO_CAPTURE_PATH "' --out cap --seconds 120 --video show.mp4 & pid=$!;"
+          " until [ $(stat -c %s cap/trace.jsonl 2>/dev/null || echo 0) -gt 20000 ]; do"
+          " kill -0 $pid || break; sleep 0.05; done;"
+          " kill -INT -$pid; wait $pid; echo \"status $?\";"
+          " ffprobe -v error -show_entries format=duration -of default=noprint_wrappers=1:nokey=1 show.mp4; ls -A; }",
+      folder);
+  EXPECT_EQ(reported(r.out, "status"), 130) << r.out << r.err;
+  const auto lines = host_test::lines_of(r.out);
+  ASSERT_GE(lines.size(), 2u) << r.out << r.err;
+  EXPECT_GT(std::strtod(lines[1].c_str(), nullptr), 1.0) << "the video's length: " << r.out;
+  EXPECT_EQ(r.out.find("Nah"), std::string::npos);
+  EXPECT_EQ(r.err.find("ffmpeg"), std::string::npos) << r.err;
+}
+
 // --- sound and display ---
 
 // SDL's disk driver writing to /dev/full fails at its first buffers and

@@ -2,11 +2,17 @@
 //
 // SIGINT and SIGTERM end the show as a closed window does: the machine stops
 // at its next wait, the exit procedures run (music stopped, temporary file
-// erased), the output files are finished, and the status is 130 or 143.
+// erased), the output files are finished (the video too), and the status is
+// 130 or 143. The signals are blocked in every thread and taken by one of
+// their own; ffmpeg inherits them blocked, so a Ctrl+C on the terminal, which
+// goes to the whole process group, stops the capture without cutting the
+// encoder off in the middle of the video.
+#include <pthread.h>
 #include <signal.h>
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/headless/capture.h"
@@ -15,15 +21,19 @@
 
 namespace {
 
-void stop_on_signal(int signal) { pc::request_stop_of_all_machines(128 + signal); }
-
-void catch_stop_signals() {
-  struct sigaction action {};
-  action.sa_handler = stop_on_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+void take_stop_signals() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+  std::thread([stops] {
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&stops, &signal) != 0) return;
+      pc::request_stop_of_all_machines(128 + signal);
+    }
+  }).detach();
 }
 
 }  // namespace
@@ -39,6 +49,6 @@ int main(int argc, char** argv) {
     std::printf("%s\n", host::capture_usage().c_str());
     return 0;
   }
-  catch_stop_signals();
+  take_stop_signals();
   return host::run_capture(parsed.options, bbstro_main);
 }

@@ -41,6 +41,8 @@ if [ -f "$desktop" ]; then
   [ -x "$root/bin/${exec_line%% *}" ] || fault "the menu entry starts '$exec_line', which is not installed in bin"
   icon_name=$(sed -n 's/^Icon=//p' "$desktop")
   grep -qx 'Terminal=false' "$desktop" || fault "the menu entry would open a terminal"
+  # The window's class (the program's name), so that docks match the window to the entry.
+  grep -qx 'StartupWMClass=bbstro' "$desktop" || fault "the menu entry does not name the window class bbstro"
 else
   fault "no menu entry at share/applications/bbstro.desktop"
   icon_name=bbstro

@@ -146,6 +146,10 @@ class BoardCapture : public ::testing::Test {
     ASSERT_GT(trace_.size(), text_);
     ASSERT_EQ(trace_[text_].mode, 3) << "the second run went another way";
   }
+  // A capture that failed above fails each test, before it reads the trace.
+  void SetUp() override {
+    ASSERT_GT(trace_.size(), text_ + (kForwardSteps + 1) * kRowStepFrames) << "no capture of the whole show";
+  }
   static void TearDownTestSuite() {
     std::error_code ec;
     if (!folder_.empty()) fs::remove_all(folder_, ec);

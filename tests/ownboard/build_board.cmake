@@ -1,7 +1,7 @@
 # cmake -DSOURCE=.. -DBINARY=.. -DBOARD=.. -DGENERATOR=.. -DCXX=.. -DC=.. -P build_board.cmake
-# A build of the show's capture tool with the board's content, and only that.
-# -O2 without debug information: quick to compile, and free of the false
-# alarms GCC's -O3 raises under -Werror.
+# A build of the show's capture tool with the board's content, and only that,
+# at -O2 without debug information: the quickest to compile of the optimised
+# builds, and a capture of the show takes seconds with it.
 if(EXISTS "${BINARY}/CMakeCache.txt")
   file(STRINGS "${BINARY}/CMakeCache.txt" cached_board REGEX "^BBSTRO_CONTENT:")
   if(NOT cached_board STREQUAL "BBSTRO_CONTENT:PATH=${BOARD}")

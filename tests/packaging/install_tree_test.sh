@@ -60,6 +60,11 @@ for size in "${sizes[@]}"; do
   if [ -f "$icon" ]; then
     got=$(png_size "$icon")
     [ "$got" = "$size $size" ] || fault "$icon is $got, not $size x $size"
+    # Made from the picture: many colours at every size, not a flat square.
+    if command -v identify >/dev/null; then
+      colours=$(identify -format %k "$icon" 2>/dev/null || echo 0)
+      [ "$colours" -ge $((size < 32 ? 32 : 100)) ] || fault "$icon has only $colours colours"
+    fi
   else
     fault "no icon at share/icons/hicolor/${size}x${size}/apps/$icon_name.png"
   fi

@@ -247,6 +247,25 @@ TEST(VideoProgram, AnFfmpegThatFailsIsStatusOneAndLeavesNoVideo) {
   }
 }
 
+TEST(VideoProgram, TheErrorLineTellsAnExitStatusFromASignal) {
+  const struct {
+    const char* body;
+    const char* told;
+  } cases[] = {
+      {"cat >/dev/null; exit 255\n", "failed with status 255"},
+      {"cat >/dev/null; exit 130\n", "failed with status 130"},
+      {"cat >/dev/null; kill -TERM $$\n", "was ended by signal 15"},
+  };
+  for (const auto& c : cases) {
+    const auto folder = fresh_folder();
+    write_fake_ffmpeg(folder / "bin", c.body);
+    const auto r = capture_with_path(folder, (folder / "bin").string() + ":/usr/bin:/bin",
+                                     "--out cap --seconds 2 --video clip.mp4");
+    EXPECT_EQ(r.status, 1) << c.body << r.err;
+    EXPECT_NE(r.err.find(c.told), std::string::npos) << c.body << r.err;
+  }
+}
+
 TEST(VideoProgram, WithoutFfmpegIsOneLineAndStatusTwoBeforeTheShow) {
   const auto folder = fresh_folder();
   std::filesystem::create_directories(folder / "empty");

@@ -46,19 +46,23 @@ pid_t spawn(const std::vector<std::string>& args, int stdin_fd, int close_fd) {
   return pid;
 }
 
-// Waits for a child; its exit status, or 128 + the signal that ended it.
+// A child's status as wait_status gives it: 0 to 255 for an exit status,
+// kSignalled + n for signal n, which no exit status can be taken for.
+constexpr int kSignalled = 256;
+
+// Waits for a child; its exit status, or kSignalled + the signal that ended it.
 int wait_status(pid_t pid) {
   int raw = 0;
   while (waitpid(pid, &raw, 0) < 0) {
     if (errno != EINTR) return -1;
   }
   if (WIFEXITED(raw)) return WEXITSTATUS(raw);
-  if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
+  if (WIFSIGNALED(raw)) return kSignalled + WTERMSIG(raw);
   return -1;
 }
 
 std::string status_text(int status) {
-  return status > 128 ? "was ended by signal " + std::to_string(status - 128)
+  return status >= kSignalled ? "was ended by signal " + std::to_string(status - kSignalled)
                       : "failed with status " + std::to_string(status);
 }
 

@@ -106,6 +106,25 @@ void flush(TextFile& f) {
   disk_time(kDiskWrite);
 }
 
+// Opens path with flags, never through a symbolic link, and only as a plain
+// file: anything else (a directory, a device, a pipe) is refused as access
+// denied. The descriptor, or -1 with the DOS error noted (otherwise_error
+// where errno has no closer DOS number).
+int open_regular(const std::string& path, int flags, int otherwise_error) {
+  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    fail(dos_error(errno, otherwise_error));
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    fail(5);
+    return -1;
+  }
+  return fd;
+}
+
 void open_for_writing(TextFile& f, int extra_flags) {
   if (pending_error()) return;
   if (f.handle >= 0) close(f);
@@ -115,17 +134,8 @@ void open_for_writing(TextFile& f, int extra_flags) {
     fail(5);
     return;
   }
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | extra_flags, 0644);
-  if (fd < 0) {
-    fail(dos_error(errno, 5));
-    return;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    fail(5);
-    return;
-  }
+  const int fd = open_regular(path, O_WRONLY | O_CREAT | extra_flags, 5);
+  if (fd < 0) return;
   f.handle = fd;
   f.buffered = 0;
   disk_time(kDiskOpen);
@@ -183,17 +193,8 @@ void reset(UntypedFile& f) {
   if (pending_error()) return;
   if (f.handle >= 0) close(f);
   std::string path = resolve(f.name);
-  int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    fail(dos_error(errno, 2));
-    return;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    fail(5);
-    return;
-  }
+  const int fd = open_regular(path, O_RDWR, 2);
+  if (fd < 0) return;
   f.handle = fd;
   disk_time(kDiskOpen);
 }

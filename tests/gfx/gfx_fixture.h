@@ -43,29 +43,46 @@ constexpr std::size_t kGuard = 640;
 constexpr std::uint8_t kGuardByte = 0xA5;
 constexpr std::uint8_t kBackground = 0xEE;
 
+// The graphics show's module state as it is at program start.
+inline void reset_graphics_state() {
+  FadePalette = Palette{};
+  FadeEntryCount = 0;
+  FlashEnabled = 0;
+  FlashX = FlashY = 0;
+  DotField = DotFieldState{};
+  FontTable = nullptr;
+  Dissolving = 0;
+  DissolveTicks = 0;
+  LoopCounter = 0;
+}
+
+// FrameBuffer pointed into a block with guard bytes on both sides, the
+// frame itself filled with fill.
+class GuardedFrame {
+ public:
+  explicit GuardedFrame(std::uint8_t fill) : storage_(kGuard + kFrameSize + kGuard, kGuardByte) {
+    std::fill_n(storage_.begin() + kGuard, kFrameSize, fill);
+    FrameBuffer = storage_.data() + kGuard;
+  }
+  // True when no byte before or after the frame was written.
+  bool intact() const {
+    return std::all_of(storage_.begin(), storage_.begin() + kGuard, [](std::uint8_t b) { return b == kGuardByte; }) &&
+           std::all_of(storage_.end() - kGuard, storage_.end(), [](std::uint8_t b) { return b == kGuardByte; });
+  }
+
+ private:
+  std::vector<std::uint8_t> storage_;
+};
+
 class GfxTest : public ::testing::Test {
  protected:
-  GfxTest() : machine(host), scope(machine) {
+  GfxTest() : machine(host), scope(machine), guarded_frame(kBackground) {
     host.machine = &machine;
-    FadePalette = Palette{};
-    FadeEntryCount = 0;
-    FlashEnabled = 0;
-    FlashX = FlashY = 0;
-    DotField = DotFieldState{};
-    FontTable = nullptr;
-    Dissolving = 0;
-    DissolveTicks = 0;
-    LoopCounter = 0;
-    storage.assign(kGuard + kFrameSize + kGuard, kGuardByte);
-    std::fill_n(storage.begin() + kGuard, kFrameSize, kBackground);
-    FrameBuffer = storage.data() + kGuard;
+    reset_graphics_state();
   }
 
   // True when no byte before or after the frame was written.
-  bool guards_intact() const {
-    return std::all_of(storage.begin(), storage.begin() + kGuard, [](std::uint8_t b) { return b == kGuardByte; }) &&
-           std::all_of(storage.end() - kGuard, storage.end(), [](std::uint8_t b) { return b == kGuardByte; });
-  }
+  bool guards_intact() const { return guarded_frame.intact(); }
 
   // The (x, y) of every frame pixel that is not the background.
   std::set<std::pair<int, int>> drawn() const {
@@ -81,7 +98,7 @@ class GfxTest : public ::testing::Test {
   RecordingHost host;
   pc::Machine machine;
   pc::MachineScope scope;
-  std::vector<std::uint8_t> storage;
+  GuardedFrame guarded_frame;
 };
 
 }  // namespace gfx_test

@@ -51,18 +51,9 @@ class ShowHost : public pc::NullHost {
 
 class GraphicsShowTest : public ::testing::Test {
  protected:
-  GraphicsShowTest() : machine(host), scope(machine) {
+  GraphicsShowTest() : machine(host), scope(machine), guarded_frame(kGuardByte) {
+    reset_graphics_state();
     host.machine = &machine;
-    FadePalette = Palette{};
-    FadeEntryCount = 0;
-    FlashEnabled = 0;
-    FlashX = FlashY = 0;
-    DotField = DotFieldState{};
-    FontTable = nullptr;
-    Dissolving = 0;
-    DissolveTicks = 0;
-    storage.assign(kGuard + kFrameSize + kGuard, kGuardByte);
-    FrameBuffer = storage.data() + kGuard;
     // As the start-up leaves it: mode 13h with the picture's palette.
     pc::bios_set_video_mode(0x13);
     Palette picture_palette;
@@ -74,10 +65,7 @@ class GraphicsShowTest : public ::testing::Test {
   bool shows_picture_only(const ShowHost::Retrace& r) const {
     return std::memcmp(r.pixels->data(), picture_pixels(), kFrameSize) == 0;
   }
-  bool guards_intact() const {
-    return std::all_of(storage.begin(), storage.begin() + kGuard, [](std::uint8_t b) { return b == kGuardByte; }) &&
-           std::all_of(storage.end() - kGuard, storage.end(), [](std::uint8_t b) { return b == kGuardByte; });
-  }
+  bool guards_intact() const { return guarded_frame.intact(); }
   // The retraces from the first one that shows a composed frame on.
   std::size_t first_frame_index() const {
     for (std::size_t i = 0; i < host.shown.size(); ++i) {
@@ -89,7 +77,7 @@ class GraphicsShowTest : public ::testing::Test {
   ShowHost host;
   pc::Machine machine;
   pc::MachineScope scope;
-  std::vector<std::uint8_t> storage;
+  GuardedFrame guarded_frame;
 };
 
 TEST_F(GraphicsShowTest, KeyDuringTheFadeInGivesExactlyOneFrameThenTheFadeOut) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "host/sdl/sdl_host.h"
@@ -32,6 +33,27 @@ TEST(SdlHost, HandsOverOnlyTheNewestFrameOnceWithOneWakeUp) {
   EXPECT_EQ(g_wakes, 2);
   ASSERT_TRUE(h.take_frame(out));
   EXPECT_EQ(out.frame, 4u);
+}
+
+TEST(SdlHost, HandsOverFramesBySwappingBuffers) {
+  g_wakes = 0;
+  host::SdlHost h(count_wake);
+  pc::DisplayState d;
+  auto out = std::make_unique<pc::DisplayState>();
+  for (std::uint64_t n = 1; n <= 6; ++n) {
+    d.frame = n;
+    d.pixels.fill(static_cast<std::uint8_t>(n));
+    h.present(d);
+    if (n % 3 == 1) continue;  // a frame replaced before it was taken
+    ASSERT_TRUE(h.take_frame(out));
+    EXPECT_EQ(out->frame, n);
+    EXPECT_EQ(out->pixels[12345], static_cast<std::uint8_t>(n));
+    EXPECT_FALSE(h.take_frame(out));
+    // What comes back to the host must not leak into the next frame.
+    out->frame = 99;
+    out->pixels.fill(0xEE);
+  }
+  EXPECT_EQ(g_wakes, 4);
 }
 
 TEST(SdlHost, QueuedKeysReachTheBiosBufferInOrder) {

@@ -26,14 +26,27 @@ class DummyVideo : public testing::Test {
   void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
   // The window's pixels after showing the frames in turn.
-  static std::vector<std::uint32_t> shown(const std::vector<const pc::DisplayState*>& frames) {
+  // by_swap: handed over as main does, by swapping buffers; the buffer the
+  // window gives back is filled with noise before it is used again.
+  static std::vector<std::uint32_t> shown(const std::vector<const pc::DisplayState*>& frames, bool by_swap = false) {
     host::WindowDisplay display;
     std::string error;
     EXPECT_TRUE(display.open(error)) << error;
     EXPECT_EQ(display.path(), host::WindowDisplay::Path::kFramebuffer);
     SDL_SetWindowSize(display.window(), 800, 600);  // not a whole multiple of either mode
     display.invalidate();
-    for (const pc::DisplayState* f : frames) display.show(*f);
+    auto buffer = std::make_unique<pc::DisplayState>();
+    for (const pc::DisplayState* f : frames) {
+      if (!by_swap) {
+        display.show(*f);
+        continue;
+      }
+      *buffer = *f;
+      display.show(buffer);
+      buffer->pixels.fill(0x5A);
+      buffer->text.fill(0xA5);
+      buffer->dac.fill(0x15);
+    }
     SDL_Surface* s = SDL_GetWindowSurface(display.window());
     std::vector<std::uint32_t> pixels;
     if (!s) return pixels;
@@ -45,14 +58,17 @@ class DummyVideo : public testing::Test {
   }
 
   static void expect_same_as_drawn_whole(const std::vector<const pc::DisplayState*>& frames) {
-    const std::vector<std::uint32_t> step_by_step = shown(frames);
     const std::vector<std::uint32_t> whole = shown({frames.back()});
-    ASSERT_EQ(step_by_step.size(), whole.size());
-    std::size_t wrong = 0, first = 0;
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-      if (step_by_step[i] != whole[i] && wrong++ == 0) first = i;
+    for (const bool by_swap : {false, true}) {
+      const std::vector<std::uint32_t> step_by_step = shown(frames, by_swap);
+      ASSERT_EQ(step_by_step.size(), whole.size());
+      std::size_t wrong = 0, first = 0;
+      for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (step_by_step[i] != whole[i] && wrong++ == 0) first = i;
+      }
+      EXPECT_EQ(wrong, 0u) << "first difference at pixel " << first << " of 800x600"
+                           << (by_swap ? ", frames handed over by swapping" : "");
     }
-    EXPECT_EQ(wrong, 0u) << "first difference at pixel " << first << " of 800x600";
   }
 };
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -156,7 +157,9 @@ int main(int, char**) {
     push_wake();
   });
 
-  pc::DisplayState frame;
+  // Frames move between the show's thread, this one and the window by
+  // swapping buffers, not by copying them.
+  auto frame = std::make_unique<pc::DisplayState>();
   SDL_Event e;
   while (!g_show_done.load()) {
     if (!SDL_WaitEvent(&e)) continue;
@@ -191,8 +194,9 @@ int main(int, char**) {
       }
     } while (SDL_PollEvent(&e));
     if (sdl_host.take_frame(frame)) {
+      const bool graphics = pc::is_graphics_mode(frame->mode);
       display.show(frame);
-      sdl_host.pacing().frame_drawn(pc::is_graphics_mode(frame.mode));
+      sdl_host.pacing().frame_drawn(graphics);
     }
   }
   show.join();

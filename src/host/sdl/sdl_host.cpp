@@ -97,6 +97,14 @@ bool SdlHost::take_frame(pc::DisplayState& out) {
   return true;
 }
 
+bool SdlHost::take_frame(std::unique_ptr<pc::DisplayState>& out) {
+  std::lock_guard<std::mutex> lock(frame_mutex_);
+  if (!fresh_) return false;
+  newest_.swap(out);
+  fresh_ = false;
+  return true;
+}
+
 void SdlHost::enable_audio(int rate) {
   rate_ = rate;
   synth_ = std::make_unique<OplSynth>();

@@ -46,6 +46,9 @@ class SdlHost : public pc::Host {
   void stop(pc::Machine& m, int code);
   // Takes the newest frame presented since the last call; false when none.
   bool take_frame(pc::DisplayState& out);
+  // The same without a copy: out (not empty) is given the newest frame and
+  // its old buffer is kept for the next present.
+  bool take_frame(std::unique_ptr<pc::DisplayState>& out);
 
   // --- audio ---
   // Sound is wanted at this rate; until set, FM writes are dropped.

@@ -204,6 +204,13 @@ void WindowDisplay::show(const pc::DisplayState& frame) {
   repaint();
 }
 
+void WindowDisplay::show(std::unique_ptr<pc::DisplayState>& frame) {
+  if (have_frame_ && !dirty_ && looks_same(*frame, *shown_)) return;
+  shown_.swap(frame);
+  have_frame_ = true;
+  repaint();
+}
+
 void WindowDisplay::pack_dac(const pc::DisplayState& frame, const SDL_PixelFormat* format) {
   for (int i = 0; i < 256; ++i) {
     dac_packed_[static_cast<std::size_t>(i)] =

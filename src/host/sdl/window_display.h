@@ -36,6 +36,10 @@ class WindowDisplay {
   // Shows a frame when it looks different from the one on screen (or the
   // window needs repainting).
   void show(const pc::DisplayState& frame);
+  // The same without a copy: the window keeps the frame and hands back in
+  // frame the one it held before (or the frame itself when it was not
+  // needed). frame must not be empty.
+  void show(std::unique_ptr<pc::DisplayState>& frame);
   // The window's size or contents were lost: repaint at the next show or now.
   void invalidate() { dirty_ = true; surface_ = nullptr; }
   void repaint();

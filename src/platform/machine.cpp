@@ -69,11 +69,6 @@ void request_stop_of_all_machines(int exit_code) { g_stop_of_all.store(exit_code
 
 DisplayState Machine::snapshot_display() const {
   DisplayState d;
-  snapshot_display(d);
-  return d;
-}
-
-void Machine::snapshot_display(DisplayState& d) const {
   const auto& mem = *memory;
   d.mode = mem[kBiosData + 0x49];
   d.preset_row_scan = vga.crtc[8] & 0x1F;
@@ -87,11 +82,11 @@ void Machine::snapshot_display(DisplayState& d) const {
   d.dac = vga.dac;
   std::memcpy(d.pixels.data(), &mem[kVideoGraphics], d.pixels.size());
   std::memcpy(d.text.data(), &mem[kVideoText], d.text.size());
+  return d;
 }
 
 void Machine::present_retrace() {
-  snapshot_display(*retrace_display);
-  host->present(*retrace_display);
+  host->present(snapshot_display());
   ++next_retrace;
   ++retraces_presented;
 }

@@ -86,8 +86,6 @@ struct Machine {
   void advance_to(MachineTime t);
   // The display as it is now.
   DisplayState snapshot_display() const;
-  // The same into d, every field written.
-  void snapshot_display(DisplayState& d) const;
 
   // Lets time pass until a key is waiting (or the second code of an
   // extended key is pending).
@@ -102,9 +100,6 @@ struct Machine {
 
  private:
   void present_retrace();
-  // What present_retrace hands the host, kept so that a retrace does not
-  // clear and fill a new one.
-  std::unique_ptr<DisplayState> retrace_display = std::make_unique<DisplayState>();
   void run_tick();
   // Moves time towards t through the events due on the way; with
   // stop_on_key, returns true as soon as a key is waiting.

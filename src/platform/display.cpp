@@ -35,13 +35,7 @@ void render_text(const DisplayState& d, RgbImage& out) {
     std::uint8_t* dst = &out.rgb[y * 720 * 3];
     for (unsigned col = 0; col < columns; ++col) {
       const unsigned index = row * columns + col;
-      std::uint8_t ch = 0, attr = 0;
-      if (2 * index + 1 < d.text.size()) {
-        ch = d.text[2 * index];
-        attr = d.text[2 * index + 1];
-      }
-      unsigned fg = attr & 15, bg = (attr >> 4) & 7;
-      if ((attr & 0x80) && blink_off) fg = bg;
+      const auto [ch, fg, bg] = text_cell(d.text, index, blink_off);
       std::uint8_t bits = kFont8x16[ch * 16 + scan];
       // The ninth column repeats the eighth for the line-drawing characters.
       bool ninth = (ch >= 0xC0 && ch <= 0xDF) && (bits & 1);

@@ -67,14 +67,7 @@ void TextPage::draw_row(unsigned text_row) {
     const unsigned row = line / 16, scan = line % 16;
     for (unsigned col = 0; col < columns; ++col) {
       const unsigned index = row * columns + col;
-      std::uint8_t ch = 0, attr = 0;
-      if (2 * index + 1 < look_.text.size()) {
-        ch = look_.text[2 * index];
-        attr = look_.text[2 * index + 1];
-      }
-      unsigned fg = attr & 15;
-      const unsigned bg = (attr >> 4) & 7;
-      if ((attr & 0x80) && look_.blink_off) fg = bg;
+      const auto [ch, fg, bg] = pc::text_cell(look_.text, index, look_.blink_off);
       const bool cursor_here = look_.cursor_on && row == look_.cursor_row && col == look_.cursor_column &&
                                scan >= look_.cursor_first && scan <= look_.cursor_last;
       const std::uint8_t bits = cursor_here ? 0xFF : pc::kFont8x16[ch * 16 + scan];

@@ -59,16 +59,24 @@ thread_ticks() {
 process_ticks() { local s; read -r -a s < /proc/"$1"/stat; echo $((s[13] + s[14])); }
 now_ns() { date +%s%N; }
 
+# The X server of this display (xvfb-run's Xvfb), whose share is reported
+# beside bbstro's: on the X RENDER path it does the window's scaling.
+x_server_pid() { pgrep -n -f "^Xvfb ${DISPLAY:-none}( |\$)" || pgrep -n Xvfb; }
+
 # share PID SECONDS: the process's share of one core over SECONDS, as a
-# percent, with the audio thread's share after it.
+# percent, with the audio thread's share and the X server's after it.
 share() {
-  local pid=$1 seconds=$2 a b t0 t1 audio_a audio_b
+  local pid=$1 seconds=$2 a b t0 t1 audio_a audio_b x x_a=0 x_b=0
+  x=$(x_server_pid)
+  [ -n "$x" ] && x_a=$(process_ticks "$x")
   a=$(process_ticks "$pid"); audio_a=$(thread_ticks "$pid" | awk '/SDLAudio/ { n += $2 } END { print n + 0 }')
   t0=$(now_ns)
   sleep "$seconds"
   b=$(process_ticks "$pid"); audio_b=$(thread_ticks "$pid" | awk '/SDLAudio/ { n += $2 } END { print n + 0 }')
+  [ -n "$x" ] && x_b=$(process_ticks "$x")
   t1=$(now_ns)
-  echo "$(calc "100 * ($b - $a) / $clock_ticks / (($t1 - $t0) / 1e9)") $(calc "100 * ($audio_b - $audio_a) / $clock_ticks / (($t1 - $t0) / 1e9)")"
+  local span="(($t1 - $t0) / 1e9)"
+  echo "$(calc "100 * ($b - $a) / $clock_ticks / $span") $(calc "100 * ($audio_b - $audio_a) / $clock_ticks / $span") $(calc "100 * ($x_b - $x_a) / $clock_ticks / $span")"
 }
 
 window_run() {
@@ -84,11 +92,11 @@ window_run() {
   [ -n "$wid" ] || { echo "run-all: the window did not appear" >&2; kill "$pid"; exit 2; }
   # The fade in is over after about two seconds.
   sleep 3
-  read -r graphics audio_graphics < <(share "$pid" "$graphics_s")
+  read -r graphics audio_graphics x_graphics < <(share "$pid" "$graphics_s")
   xdotool key --window "$wid" space
   read -r fade _ < <(share "$pid" 2)
   sleep 1
-  read -r text audio_text < <(share "$pid" "$text_s")
+  read -r text audio_text x_text < <(share "$pid" "$text_s")
   local hwm
   hwm=$(awk '/VmHWM/ { print $2 }' /proc/"$pid"/status)
   xdotool key --window "$wid" space
@@ -111,9 +119,11 @@ window_run() {
   echo "start_ns $start"
   echo "graphics_pct $graphics"
   echo "graphics_audio_pct $audio_graphics"
+  echo "graphics_x_pct $x_graphics"
   echo "fade_pct $fade"
   echo "text_pct $text"
   echo "text_audio_pct $audio_text"
+  echo "text_x_pct $x_text"
   echo "closing_pct $closing"
   echo "peak_rss_kb $hwm"
   cat "$work/pacing.txt" 2>/dev/null
@@ -178,9 +188,12 @@ figure "graphics show with music, share of one core" "$(value graphics_pct)%" "<
 figure "  of it the sound thread (the floor)" "$(value graphics_audio_pct)%" "" 1
 figure "  ratio to the sound thread" "$(calc "$(value graphics_pct) / $(value graphics_audio_pct)" 1)x" "" 1
 figure "  ratio to the synth alone (bench_capture)" "$(calc "$(value graphics_pct) / ${synth_pct:-1}" 1)x" "" 1
+figure "  the X server meanwhile (not bbstro's)" "$(value graphics_x_pct)%" "" 1
 # A busy wait would take a whole core: anything near the show's own share is none.
 figure "graphics show's fade out" "$(value fade_pct)%" "no busy wait (< 10%)" "$(holds "$(value fade_pct) < 10")"
 figure "text screen, share of one core" "$(value text_pct)%" "<= 3%" "$(holds "$(value text_pct) <= 3")"
+figure "  of it the sound thread" "$(value text_audio_pct)%" "" 1
+figure "  the X server meanwhile (not bbstro's)" "$(value text_x_pct)%" "" 1
 figure "closing (music fade, typed line, pauses)" "$(value closing_pct)%" "no busy wait (< 10%)" "$(holds "$(value closing_pct) < 10")"
 figure "retraces over the run (${run_s} s)" "$retraces" ">= 60 s of them" "$(holds "$run_s >= 60 || $smoke")"
 figure "  late by more than 1 ms" "$(value late_retraces)" "0" "$(holds "$(value late_retraces) == 0")"
@@ -188,6 +201,7 @@ figure "  worst lateness" "$(calc "$(value worst_lateness_us) / 1000" 3) ms" "<=
 figure "  skipped (missing, or replaced before drawn)" "$(( $(value missing_retraces) + $(value frames_replaced_before_drawn) ))" "0" "$(holds "$(value missing_retraces) + $(value frames_replaced_before_drawn) == 0")"
 figure "sound buffers / underruns" "$(value audio_buffers)/$(value audio_underruns)" "0 underruns" "$(holds "$(value audio_underruns) == 0")"
 figure "  worst gap between sound buffers" "$(calc "$(value worst_audio_gap_us) / 1000" 1) ms" "" 1
+figure "window path / frames that waited for the X server" "$(value window_path)/$(value frames_waiting_for_x_server)" "" 1
 figure "start-up: exec to the first frame shown" "$first_ms ms" "at once" "$(holds "$first_ms < 150")"
 figure "start-up: exec to the first mode 13h frame shown" "$graphics_ms ms" "< 150 ms" "$(holds "$graphics_ms < 150")"
 figure "bbstro peak resident" "$(( $(value peak_rss_kb) / 1024 )) MB" "< 40 MB" "$(holds "$(value peak_rss_kb) < 40 * 1024")"

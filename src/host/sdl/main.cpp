@@ -68,11 +68,13 @@ SDL_AudioDeviceID open_audio(host::SdlHost& h) {
 
 // The run's timekeeping figures, for the benchmark script, into the file
 // that BBSTRO_PACING_REPORT names; nothing without it.
-void write_pacing_report(const host::PacingMonitor& pacing) {
+void write_pacing_report(const host::PacingMonitor& pacing, const host::WindowDisplay& display) {
   const char* path = std::getenv("BBSTRO_PACING_REPORT");
   if (!path || !*path) return;
   if (std::FILE* f = std::fopen(path, "w")) {
-    const std::string text = pacing.report();
+    const char* paths[] = {"renderer", "x_render", "framebuffer"};
+    const std::string text = pacing.report() + "window_path " + paths[static_cast<int>(display.path())] +
+                             "\nframes_waiting_for_x_server " + std::to_string(display.server_waits()) + "\n";
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
   }
@@ -202,7 +204,7 @@ int main(int, char**) {
   show.join();
 
   if (audio) SDL_CloseAudioDevice(audio);
-  write_pacing_report(sdl_host.pacing());
+  write_pacing_report(sdl_host.pacing(), display);
   const pc::DisplayState final_screen = machine.snapshot_display();
   SDL_Quit();
   const std::string text = host::final_screen_text(final_screen);

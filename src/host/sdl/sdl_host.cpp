@@ -31,6 +31,7 @@ pc::MachineTime SdlHost::wait_until(pc::MachineTime now, pc::MachineTime target)
     pacing_.reanchored();
   }
   const std::int64_t deadline = anchor + target;
+  if (deadline - wall < kShortestSleepNs) return target;
   while (!wake_ && wall < deadline) {
     input_cv_.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline)));
     wall = wall_ns();

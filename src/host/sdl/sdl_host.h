@@ -29,6 +29,12 @@ class SdlHost : public pc::Host {
   // A lag of the machine behind the wall clock beyond which the clock is
   // re-anchored instead of letting the machine race to catch up.
   static constexpr std::int64_t kMaxLagNs = 250 * pc::kNanosPerMilli;
+  // Waits that end sooner than this are not slept: the machine runs ahead
+  // of the wall clock by at most this much until its next longer wait. A
+  // sleep this short costs more than it is worth (the 64 us of each
+  // vertical retrace, which the show waits out before waiting for the
+  // next one, would otherwise be a second wake-up every retrace).
+  static constexpr std::int64_t kShortestSleepNs = 200'000;
 
   // frame_ready is called from the show's thread after a new frame was left
   // for take_frame (to wake the main thread); it may be empty.

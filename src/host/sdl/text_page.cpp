@@ -53,6 +53,7 @@ bool TextPage::update(const pc::DisplayState& frame, const std::array<std::uint3
   }
   look_ = look;
   drawn_ = true;
+  rows_drawn_ = rows;
   for (unsigned row = 0; row < rows.size(); ++row) {
     if (rows[row]) draw_row(row);
   }

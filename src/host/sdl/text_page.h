@@ -27,6 +27,10 @@ class TextPage {
   const std::uint32_t* visible(const pc::DisplayState& frame) const {
     return pixels_.data() + static_cast<std::size_t>(frame.preset_row_scan & 0x1F) * kWidth;
   }
+  // The whole page, kLines lines of kWidth pixels.
+  const std::uint32_t* pixels() const { return pixels_.data(); }
+  // Which of the 27 rows the last update that drew anything drew.
+  const std::array<bool, kLines / 16>& rows_drawn() const { return rows_drawn_; }
 
  private:
   // What the page's pixels depend on.
@@ -43,6 +47,7 @@ class TextPage {
 
   Look look_;
   bool drawn_ = false;
+  std::array<bool, kLines / 16> rows_drawn_{};
   std::vector<std::uint32_t> pixels_ = std::vector<std::uint32_t>(static_cast<std::size_t>(kWidth) * kLines);
 };
 

@@ -95,6 +95,7 @@ bool looks_same(const pc::DisplayState& a, const pc::DisplayState& b) {
 }
 
 WindowDisplay::~WindowDisplay() {
+  xrender_.close();
   if (texture_format_) SDL_FreeFormat(texture_format_);
   if (source_texture_) SDL_DestroyTexture(source_texture_);
   if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
@@ -129,7 +130,13 @@ bool WindowDisplay::open(std::string& error) {
     SDL_FreeSurface(surface);
   }
   SDL_ShowWindow(window_);
-  path_ = gpu && open_renderer() ? Path::kRenderer : Path::kFramebuffer;
+  if (gpu && open_renderer()) {
+    path_ = Path::kRenderer;
+  } else if (xrender_.open(window_)) {
+    path_ = Path::kXRender;
+  } else {
+    path_ = Path::kFramebuffer;
+  }
   return true;
 }
 
@@ -241,6 +248,8 @@ void WindowDisplay::repaint() {
   if (!window_ || !have_frame_) return;
   if (path_ == Path::kRenderer) {
     draw_renderer();
+  } else if (path_ == Path::kXRender) {
+    draw_xrender();
   } else {
     draw_framebuffer();
   }
@@ -282,6 +291,81 @@ void WindowDisplay::draw_renderer() {
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, scaled_texture_ ? scaled_texture_ : source_texture_, nullptr, &dest);
   SDL_RenderPresent(renderer_);
+}
+
+void WindowDisplay::draw_xrender() {
+  const pc::DisplayState& frame = *shown_;
+  const bool graphics = pc::is_graphics_mode(frame.mode);
+  int window_w = 0, window_h = 0;
+  SDL_GetWindowSize(window_, &window_w, &window_h);
+  const int source_w = graphics ? 320 : TextPage::kWidth, source_h = graphics ? 200 : TextPage::kLines;
+  // The server keeps the source pixels between frames: only what changed
+  // goes to it. A new source size, new colours, a mode change, a resize or
+  // an expose send and draw all of it.
+  bool full = dirty_ || graphics != drawn_graphics_ || (graphics && frame.dac != drawn_dac_) ||
+              window_w != drawn_w_ || window_h != drawn_h_ || source_w != xrender_source_w_ ||
+              source_h != xrender_source_h_;
+  if (source_w != xrender_source_w_ || source_h != xrender_source_h_) {
+    xrender_source_w_ = xrender_source_h_ = 0;
+    if (!xrender_.set_source(source_w, source_h)) return;
+    xrender_source_w_ = source_w;
+    xrender_source_h_ = source_h;
+  }
+  const Rect r = fit_four_by_three(window_w, window_h);
+  const SDL_PixelFormat* format = xrender_.format();
+  xrender_.begin();
+  Rect area;
+  if (graphics) {
+    if (full) {
+      convert(frame, format);
+      xrender_.upload(source_.data(), 320, Rect{0, 0, 320, 200});
+      drawn_pixels_ = frame.pixels;
+      area = r;
+    } else {
+      Rect changed;
+      for (int y = 0; y < 200; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * 320;
+        for_changed_runs(&frame.pixels[at], &drawn_pixels_[at], 320, [&](int x, int w) {
+          for (int i = x; i < x + w; ++i) {
+            source_[at + static_cast<std::size_t>(i)] = dac_packed_[frame.pixels[at + static_cast<std::size_t>(i)]];
+          }
+          changed = united(changed, Rect{x, y, w, 1});
+        });
+      }
+      if (changed.w <= 0 || changed.h <= 0) return;
+      xrender_.upload(source_.data(), 320, changed);
+      X11RenderOutput::window_span(changed.x, changed.w, 320, r.w, area.x, area.w);
+      X11RenderOutput::window_span(changed.y, changed.h, 200, r.h, area.y, area.h);
+      area.x += r.x;
+      area.y += r.y;
+    }
+    xrender_.composite(0, 200, r, area);
+  } else {
+    pack_dac(frame, format);
+    const bool redrawn = page_.update(frame, dac_packed_);
+    if (full) {
+      xrender_.upload(page_.pixels(), TextPage::kWidth, Rect{0, 0, TextPage::kWidth, TextPage::kLines});
+    } else if (redrawn) {
+      const auto& rows = page_.rows_drawn();
+      for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        if (rows[static_cast<std::size_t>(row)]) {
+          xrender_.upload(page_.pixels(), TextPage::kWidth, Rect{0, row * 16, TextPage::kWidth, 16});
+        }
+      }
+    } else if (frame.preset_row_scan == drawn_preset_) {
+      return;
+    }
+    // The preset row scan picks the 400 lines shown: the transform moves
+    // the page, the server scales it.
+    xrender_.composite(frame.preset_row_scan & 0x1F, TextPage::kVisibleLines, r, r);
+  }
+  if (full) xrender_.clear_outside(window_w, window_h, r);
+  xrender_.finish();
+  drawn_graphics_ = graphics;
+  drawn_dac_ = frame.dac;
+  drawn_preset_ = frame.preset_row_scan;
+  drawn_w_ = window_w;
+  drawn_h_ = window_h;
 }
 
 void WindowDisplay::keep_text_on_screen() {

@@ -1,7 +1,9 @@
 // The window's picture: the emulated display drawn into an SDL window at
 // 4:3, by the hardware renderer with sharp scaling (whole-number prescale,
 // then a smooth step) or, where the renderer would be software anyway, by
-// the plain X11 framebuffer with our nearest-neighbour scaler.
+// the X server's RENDER scaling of the display's own pixels, or where that
+// is missing too (no X11, an old server), by the plain framebuffer with our
+// nearest-neighbour scaler.
 #pragma once
 
 #include <SDL.h>
@@ -14,6 +16,7 @@
 
 #include "host/sdl/scaler.h"
 #include "host/sdl/text_page.h"
+#include "host/sdl/x11_render.h"
 #include "platform/display.h"
 
 namespace host {
@@ -21,7 +24,7 @@ namespace host {
 class WindowDisplay {
  public:
   // How pictures reach the screen.
-  enum class Path { kRenderer, kFramebuffer };
+  enum class Path { kRenderer, kXRender, kFramebuffer };
 
   WindowDisplay() = default;
   ~WindowDisplay();
@@ -31,6 +34,9 @@ class WindowDisplay {
   // Opens the window (title "bbstro") at a size that suits the desktop.
   bool open(std::string& error);
   Path path() const { return path_; }
+  // On the X RENDER path, how many frames had to wait for the server to
+  // finish the one before.
+  unsigned long server_waits() const { return xrender_.waits(); }
   SDL_Window* window() const { return window_; }
 
   // Shows a frame when it looks different from the one on screen (or the
@@ -54,6 +60,7 @@ class WindowDisplay {
   void pack_dac(const pc::DisplayState& frame, const SDL_PixelFormat* format);
   void draw_renderer();
   void draw_framebuffer();
+  void draw_xrender();
   // Keeps a copy of the text frame's source pixels as the window shows them.
   void keep_text_on_screen();
 
@@ -79,12 +86,19 @@ class WindowDisplay {
   int texture_w_ = 0, texture_h_ = 0, scaled_w_ = 0, scaled_h_ = 0;
   SDL_PixelFormat* texture_format_ = nullptr;
 
+  // X RENDER path: what the server's source pixmap holds and the window
+  // size it was last drawn at.
+  X11RenderOutput xrender_;
+  int xrender_source_w_ = 0, xrender_source_h_ = 0;
+  int drawn_w_ = 0, drawn_h_ = 0;
+
   // Framebuffer path.
   SDL_Surface* surface_ = nullptr;       // the window's surface, fetched again after a resize
   SDL_Surface* staging_ = nullptr;       // a 32-bit surface when the window's is not
   NearestScaler scaler_;
-  // What the window shows, to find what a new frame changes: a mode 13h
-  // frame's pixels and colours, or a text frame's source pixels.
+  // What the window shows, to find what a new frame changes (framebuffer
+  // and X RENDER paths): a mode 13h frame's pixels and colours, or a text
+  // frame's source pixels.
   bool drawn_graphics_ = false;
   std::array<std::uint8_t, 768> drawn_dac_{};
   std::array<std::uint8_t, 64000> drawn_pixels_{};

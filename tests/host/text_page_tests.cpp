@@ -133,4 +133,25 @@ TEST(TextPage, IsDrawnAgainOnlyWhenWhatItShowsChangesAndThenMatches) {
   EXPECT_FALSE(page.update(*d, dac));
 }
 
+TEST(TextPage, ANewBlinkPhaseRedrawsOnlyTheRowsWithBlinkingCells) {
+  auto d = busy_text_frame();
+  for (std::size_t i = 1; i < d->text.size(); i += 2) d->text[i] &= 0x7F;
+  d->text[2 * (3 * 80 + 7) + 1] |= 0x80;    // row 3
+  d->text[2 * (26 * 80 + 79) + 1] |= 0x80;  // row 26, its last cell
+  d->cursor_start = 0x20;
+  d->frame = 0;
+  host::TextPage page;
+  const auto dac = packed_dac(*d);
+  ASSERT_TRUE(page.update(*d, dac));
+  for (const std::uint64_t frame : {16u, 32u, 48u}) {  // off, on, off
+    d->frame = frame;
+    SCOPED_TRACE(frame);
+    ASSERT_TRUE(page.update(*d, dac));
+    EXPECT_EQ(mismatches(page, *d), 0);
+    for (unsigned row = 0; row < page.rows_drawn().size(); ++row) {
+      EXPECT_EQ(page.rows_drawn()[row], row == 3 || row == 26) << "row " << row;
+    }
+  }
+}
+
 }  // namespace

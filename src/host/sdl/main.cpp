@@ -154,6 +154,7 @@ int main(int, char**) {
 
   int exit_code = 0;
   std::thread show([&] {
+    sdl_host.restart_clock();  // the first retrace is due as the show starts
     exit_code = pc::run_program(machine, bbstro_main);
     g_show_done.store(true);
     push_wake();

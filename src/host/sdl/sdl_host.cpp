@@ -32,6 +32,9 @@ pc::MachineTime SdlHost::wait_until(pc::MachineTime now, pc::MachineTime target)
   }
   const std::int64_t deadline = anchor + target;
   if (deadline - wall < kShortestSleepNs) return target;
+  if (deadline - wall < kMaxLeadNs && pc::retrace_at_or_before(target) == pc::retrace_at_or_before(now)) {
+    return target;
+  }
   while (!wake_ && wall < deadline) {
     input_cv_.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline)));
     wall = wall_ns();

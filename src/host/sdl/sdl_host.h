@@ -35,6 +35,12 @@ class SdlHost : public pc::Host {
   // vertical retrace, which the show waits out before waiting for the
   // next one, would otherwise be a second wake-up every retrace).
   static constexpr std::int64_t kShortestSleepNs = 200'000;
+  // Nor are waits that end before the next retrace starts (the timer tick
+  // that runs the music, mostly) while the machine would be no further
+  // ahead of the wall clock than this: nothing outside sees the machine
+  // between retraces, its FM writes carry their own machine time, and the
+  // wait for the retrace after it sleeps to the retrace's due time.
+  static constexpr std::int64_t kMaxLeadNs = 15'000'000;
 
   // frame_ready is called from the show's thread after a new frame was left
   // for take_frame (to wake the main thread); it may be empty.
@@ -42,6 +48,8 @@ class SdlHost : public pc::Host {
 
   // --- the show's thread ---
   pc::MachineTime wait_until(pc::MachineTime now, pc::MachineTime target) override;
+  // Machine time 0 is now: called as the show starts.
+  void restart_clock() { anchor_.store(wall_ns()); }
   void poll_input(pc::Machine& m) override;
   void present(const pc::DisplayState& display) override;
   void opl_write(pc::MachineTime t, std::uint8_t reg, std::uint8_t value) override;

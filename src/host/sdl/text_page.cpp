@@ -23,10 +23,17 @@ bool TextPage::update(const pc::DisplayState& frame, const std::array<std::uint3
   look.mode = frame.mode;
   for (int c = 0; c < 16; ++c) look.colours[static_cast<std::size_t>(c)] = dac_packed[kTextColourEntry[c]];
   look.text = frame.text;
-  // The cursor and the blink phase count only where they show.
-  const unsigned cells = 27 * columns_of(frame.mode);
+  // The cursor and the blink phase count only where they show; a new blink
+  // phase redraws only the rows that hold blinking cells.
+  const unsigned columns = columns_of(frame.mode);
+  std::array<bool, kLines / 16> row_blinks{};
   bool blinks = false;
-  for (unsigned i = 0; i < cells && !blinks; ++i) blinks = (frame.text[2 * i + 1] & 0x80) != 0;
+  for (unsigned row = 0; row < row_blinks.size(); ++row) {
+    for (unsigned col = 0; col < columns && !row_blinks[row]; ++col) {
+      row_blinks[row] = (frame.text[2 * (row * columns + col) + 1] & 0x80) != 0;
+    }
+    blinks = blinks || row_blinks[row];
+  }
   look.blink_off = blinks && (frame.frame / 16) % 2 == 1;
   look.cursor_on = (frame.cursor_start & 0x20) == 0 && (frame.frame / 8) % 2 == 0;
   if (look.cursor_on) {
@@ -37,17 +44,17 @@ bool TextPage::update(const pc::DisplayState& frame, const std::array<std::uint3
   }
   if (drawn_ && look == look_) return false;
   // Only the rows that look different are drawn again: those whose cells
-  // changed and those the cursor leaves or enters.
-  const unsigned columns = columns_of(frame.mode);
-  const bool all = !drawn_ || look.mode != look_.mode || look.colours != look_.colours ||
-                   look.blink_off != look_.blink_off;
+  // changed, those the cursor leaves or enters, and on a new blink phase
+  // those with blinking cells.
+  const bool all = !drawn_ || look.mode != look_.mode || look.colours != look_.colours;
+  const bool blink_flipped = look.blink_off != look_.blink_off;
   const bool cursor_moved = look.cursor_on != look_.cursor_on || look.cursor_row != look_.cursor_row ||
                             look.cursor_column != look_.cursor_column || look.cursor_first != look_.cursor_first ||
                             look.cursor_last != look_.cursor_last;
   std::array<bool, kLines / 16> rows{};
   for (unsigned row = 0; row < rows.size(); ++row) {
     const std::size_t at = 2 * row * columns, n = 2 * columns;
-    rows[row] = all || std::memcmp(&look.text[at], &look_.text[at], n) != 0 ||
+    rows[row] = all || (blink_flipped && row_blinks[row]) || std::memcmp(&look.text[at], &look_.text[at], n) != 0 ||
                 (cursor_moved && ((look.cursor_on && look.cursor_row == row) ||
                                   (look_.cursor_on && look_.cursor_row == row)));
   }

@@ -6,6 +6,7 @@
 #include <adplug/nemuopl.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,55 @@ std::vector<Step> scrambled_registers() {
   return s;
 }
 
+std::vector<Step> envelope_rates_and_live_changes() {
+  // Four rounds over the nine channels that between them take every attack,
+  // decay, sustain and release rate, with and without key scaling of rate,
+  // sustained and not, at every block; then, while the notes sound, their
+  // frequency, level, key scaling level, multiplier and vibrato change, and
+  // the notes are keyed off and, in the next round, on again during their
+  // release.
+  std::vector<Step> s{{0, 0x01, 0x20}, {0, 0xBD, 0xC0}};
+  for (int r = 0; r < 4; ++r) {
+    for (int ch = 0; ch < 9; ++ch) {
+      const int op = (ch / 3) * 8 + ch % 3;
+      auto u8 = [](int v) { return static_cast<std::uint8_t>(v); };
+      const int fnum = 200 + 93 * ch + 37 * r;
+      const int block = (ch + 3 * r) % 8;
+      const Step regs[] = {
+          {1, u8(0x20 + op), u8((ch & 1 ? 0x10 : 0) | (r & 1 ? 0x20 : 0) | (ch % 3 == 0 ? 0x40 : 0) | ((ch + r) % 16))},
+          {1, u8(0x23 + op), u8((ch & 2 ? 0x10 : 0) | (r & 2 ? 0 : 0x20) | (ch % 4 == 1 ? 0x80 : 0) | ((3 * ch + r) % 16))},
+          {1, u8(0x40 + op), u8(((ch + r) % 4) << 6 | (5 * ch + 7 * r) % 40)},
+          {1, u8(0x43 + op), u8(((ch + 2 * r) % 4) << 6 | (3 * r + ch) % 12)},
+          {1, u8(0x60 + op), u8(((ch + 9 * r) % 16) << 4 | (7 * ch + 5 * r) % 16)},
+          {1, u8(0x63 + op), u8(((3 * ch + 7 * r + 1) % 16) << 4 | (5 * ch + 3 * r + 2) % 16)},
+          {1, u8(0x80 + op), u8(((2 * ch + r) % 16) << 4 | (ch + 4 * r) % 16)},
+          {1, u8(0x83 + op), u8(((5 * ch + 3 * r) % 16) << 4 | (3 * ch + 5 * r + 1) % 16)},
+          {1, u8(0xE0 + op), u8((ch + r) % 4)},
+          {1, u8(0xE3 + op), u8((2 * ch + r) % 4)},
+          {1, u8(0xC0 + ch), u8(((ch + r) % 8) << 1 | (ch + r) % 2)},
+          {1, u8(0xA0 + ch), u8(fnum & 0xFF)},
+          {1, u8(0xB0 + ch), u8(0x20 | block << 2 | fnum >> 8)},
+      };
+      s.insert(s.end(), std::begin(regs), std::end(regs));
+    }
+    for (int ch = 0; ch < 9; ++ch) {
+      const int op = (ch / 3) * 8 + ch % 3;
+      const int fnum = 900 - 71 * ch + 13 * r;
+      const int block = (2 * ch + r) % 8;
+      s.push_back({ch == 0 ? 1500 : 40, static_cast<std::uint8_t>(0xA0 + ch), static_cast<std::uint8_t>(fnum & 0xFF)});
+      s.push_back({40, static_cast<std::uint8_t>(0xB0 + ch), static_cast<std::uint8_t>(0x20 | block << 2 | fnum >> 8)});
+      s.push_back({40, static_cast<std::uint8_t>(0x43 + op), static_cast<std::uint8_t>(((ch + r + 1) % 4) << 6 | (ch * 2) % 20)});
+      s.push_back({40, static_cast<std::uint8_t>(0x20 + op), static_cast<std::uint8_t>((ch % 3 == 0 ? 0 : 0x40) | (ch + r + 5) % 16)});
+      s.push_back({40, static_cast<std::uint8_t>(0x23 + op), static_cast<std::uint8_t>((ch % 2 ? 0x40 : 0xA0) | (ch + 2 * r + 1) % 16)});
+    }
+    for (int ch = 0; ch < 9; ++ch) {
+      s.push_back({ch == 0 ? 1500 : 60, static_cast<std::uint8_t>(0xB0 + ch), static_cast<std::uint8_t>(ch % 4)});
+    }
+    s.push_back({1200 + 800 * r, 0xBD, static_cast<std::uint8_t>(r & 1 ? 0x00 : 0x80)});
+  }
+  return s;
+}
+
 class OplSynthReference : public ::testing::TestWithParam<Workout> {};
 
 TEST_P(OplSynthReference, SoundsSampleForSampleAsAdPlugsLibraryBuild) {
@@ -171,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Workouts, OplSynthReference,
                          ::testing::Values(Workout{"AllNineVoices", all_nine_voices},
                                            Workout{"RhythmSection", rhythm_section},
                                            Workout{"KeySplitAndFastEnvelopes", key_split_and_fast_envelopes},
-                                           Workout{"ScrambledRegisters", scrambled_registers}),
+                                           Workout{"ScrambledRegisters", scrambled_registers},
+                                           Workout{"EnvelopeRatesAndLiveChanges", envelope_rates_and_live_changes}),
                          [](const ::testing::TestParamInfo<Workout>& p) { return std::string(p.param.name); });
 
 class CarriedTune : public MusicTest {};

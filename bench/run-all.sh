@@ -28,7 +28,7 @@ for arg in "$@"; do
   esac
 done
 build=$(cd "$build" 2>/dev/null && pwd) || { echo "run-all: no build folder $build" >&2; exit 2; }
-for program in bbstro bbstro-capture bench/bench_capture; do
+for program in bbstro bbstro-capture bench/bench_capture bench/wake_floor; do
   [ -x "$build/$program" ] || { echo "run-all: $build/$program is not built" >&2; exit 2; }
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/bbstro-perf.XXXXXX")
@@ -84,7 +84,11 @@ window_run() {
   if [ "$smoke" = 1 ]; then graphics_s=4; text_s=4; closing_s=8; fi
   export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null BBSTRO_PACING_REPORT="$work/pacing.txt"
   cd "$work" || exit 2
-  local start pid wid
+  local start pid wid floor_pid
+  # A bare sleeper at the retrace rate beside bbstro, for as long as the
+  # show runs: the lateness any thread gets from this machine.
+  "$build/bench/wake_floor" "$((graphics_s + text_s + closing_s + 8))" > "$work/floor.txt" 2>&1 &
+  floor_pid=$!
   start=$(now_ns)
   "$build/bbstro" > "$work/window.out" 2>&1 &
   pid=$!
@@ -127,6 +131,8 @@ window_run() {
   echo "closing_pct $closing"
   echo "peak_rss_kb $hwm"
   cat "$work/pacing.txt" 2>/dev/null
+  wait "$floor_pid"
+  sed 's/^/floor_/' "$work/floor.txt"
 }
 
 if [ "$inside" = 1 ]; then
@@ -198,6 +204,8 @@ figure "closing (music fade, typed line, pauses)" "$(value closing_pct)%" "no bu
 figure "retraces over the run (${run_s} s)" "$retraces" ">= 60 s of them" "$(holds "$run_s >= 60 || $smoke")"
 figure "  late by more than 1 ms" "$(value late_retraces)" "0" "$(holds "$(value late_retraces) == 0")"
 figure "  worst lateness" "$(calc "$(value worst_lateness_us) / 1000" 3) ms" "<= 1 ms" "$(holds "$(value worst_lateness_us) <= 1000")"
+figure "  a bare sleeper beside it: late by more than 1 ms" "$(value floor_late_retraces)/$(value floor_retraces)" "(the machine's floor)" 1
+figure "  a bare sleeper beside it: worst lateness" "$(calc "$(value floor_worst_lateness_us) / 1000" 3) ms" "(the machine's floor)" 1
 figure "  skipped (missing, or replaced before drawn)" "$(( $(value missing_retraces) + $(value frames_replaced_before_drawn) ))" "0" "$(holds "$(value missing_retraces) + $(value frames_replaced_before_drawn) == 0")"
 figure "sound buffers / underruns" "$(value audio_buffers)/$(value audio_underruns)" "0 underruns" "$(holds "$(value audio_underruns) == 0")"
 figure "  worst gap between sound buffers" "$(calc "$(value worst_audio_gap_us) / 1000" 1) ms" "" 1

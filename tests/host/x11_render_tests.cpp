@@ -28,6 +28,10 @@
 #include "platform/display.h"
 #include "platform/vga.h"
 
+// In a sanitizer build: the D-Bus library that SDL's X11 driver starts keeps
+// a buffer SDL cannot free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus\n"; }
+
 namespace {
 
 // Xvfb on a display number of its own choosing (-displayfd), for the suite.

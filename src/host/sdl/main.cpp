@@ -207,6 +207,7 @@ int main(int, char**) {
   if (audio) SDL_CloseAudioDevice(audio);
   write_pacing_report(sdl_host.pacing(), display);
   const pc::DisplayState final_screen = machine.snapshot_display();
+  display.close();
   SDL_Quit();
   const std::string text = host::final_screen_text(final_screen);
   std::fwrite(text.data(), 1, text.size(), stdout);

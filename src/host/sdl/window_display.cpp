@@ -94,7 +94,9 @@ bool looks_same(const pc::DisplayState& a, const pc::DisplayState& b) {
          (a.frame / 16) % 2 == (b.frame / 16) % 2 && (a.frame / 8) % 2 == (b.frame / 8) % 2 && a.text == b.text;
 }
 
-WindowDisplay::~WindowDisplay() {
+WindowDisplay::~WindowDisplay() { close(); }
+
+void WindowDisplay::close() {
   xrender_.close();
   if (texture_format_) SDL_FreeFormat(texture_format_);
   if (source_texture_) SDL_DestroyTexture(source_texture_);
@@ -102,6 +104,12 @@ WindowDisplay::~WindowDisplay() {
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (staging_) SDL_FreeSurface(staging_);
   if (window_) SDL_DestroyWindow(window_);
+  texture_format_ = nullptr;
+  source_texture_ = scaled_texture_ = nullptr;
+  renderer_ = nullptr;
+  staging_ = nullptr;
+  surface_ = nullptr;
+  window_ = nullptr;
 }
 
 bool WindowDisplay::open(std::string& error) {

@@ -33,6 +33,9 @@ class WindowDisplay {
 
   // Opens the window (title "bbstro") at a size that suits the desktop.
   bool open(std::string& error);
+  // Closes the window and frees what the display server holds for it;
+  // before SDL_Quit, which closes the connection to it.
+  void close();
   Path path() const { return path_; }
   // On the X RENDER path, how many frames had to wait for the server to
   // finish the one before.

@@ -56,7 +56,7 @@ thread_ticks() {
     echo "${s[1]} $((s[13] + s[14]))"
   done
 }
-process_ticks() { local s; read -r -a s < /proc/"$1"/stat; echo $((s[13] + s[14])); }
+process_ticks() { local s; read -r -a s < /proc/"$1"/stat 2>/dev/null || return 1; echo $((s[13] + s[14])); }
 now_ns() { date +%s%N; }
 
 # The X server of this display (xvfb-run's Xvfb), whose share is reported

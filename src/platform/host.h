@@ -36,6 +36,13 @@ class Host {
   // shows at that moment.
   virtual void present(const DisplayState& display) = 0;
 
+  // A host that keeps frames in buffers of its own may lend the machine one
+  // to fill at each retrace (every field is written): the machine then
+  // calls present_filled instead of present, and the frame is never copied.
+  // nullptr (the default): present is called.
+  virtual DisplayState* frame_buffer() { return nullptr; }
+  virtual void present_filled() {}
+
   // Called for every write to the FM chip's data port (389h) with the
   // register index last written to 388h, stamped with machine time.
   virtual void opl_write(MachineTime t, std::uint8_t reg, std::uint8_t value) = 0;

@@ -69,6 +69,11 @@ void request_stop_of_all_machines(int exit_code) { g_stop_of_all.store(exit_code
 
 DisplayState Machine::snapshot_display() const {
   DisplayState d;
+  snapshot_display_into(d);
+  return d;
+}
+
+void Machine::snapshot_display_into(DisplayState& d) const {
   const auto& mem = *memory;
   d.mode = mem[kBiosData + 0x49];
   d.preset_row_scan = vga.crtc[8] & 0x1F;
@@ -82,11 +87,15 @@ DisplayState Machine::snapshot_display() const {
   d.dac = vga.dac;
   std::memcpy(d.pixels.data(), &mem[kVideoGraphics], d.pixels.size());
   std::memcpy(d.text.data(), &mem[kVideoText], d.text.size());
-  return d;
 }
 
 void Machine::present_retrace() {
-  host->present(snapshot_display());
+  if (DisplayState* buffer = host->frame_buffer()) {
+    snapshot_display_into(*buffer);
+    host->present_filled();
+  } else {
+    host->present(snapshot_display());
+  }
   ++next_retrace;
   ++retraces_presented;
 }

@@ -86,6 +86,8 @@ struct Machine {
   void advance_to(MachineTime t);
   // The display as it is now.
   DisplayState snapshot_display() const;
+  // The same into a frame of the caller's, every field written.
+  void snapshot_display_into(DisplayState& d) const;
 
   // Lets time pass until a key is waiting (or the second code of an
   // extended key is pending).

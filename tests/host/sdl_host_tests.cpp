@@ -56,6 +56,41 @@ TEST(SdlHost, HandsOverFramesBySwappingBuffers) {
   EXPECT_EQ(g_wakes, 4);
 }
 
+// The machine fills the show thread's own buffer at each retrace and hands
+// it over by swapping: every field is the machine's display of that moment,
+// with nothing left over from the frame the buffer held before.
+TEST(SdlHost, FramesFilledInTheHostsBufferAreTheMachinesDisplayWhole) {
+  g_wakes = 0;
+  host::SdlHost h(count_wake);
+  pc::Machine m(h);
+  auto& mem = *m.memory;
+  auto out = std::make_unique<pc::DisplayState>();
+  for (std::uint64_t n = 1; n <= 3; ++n) {
+    mem[0x449] = n == 2 ? 3 : 0x13;  // the BIOS's video mode
+    m.vga.crtc[8] = static_cast<std::uint8_t>(n);
+    m.vga.crtc[0x0A] = static_cast<std::uint8_t>(0x20 * (n % 2));
+    m.vga.crtc[0x0F] = static_cast<std::uint8_t>(81 * n);  // the cursor's place
+    m.vga.dac[3 * n] = static_cast<std::uint8_t>(10 + n);
+    for (std::uint32_t i = 0; i < 64000; i += 997) mem[0xA0000 + i] = static_cast<std::uint8_t>(n * 7 + i);
+    for (std::uint32_t i = 0; i < 8192; i += 331) mem[0xB8000 + i] = static_cast<std::uint8_t>(n * 5 + i);
+    const pc::DisplayState want = m.snapshot_display();
+    m.advance_to(pc::retrace_start(n) + 1);  // retrace n, in real time
+    ASSERT_TRUE(h.take_frame(out)) << "retrace " << n;
+    EXPECT_EQ(out->frame, n);
+    EXPECT_EQ(out->mode, want.mode);
+    EXPECT_EQ(out->preset_row_scan, want.preset_row_scan);
+    EXPECT_EQ(out->cursor_start, want.cursor_start);
+    EXPECT_EQ(out->cursor_column, want.cursor_column);
+    EXPECT_EQ(out->cursor_row, want.cursor_row);
+    EXPECT_TRUE(out->dac == want.dac) << "retrace " << n;
+    EXPECT_TRUE(out->pixels == want.pixels) << "retrace " << n;
+    EXPECT_TRUE(out->text == want.text) << "retrace " << n;
+    out->pixels.fill(0xEE);  // the buffer handed back is the next one filled
+    out->text.fill(0xEE);
+  }
+  EXPECT_EQ(g_wakes, 3);
+}
+
 TEST(SdlHost, QueuedKeysReachTheBiosBufferInOrder) {
   host::SdlHost h;
   pc::Machine m(h);

@@ -154,4 +154,61 @@ TEST(TextPage, ANewBlinkPhaseRedrawsOnlyTheRowsWithBlinkingCells) {
   }
 }
 
+// The text moved a row up or down, as the scroller's window copy moves it,
+// with the vacated row filled anew.
+std::unique_ptr<pc::DisplayState> moved_by_a_row(const pc::DisplayState& d, int by, std::uint8_t fill) {
+  auto next = std::make_unique<pc::DisplayState>(d);
+  for (int row = 0; row < 27; ++row) {
+    const int from = row + by;
+    for (int i = 0; i < 160; ++i) {
+      next->text[static_cast<std::size_t>(row * 160 + i)] =
+          from >= 0 && from < 27 ? d.text[static_cast<std::size_t>(from * 160 + i)]
+                                 : static_cast<std::uint8_t>(i % 2 ? 0x1E : fill + i / 2);
+    }
+  }
+  return next;
+}
+
+TEST(TextPage, RowsThatOnlyMovedAreMovedNotDrawnAndThePageMatches) {
+  for (const int by : {1, -1}) {
+    SCOPED_TRACE(by);
+    auto d = busy_text_frame();
+    for (std::size_t i = 1; i < d->text.size(); i += 2) d->text[i] &= 0x7F;
+    d->cursor_start = 12;
+    d->cursor_end = 13;
+    d->cursor_row = 10;
+    d->cursor_column = 5;
+    host::TextPage page;
+    const auto dac = packed_dac(*d);
+    ASSERT_TRUE(page.update(*d, dac));
+    auto next = moved_by_a_row(*d, by, 'A');
+    ASSERT_TRUE(page.update(*next, dac));
+    EXPECT_EQ(page.moved_by(), by);
+    // Drawn: the new row, the cursor's row, and the row that moved away
+    // from under the cursor.
+    const unsigned vacated = by > 0 ? 26 : 0, left = static_cast<unsigned>(10 - by);
+    for (unsigned row = 0; row < 27; ++row) {
+      const bool drawn = row == vacated || row == 10 || row == left;
+      EXPECT_EQ(page.rows_drawn()[row], drawn) << "row " << row;
+      EXPECT_EQ(page.rows_moved()[row], !drawn) << "row " << row;
+    }
+    for (const std::uint8_t preset : {0, 31}) {
+      next->preset_row_scan = preset;
+      EXPECT_EQ(mismatches(page, *next), 0) << "preset " << int(preset);
+    }
+    // Moved again while the blinking cells change phase: those rows are
+    // drawn anew.
+    next->text[2 * (20 * 80 + 3) + 1] |= 0x80;
+    ASSERT_TRUE(page.update(*next, dac));
+    auto again = moved_by_a_row(*next, by, 'a');
+    again->frame = 16;
+    ASSERT_TRUE(page.update(*again, dac));
+    EXPECT_TRUE(page.rows_drawn()[static_cast<unsigned>(20 - by)]);
+    for (const std::uint8_t preset : {0, 31}) {
+      again->preset_row_scan = preset;
+      EXPECT_EQ(mismatches(page, *again), 0) << "preset " << int(preset);
+    }
+  }
+}
+
 }  // namespace

@@ -308,10 +308,21 @@ TEST_F(XRenderWindow, ScrollingTypingAndModeChangesEndAsTheLastFrameDrawnWhole) 
   cursor->cursor_row = 24;
   cursor->cursor_column = 79;
   cursor->preset_row_scan = 15;
+  // The scroller's window copy: the text a row up, then a row down again.
+  auto up = std::make_unique<pc::DisplayState>(*cursor);
+  for (int i = 0; i < 26 * 160; ++i) up->text[static_cast<std::size_t>(i)] = cursor->text[static_cast<std::size_t>(i + 160)];
+  for (int i = 26 * 160; i < 27 * 160; ++i) up->text[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+  up->preset_row_scan = 0;
+  auto down = std::make_unique<pc::DisplayState>(*up);
+  for (int i = 26 * 160 - 1; i >= 0; --i) down->text[static_cast<std::size_t>(i + 160)] = up->text[static_cast<std::size_t>(i)];
+  for (int i = 0; i < 160; ++i) down->text[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(3 * i);
+  down->preset_row_scan = 14;
   auto graphics = picture(7);
   auto faded = std::make_unique<pc::DisplayState>(*graphics);
   for (auto& v : faded->dac) v = static_cast<std::uint8_t>(v / 2);
   expect_same_as_drawn_whole({a.get(), scrolled.get(), typed.get(), cursor.get()});
+  expect_same_as_drawn_whole({a.get(), cursor.get(), up.get()});
+  expect_same_as_drawn_whole({a.get(), cursor.get(), up.get(), down.get()});
   expect_same_as_drawn_whole({a.get(), graphics.get(), faded.get()});
   expect_same_as_drawn_whole({graphics.get(), cursor.get()});
 }

@@ -9,7 +9,10 @@
 namespace host {
 
 SdlHost::SdlHost(void (*frame_ready)())
-    : frame_ready_(frame_ready), anchor_(wall_ns()), newest_(std::make_unique<pc::DisplayState>()) {}
+    : frame_ready_(frame_ready),
+      anchor_(wall_ns()),
+      newest_(std::make_unique<pc::DisplayState>()),
+      back_(std::make_unique<pc::DisplayState>()) {}
 
 std::int64_t SdlHost::wall_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -89,6 +92,19 @@ void SdlHost::present(const pc::DisplayState& display) {
     fresh_ = true;
   }
   // One wake-up is enough until the main thread takes the frame.
+  if (was_fresh) pacing_.frame_replaced();
+  if (!was_fresh && frame_ready_) frame_ready_();
+}
+
+void SdlHost::present_filled() {
+  pacing_.retrace(back_->frame, wall_machine_time() - pc::retrace_start(back_->frame));
+  bool was_fresh;
+  {
+    std::lock_guard<std::mutex> lock(frame_mutex_);
+    newest_.swap(back_);
+    was_fresh = fresh_;
+    fresh_ = true;
+  }
   if (was_fresh) pacing_.frame_replaced();
   if (!was_fresh && frame_ready_) frame_ready_();
 }

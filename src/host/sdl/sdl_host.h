@@ -52,6 +52,10 @@ class SdlHost : public pc::Host {
   void restart_clock() { anchor_.store(wall_ns()); }
   void poll_input(pc::Machine& m) override;
   void present(const pc::DisplayState& display) override;
+  // The show's thread fills a buffer of its own at each retrace, which
+  // then trades places with the newest frame's: no frame is copied.
+  pc::DisplayState* frame_buffer() override { return back_.get(); }
+  void present_filled() override;
   void opl_write(pc::MachineTime t, std::uint8_t reg, std::uint8_t value) override;
 
   // --- the main thread ---
@@ -102,6 +106,7 @@ class SdlHost : public pc::Host {
 
   std::mutex frame_mutex_;
   std::unique_ptr<pc::DisplayState> newest_;  // the newest finished frame
+  std::unique_ptr<pc::DisplayState> back_;    // the show thread's, being filled
   bool fresh_ = false;                         // newest_ not yet taken
 
   struct FmWrite {

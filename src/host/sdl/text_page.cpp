@@ -51,17 +51,62 @@ bool TextPage::update(const pc::DisplayState& frame, const std::array<std::uint3
   const bool cursor_moved = look.cursor_on != look_.cursor_on || look.cursor_row != look_.cursor_row ||
                             look.cursor_column != look_.cursor_column || look.cursor_first != look_.cursor_first ||
                             look.cursor_last != look_.cursor_last;
-  std::array<bool, kLines / 16> rows{};
-  for (unsigned row = 0; row < rows.size(); ++row) {
-    const std::size_t at = 2 * row * columns, n = 2 * columns;
-    rows[row] = all || (blink_flipped && row_blinks[row]) || std::memcmp(&look.text[at], &look_.text[at], n) != 0 ||
+  const unsigned count = kLines / 16;
+  const std::size_t n = 2 * columns;
+  auto same = [&](unsigned new_row, unsigned old_row) {
+    return std::memcmp(&look.text[2 * new_row * columns], &look_.text[2 * old_row * columns], n) == 0;
+  };
+  // The pixels a row had are still right for it when neither the cursor
+  // nor (for rows that blink) the blink phase changed what it shows.
+  auto keeps_look = [&](unsigned new_row, unsigned old_row) {
+    return !(blink_flipped && row_blinks[new_row]) && !(look.cursor_on && look.cursor_row == new_row) &&
+           !(look_.cursor_on && look_.cursor_row == old_row);
+  };
+  // Text moved up or down by a row (the scroller's window copy): the rows
+  // that only moved are moved in the page, not drawn again.
+  int shift = 0;
+  if (!all) {
+    for (const int s : {1, -1}) {
+      unsigned moved = 0;
+      for (unsigned row = 0; row < count; ++row) {
+        const int from = static_cast<int>(row) + s;
+        if (from >= 0 && from < static_cast<int>(count) && !same(row, row) && same(row, static_cast<unsigned>(from))) {
+          ++moved;
+        }
+      }
+      if (moved >= 2) {
+        shift = s;
+        break;
+      }
+    }
+  }
+  std::array<bool, kLines / 16> rows{}, moved{};
+  for (unsigned row = 0; row < count; ++row) {
+    const int from = static_cast<int>(row) + shift;
+    if (shift != 0 && from >= 0 && from < static_cast<int>(count) && !same(row, row) &&
+        same(row, static_cast<unsigned>(from)) && keeps_look(row, static_cast<unsigned>(from))) {
+      moved[row] = true;
+      continue;
+    }
+    rows[row] = all || (blink_flipped && row_blinks[row]) || !same(row, row) ||
                 (cursor_moved && ((look.cursor_on && look.cursor_row == row) ||
                                   (look_.cursor_on && look_.cursor_row == row)));
   }
   look_ = look;
   drawn_ = true;
   rows_drawn_ = rows;
-  for (unsigned row = 0; row < rows.size(); ++row) {
+  rows_moved_ = moved;
+  shift_ = shift;
+  // Each moved row reads a row not yet written over: upwards in turn when
+  // the text moved up, downwards when it moved down.
+  for (unsigned i = 0; i < count; ++i) {
+    const unsigned row = row_in_move_order(i);
+    if (!moved[row]) continue;
+    const std::size_t line = static_cast<std::size_t>(kWidth) * 16;
+    std::memcpy(pixels_.data() + row * line, pixels_.data() + static_cast<std::size_t>(static_cast<int>(row) + shift) * line,
+                line * sizeof(std::uint32_t));
+  }
+  for (unsigned row = 0; row < count; ++row) {
     if (rows[row]) draw_row(row);
   }
   return true;

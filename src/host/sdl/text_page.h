@@ -31,6 +31,13 @@ class TextPage {
   const std::uint32_t* pixels() const { return pixels_.data(); }
   // Which of the 27 rows the last update that drew anything drew.
   const std::array<bool, kLines / 16>& rows_drawn() const { return rows_drawn_; }
+  // Which rows it moved instead, each from row + moved_by() (+1 when the
+  // text moved up a row, -1 down), in the order row_in_move_order gives;
+  // the moves come before the drawing.
+  const std::array<bool, kLines / 16>& rows_moved() const { return rows_moved_; }
+  int moved_by() const { return shift_; }
+  // The i-th row in the order the moves are made.
+  unsigned row_in_move_order(unsigned i) const { return shift_ > 0 ? i : kLines / 16 - 1 - i; }
 
  private:
   // What the page's pixels depend on.
@@ -48,6 +55,8 @@ class TextPage {
   Look look_;
   bool drawn_ = false;
   std::array<bool, kLines / 16> rows_drawn_{};
+  std::array<bool, kLines / 16> rows_moved_{};
+  int shift_ = 0;
   std::vector<std::uint32_t> pixels_ = std::vector<std::uint32_t>(static_cast<std::size_t>(kWidth) * kLines);
 };
 

@@ -354,6 +354,14 @@ void WindowDisplay::draw_xrender() {
     if (full) {
       xrender_.upload(page_.pixels(), TextPage::kWidth, Rect{0, 0, TextPage::kWidth, TextPage::kLines});
     } else if (redrawn) {
+      // The server's copy of the page follows ours: rows moved, then drawn.
+      const auto& moved = page_.rows_moved();
+      for (unsigned i = 0; i < moved.size(); ++i) {
+        const unsigned row = page_.row_in_move_order(i);
+        if (!moved[row]) continue;
+        const int from = static_cast<int>(row) + page_.moved_by();
+        xrender_.copy_within(Rect{0, from * 16, TextPage::kWidth, 16}, 0, static_cast<int>(row) * 16);
+      }
       const auto& rows = page_.rows_drawn();
       for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
         if (rows[static_cast<std::size_t>(row)]) {

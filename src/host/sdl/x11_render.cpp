@@ -148,7 +148,12 @@ bool X11RenderOutput::set_source(int width, int height) {
   const bool made = without_x_errors(d, [&] {
     x_->source = XCreatePixmap(d, x_->window, static_cast<unsigned>(width), static_cast<unsigned>(height),
                                static_cast<unsigned>(x_->depth));
-    if (!x_->gc) x_->gc = XCreateGC(d, x_->source, 0, nullptr);
+    if (!x_->gc) {
+      // Copies within a pixmap need no exposure events.
+      XGCValues values{};
+      values.graphics_exposures = False;
+      x_->gc = XCreateGC(d, x_->source, GCGraphicsExposures, &values);
+    }
     XRenderPictureAttributes pa{};
     pa.repeat = RepeatPad;
     x_->source_picture = XRenderCreatePicture(d, x_->source, x_->picture_format, CPRepeat, &pa);
@@ -185,6 +190,12 @@ void X11RenderOutput::upload(const std::uint32_t* pixels, int pitch, const Rect&
   if (!XInitImage(&image)) return;
   XPutImage(x_->display, x_->source, x_->gc, &image, part.x, part.y, part.x, part.y,
             static_cast<unsigned>(part.w), static_cast<unsigned>(part.h));
+}
+
+void X11RenderOutput::copy_within(const Rect& from, int to_x, int to_y) {
+  if (!x_ || !x_->source || from.w <= 0 || from.h <= 0) return;
+  XCopyArea(x_->display, x_->source, x_->source, x_->gc, from.x, from.y, static_cast<unsigned>(from.w),
+            static_cast<unsigned>(from.h), to_x, to_y);
 }
 
 void X11RenderOutput::composite(int top, int lines, const Rect& rect, const Rect& area) {

@@ -40,6 +40,9 @@ class X11RenderOutput {
   // Copies part of a source image (pixels of format(), pitch in pixels)
   // into the same place of the source pixmap.
   void upload(const std::uint32_t* pixels, int pitch, const Rect& part);
+  // Copies part of the source pixmap to another place in it, on the
+  // server (from may overlap the destination).
+  void copy_within(const Rect& from, int to_x, int to_y);
   // Scales the source lines [top, top + lines) into rect of the window, but
   // writes only the window's pixels in area (which rect contains).
   void composite(int top, int lines, const Rect& rect, const Rect& area);

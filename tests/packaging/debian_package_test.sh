@@ -20,7 +20,7 @@ echo "package: $deb"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libsdl2 libadplug libpng16 libc6 libstdc++6; do
+for lib in libsdl2 libadplug libpng16 libc6 libstdc++6 libx11-6 libxrender1; do
   echo "$depends" | grep -q "$lib" || fault "Depends does not name $lib"
 done
 echo "$depends" | grep -q ffmpeg && fault "ffmpeg is a Depends; it is only needed for --video"

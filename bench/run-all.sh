@@ -209,6 +209,7 @@ figure "  a bare sleeper beside it: worst lateness" "$(calc "$(value floor_worst
 figure "  skipped (missing, or replaced before drawn)" "$(( $(value missing_retraces) + $(value frames_replaced_before_drawn) ))" "0" "$(holds "$(value missing_retraces) + $(value frames_replaced_before_drawn) == 0")"
 figure "sound buffers / underruns" "$(value audio_buffers)/$(value audio_underruns)" "0 underruns" "$(holds "$(value audio_underruns) == 0")"
 figure "  worst gap between sound buffers" "$(calc "$(value worst_audio_gap_us) / 1000" 1) ms" "" 1
+figure "show thread at real-time priority (1 yes, 0 not granted)" "$(value show_thread_realtime)" "" 1
 figure "window path / frames that waited for the X server" "$(value window_path)/$(value frames_waiting_for_x_server)" "" 1
 figure "start-up: exec to the first frame shown" "$first_ms ms" "at once" "$(holds "$first_ms < 150")"
 figure "start-up: exec to the first mode 13h frame shown" "$graphics_ms ms" "< 150 ms" "$(holds "$graphics_ms < 150")"

@@ -9,6 +9,7 @@
 // DOS prompt would have kept it in view.
 #include <SDL.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <atomic>
@@ -34,6 +35,8 @@ constexpr int kTerminateCode = 143;  // 128 + SIGTERM
 
 // The SDL event that wakes the main thread: a new frame, or the show ended.
 Uint32 g_wake_event = static_cast<Uint32>(-1);
+// Whether the show's thread got its real-time priority.
+std::atomic<bool> g_show_realtime{false};
 // Set by the show's thread when the program has ended.
 std::atomic<bool> g_show_done{false};
 
@@ -74,7 +77,8 @@ void write_pacing_report(const host::PacingMonitor& pacing, const host::WindowDi
   if (std::FILE* f = std::fopen(path, "w")) {
     const char* paths[] = {"renderer", "x_render", "framebuffer"};
     const std::string text = pacing.report() + "window_path " + paths[static_cast<int>(display.path())] +
-                             "\nframes_waiting_for_x_server " + std::to_string(display.server_waits()) + "\n";
+                             "\nframes_waiting_for_x_server " + std::to_string(display.server_waits()) +
+                             "\nshow_thread_realtime " + (g_show_realtime.load() ? "1" : "0") + "\n";
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
   }
@@ -154,6 +158,14 @@ int main(int, char**) {
 
   int exit_code = 0;
   std::thread show([&] {
+    // The show's thread wakes at each retrace's due time; where the system
+    // grants it (a real-time limit for the user, or root), the lowest
+    // real-time priority lets that wake-up come before ordinary work. The
+    // thread sleeps between retraces. Elsewhere the call fails and nothing
+    // changes.
+    sched_param realtime{};
+    realtime.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    g_show_realtime.store(pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime) == 0);
     sdl_host.restart_clock();  // the first retrace is due as the show starts
     exit_code = pc::run_program(machine, bbstro_main);
     g_show_done.store(true);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/display_frames.h"
 #include "host/sdl/window_display.h"
 #include "platform/display.h"
 #include "platform/vga.h"
@@ -72,36 +73,11 @@ class DummyVideo : public testing::Test {
   }
 };
 
-std::unique_ptr<pc::DisplayState> picture(std::uint32_t seed) {
-  auto d = std::make_unique<pc::DisplayState>();
-  d->mode = 0x13;
-  pc::VgaState vga;
-  pc::load_default_vga_palette(vga);
-  d->dac = vga.dac;
-  for (auto& p : d->pixels) {
-    seed = seed * 1103515245u + 12345u;
-    p = static_cast<std::uint8_t>(seed >> 24);
-  }
-  return d;
-}
-
-std::unique_ptr<pc::DisplayState> text_screen(std::uint32_t seed) {
-  auto d = std::make_unique<pc::DisplayState>();
-  d->mode = 3;
-  pc::VgaState vga;
-  pc::load_default_text_palette(vga);
-  d->dac = vga.dac;
-  d->cursor_start = 0x20;
-  for (std::size_t i = 0; i < d->text.size(); i += 2) {
-    seed = seed * 1103515245u + 12345u;
-    d->text[i] = static_cast<std::uint8_t>(seed >> 16);
-    d->text[i + 1] = static_cast<std::uint8_t>((seed >> 24) & 0x7F);
-  }
-  return d;
-}
+using host_test::noise_picture;
+using host_test::noise_text_screen;
 
 TEST_F(DummyVideo, DotsMovingOverThePictureEndAsTheLastFrameDrawnWhole) {
-  auto a = picture(1);
+  auto a = noise_picture(1);
   auto b = std::make_unique<pc::DisplayState>(*a);
   for (int i = 0; i < 300; ++i) b->pixels[static_cast<std::size_t>((i * 2711) % 64000)] = 15;  // scattered dots
   for (int x = 40; x < 200; ++x) b->pixels[static_cast<std::size_t>(150 * 320 + x)] = 1;     // a run
@@ -113,7 +89,7 @@ TEST_F(DummyVideo, DotsMovingOverThePictureEndAsTheLastFrameDrawnWhole) {
 }
 
 TEST_F(DummyVideo, NewColoursRedrawEverything) {
-  auto a = picture(2);
+  auto a = noise_picture(2);
   auto b = std::make_unique<pc::DisplayState>(*a);
   for (auto& v : b->dac) v = static_cast<std::uint8_t>(v / 2);  // a fade step
   b->pixels[1000] ^= 1;
@@ -121,7 +97,7 @@ TEST_F(DummyVideo, NewColoursRedrawEverything) {
 }
 
 TEST_F(DummyVideo, TextScrollingTypingAndTheCursorEndAsTheLastFrameDrawnWhole) {
-  auto a = text_screen(3);
+  auto a = noise_text_screen(3);
   auto scrolled = std::make_unique<pc::DisplayState>(*a);
   scrolled->preset_row_scan = 5;
   auto typed = std::make_unique<pc::DisplayState>(*scrolled);
@@ -141,9 +117,9 @@ TEST_F(DummyVideo, TextScrollingTypingAndTheCursorEndAsTheLastFrameDrawnWhole) {
 }
 
 TEST_F(DummyVideo, ModeChangesBothWaysEndAsTheLastFrameDrawnWhole) {
-  auto text = text_screen(4);
-  auto graphics = picture(5);
-  auto other_text = text_screen(6);
+  auto text = noise_text_screen(4);
+  auto graphics = noise_picture(5);
+  auto other_text = noise_text_screen(6);
   other_text->mode = 1;  // forty columns
   expect_same_as_drawn_whole({text.get(), graphics.get()});
   expect_same_as_drawn_whole({graphics.get(), text.get(), other_text.get()});

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "host/display_frames.h"
 #include "host/sdl/scaler.h"
 #include "host/sdl/window_display.h"
 #include "host/sdl/x11_render.h"
@@ -163,34 +164,8 @@ Shown show_in_window(const std::vector<const pc::DisplayState*>& frames, int w, 
   return result;
 }
 
-std::unique_ptr<pc::DisplayState> picture(std::uint32_t seed) {
-  auto d = std::make_unique<pc::DisplayState>();
-  d->mode = 0x13;
-  pc::VgaState vga;
-  pc::load_default_vga_palette(vga);
-  d->dac = vga.dac;
-  for (auto& p : d->pixels) {
-    seed = seed * 1103515245u + 12345u;
-    p = static_cast<std::uint8_t>(seed >> 24);
-  }
-  return d;
-}
-
-std::unique_ptr<pc::DisplayState> text_screen(std::uint32_t seed, std::uint8_t preset) {
-  auto d = std::make_unique<pc::DisplayState>();
-  d->mode = 3;
-  pc::VgaState vga;
-  pc::load_default_text_palette(vga);
-  d->dac = vga.dac;
-  d->cursor_start = 0x20;
-  d->preset_row_scan = preset;
-  for (std::size_t i = 0; i < d->text.size(); i += 2) {
-    seed = seed * 1103515245u + 12345u;
-    d->text[i] = static_cast<std::uint8_t>(seed >> 16);
-    d->text[i + 1] = static_cast<std::uint8_t>((seed >> 24) & 0x7F);
-  }
-  return d;
-}
+using host_test::noise_picture;
+using host_test::noise_text_screen;
 
 // Window pixels that do not show the display's own picture scaled by
 // nearest neighbour into the 4:3 rectangle (black around it). Where a
@@ -240,8 +215,8 @@ class XRenderSizes : public XRenderWindow, public testing::WithParamInterface<Si
 
 TEST_P(XRenderSizes, GraphicsAndScrolledTextShowTheDisplaysPictureScaledToFourByThree) {
   const SizeCase size = GetParam();
-  auto graphics = picture(11);
-  auto text = text_screen(12, 9);  // nine lines up: the page moved by the transform
+  auto graphics = noise_picture(11);
+  auto text = noise_text_screen(12, 9);  // nine lines up: the page moved by the transform
   for (const pc::DisplayState* frame : {static_cast<const pc::DisplayState*>(graphics.get()),
                                         static_cast<const pc::DisplayState*>(text.get())}) {
     const Shown shown = show_in_window({frame}, size.w, size.h);
@@ -278,7 +253,7 @@ void expect_same_as_drawn_whole(const std::vector<const pc::DisplayState*>& fram
 }
 
 TEST_F(XRenderWindow, DotsMovingOverThePictureEndAsTheLastFrameDrawnWhole) {
-  auto a = picture(1);
+  auto a = noise_picture(1);
   auto b = std::make_unique<pc::DisplayState>(*a);
   for (int i = 0; i < 300; ++i) b->pixels[static_cast<std::size_t>((i * 2711) % 64000)] = 15;
   b->pixels[0] = 2;  // the corners, where the changed area meets the window's edges
@@ -296,7 +271,7 @@ TEST_F(XRenderWindow, DotsMovingOverThePictureEndAsTheLastFrameDrawnWhole) {
 }
 
 TEST_F(XRenderWindow, ScrollingTypingAndModeChangesEndAsTheLastFrameDrawnWhole) {
-  auto a = text_screen(3, 0);
+  auto a = noise_text_screen(3, 0);
   auto scrolled = std::make_unique<pc::DisplayState>(*a);
   scrolled->preset_row_scan = 5;
   auto typed = std::make_unique<pc::DisplayState>(*scrolled);
@@ -317,7 +292,7 @@ TEST_F(XRenderWindow, ScrollingTypingAndModeChangesEndAsTheLastFrameDrawnWhole) 
   for (int i = 26 * 160 - 1; i >= 0; --i) down->text[static_cast<std::size_t>(i + 160)] = up->text[static_cast<std::size_t>(i)];
   for (int i = 0; i < 160; ++i) down->text[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(3 * i);
   down->preset_row_scan = 14;
-  auto graphics = picture(7);
+  auto graphics = noise_picture(7);
   auto faded = std::make_unique<pc::DisplayState>(*graphics);
   for (auto& v : faded->dac) v = static_cast<std::uint8_t>(v / 2);
   expect_same_as_drawn_whole({a.get(), scrolled.get(), typed.get(), cursor.get()});

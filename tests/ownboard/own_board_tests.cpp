@@ -26,6 +26,7 @@
 #include "content/picture.h"
 #include "content/render.h"
 #include "content/screen.h"
+#include "host/host_test_support.h"
 #include "media/media.h"
 #include "platform/fonts.h"
 
@@ -88,17 +89,18 @@ struct Retrace {
   bool playing;
 };
 
-double field(const std::string& line, const std::string& key) {
-  const std::size_t at = line.find("\"" + key + "\":");
-  return at == std::string::npos ? -1 : std::strtod(line.c_str() + at + key.size() + 3, nullptr);
-}
 
 std::vector<Retrace> read_trace(const fs::path& file) {
   std::vector<Retrace> trace;
   std::ifstream in(file);
-  for (std::string line; std::getline(in, line);)
-    trace.push_back({static_cast<int>(field(line, "mode")), static_cast<int>(field(line, "preset")),
-                     line.find("\"music\":\"playing\"") != std::string::npos});
+  for (std::string line; std::getline(in, line);) {
+    host_test::TraceLine retrace;
+    if (!host_test::parse_trace_line(line, retrace)) {
+      ADD_FAILURE() << "not a trace line: " << line;
+      continue;
+    }
+    trace.push_back({static_cast<int>(retrace.mode), static_cast<int>(retrace.preset), retrace.music == "playing"});
+  }
   return trace;
 }
 

@@ -12,6 +12,7 @@
 
 #include "assets/assets.h"
 #include "host/headless/capture.h"
+#include "host/host_test_support.h"
 #include "platform/keyboard.h"
 #include "show/show.h"
 
@@ -24,18 +25,18 @@ struct TraceLine {
   bool playing;
 };
 
-// The number after "key": in a trace line.
-double field(const std::string& line, const std::string& key) {
-  const std::size_t at = line.find("\"" + key + "\":");
-  return at == std::string::npos ? -1 : std::strtod(line.c_str() + at + key.size() + 3, nullptr);
-}
 
 std::vector<TraceLine> read_trace(const std::filesystem::path& file) {
   std::vector<TraceLine> trace;
   std::ifstream in(file);
   for (std::string line; std::getline(in, line);) {
-    trace.push_back({field(line, "t"), static_cast<int>(field(line, "mode")), static_cast<int>(field(line, "preset")),
-                     line.find("\"music\":\"playing\"") != std::string::npos});
+    host_test::TraceLine retrace;
+    if (!host_test::parse_trace_line(line, retrace)) {
+      ADD_FAILURE() << "not a trace line: " << line;
+      continue;
+    }
+    trace.push_back({std::stod(retrace.t), static_cast<int>(retrace.mode), static_cast<int>(retrace.preset),
+                     retrace.music == "playing"});
   }
   return trace;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/headless/capture.h"
+#include "host/host_test_support.h"
 #include "platform/keyboard.h"
 #include "show/show.h"
 
@@ -24,10 +25,6 @@ struct Retrace {
   bool playing;
 };
 
-double number_after(const std::string& line, const std::string& key) {
-  const std::size_t at = line.find("\"" + key + "\":");
-  return at == std::string::npos ? -1 : std::strtod(line.c_str() + at + key.size() + 3, nullptr);
-}
 
 struct StartupTest : ::testing::Test {
   fs::path dir;
@@ -55,8 +52,12 @@ struct StartupTest : ::testing::Test {
     std::vector<Retrace> out;
     std::ifstream in(dir / "out" / "trace.jsonl");
     for (std::string line; std::getline(in, line);) {
-      out.push_back({number_after(line, "t"), static_cast<int>(number_after(line, "mode")),
-                     line.find("\"music\":\"playing\"") != std::string::npos});
+      host_test::TraceLine retrace;
+      if (!host_test::parse_trace_line(line, retrace)) {
+        ADD_FAILURE() << "not a trace line: " << line;
+        continue;
+      }
+      out.push_back({std::stod(retrace.t), static_cast<int>(retrace.mode), retrace.music == "playing"});
     }
     return out;
   }

@@ -155,6 +155,7 @@ class CaptureHost : public pc::Host {
                  frame_, t / pc::kNanosPerSecond, t % pc::kNanosPerSecond, static_cast<unsigned>(d.mode),
                  static_cast<unsigned>(d.preset_row_scan), music ? "playing" : "idle");
     if (wanted(frame_)) write_frame(d);
+    if (options_.frame_observer) options_.frame_observer(frame_, d);
     if (video_ && !failed_) {
       std::string error;
       if (!video_->write_frame(d, error)) fail(error);

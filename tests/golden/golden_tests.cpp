@@ -1,0 +1,216 @@
+// Golden captures: the whole show through the capture host for a few fixed
+// key scripts, compared file by file with what tests/golden keeps for each:
+//
+//   trace.jsonl   the capture's trace, as bbstro-capture writes it
+//   console.txt   the console text, as bbstro-capture writes it
+//   frames.txt    one line a retrace: its number and a hash of its picture
+//                 (the pixels bbstro-capture would write for it)
+//   sound.txt     the length of audio.wav's samples and a hash of the file
+//   status.txt    the program's exit status
+//
+// On a mismatch the actual files are written to <script>.actual/ beside the
+// expected folder, and the failure names the first frame, trace line or
+// sample that differs. After a deliberate change,
+//
+//   BBSTRO_BLESS_GOLDEN=1 ctest --test-dir build -R GoldenCapture
+//
+// writes the expected files anew (look at the diff before committing it).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/headless/capture.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "show/show.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 64-bit FNV-1a: small, fixed and the same on every machine.
+struct Fnv1a {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  void add(const void* data, std::size_t n) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    for (std::size_t i = 0; i < n; ++i) {
+      h ^= p[i];
+      h *= 0x100000001b3ull;
+    }
+  }
+  std::string hex() const {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016" PRIx64, h);
+    return text;
+  }
+};
+
+// A key script: bbstro-capture's --key arguments.
+struct Script {
+  const char* name;
+  std::vector<const char*> keys;  // T[:NAME], as on the command line
+  double seconds;
+};
+
+// A key in each phase of the show; each run but the broken one goes to the
+// normal end.
+const Script kScripts[] = {
+    // A key during the chatter (thrown away when the music starts), then the
+    // two keys that end the graphics show and the text screen.
+    {"chatter", {"0.05:x", "8:space", "13:f1"}, 60},
+    // Ctrl+Break during the chatter ends the program with 255.
+    {"break", {"0.05:ctrl-break"}, 60},
+    // A long graphics show, its lines and flashes, the README's run.
+    {"graphics", {"20", "40"}, 80},
+    // The text screen scrolled up and back down before an extended key ends it.
+    {"text", {"3:enter", "25:up"}, 60},
+    // A key typed while the credit line types itself (left in the buffer).
+    {"closing", {"6", "11.5", "11.7:esc"}, 60},
+};
+
+void PrintTo(const Script& script, std::ostream* out) { *out << script.name; }
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The first line where two texts differ, described for a failure message;
+// empty when they are equal.
+std::string first_difference(const std::string& expected, const std::string& actual, const char* what) {
+  if (expected == actual) return "";
+  const auto e = lines_of(expected), a = lines_of(actual);
+  for (std::size_t i = 0; i < std::max(e.size(), a.size()); ++i) {
+    const std::string el = i < e.size() ? e[i] : "(no line)";
+    const std::string al = i < a.size() ? a[i] : "(no line)";
+    if (el != al) {
+      return std::string(what) + " first differs at line " + std::to_string(i + 1) + ":\n  expected " + el +
+             "\n  actual   " + al;
+    }
+  }
+  return std::string(what) + " differs (line ends)";
+}
+
+struct Capture {
+  std::string trace, console, frames, sound, status;
+};
+
+Capture run(const Script& script, const fs::path& folder) {
+  std::vector<std::string> args{"--out", (folder / "out").string(), "--seconds", std::to_string(script.seconds)};
+  for (const char* key : script.keys) {
+    args.push_back("--key");
+    args.push_back(key);
+  }
+  host::ParsedOptions parsed = host::parse_capture_options(args);
+  EXPECT_TRUE(parsed.ok) << parsed.error;
+  parsed.options.dos_directory = (folder / "dos").string();
+  fs::create_directories(folder / "dos");
+
+  std::string frames;
+  pc::RgbImage image;
+  parsed.options.frame_observer = [&](std::uint64_t n, const pc::DisplayState& d) {
+    pc::render_display(d, image);
+    Fnv1a hash;
+    const std::int32_t size[2] = {image.width, image.height};
+    hash.add(size, sizeof size);
+    hash.add(image.rgb.data(), image.rgb.size());
+    frames += std::to_string(n) + " " + hash.hex() + "\n";
+  };
+  const int status = host::run_capture(parsed.options, bbstro_main);
+
+  Capture c;
+  c.trace = read_file(folder / "out" / "trace.jsonl");
+  c.console = read_file(folder / "out" / "console.txt");
+  c.frames = frames;
+  const std::string wav = read_file(folder / "out" / "audio.wav");
+  Fnv1a hash;
+  hash.add(wav.data(), wav.size());
+  const std::size_t samples = wav.size() > 44 ? (wav.size() - 44) / 2 : 0;
+  c.sound = "samples " + std::to_string(samples) + "\nfnv1a64 " + hash.hex() + "\n";
+  c.status = std::to_string(status) + "\n";
+  return c;
+}
+
+void write_capture(const fs::path& folder, const Capture& c) {
+  fs::create_directories(folder);
+  write_file(folder / "trace.jsonl", c.trace);
+  write_file(folder / "console.txt", c.console);
+  write_file(folder / "frames.txt", c.frames);
+  write_file(folder / "sound.txt", c.sound);
+  write_file(folder / "status.txt", c.status);
+}
+
+class GoldenCapture : public testing::TestWithParam<Script> {};
+
+TEST_P(GoldenCapture, MatchesTheKeptFilesFrameForFrame) {
+  const Script& script = GetParam();
+  const fs::path work = fs::path(testing::TempDir()) /
+                        ("bbstro_golden_" + std::to_string(::getpid()) + "_" + script.name);
+  fs::remove_all(work);
+  const Capture actual = run(script, work);
+  fs::remove_all(work);
+
+  const fs::path golden = fs::path(BBSTRO_GOLDEN_DIR) / script.name;
+  const fs::path beside = fs::path(BBSTRO_GOLDEN_DIR) / (std::string(script.name) + ".actual");
+  const char* bless = std::getenv("BBSTRO_BLESS_GOLDEN");
+  if (bless && *bless && std::string(bless) != "0") {
+    write_capture(golden, actual);
+    fs::remove_all(beside);
+    GTEST_SKIP() << "blessed " << golden;
+  }
+  ASSERT_TRUE(fs::is_directory(golden)) << "no golden files in " << golden << " (bless them: BBSTRO_BLESS_GOLDEN=1)";
+
+  Capture expected;
+  expected.trace = read_file(golden / "trace.jsonl");
+  expected.console = read_file(golden / "console.txt");
+  expected.frames = read_file(golden / "frames.txt");
+  expected.sound = read_file(golden / "sound.txt");
+  expected.status = read_file(golden / "status.txt");
+
+  const std::string differences[] = {
+      first_difference(expected.status, actual.status, "the exit status"),
+      first_difference(expected.frames, actual.frames, "frames.txt (frame number, picture hash)"),
+      first_difference(expected.trace, actual.trace, "trace.jsonl"),
+      first_difference(expected.console, actual.console, "console.txt"),
+      first_difference(expected.sound, actual.sound, "sound.txt (audio.wav's samples and hash)"),
+  };
+  std::string report;
+  for (const std::string& d : differences) {
+    if (!d.empty()) report += d + "\n";
+  }
+  if (report.empty()) {
+    fs::remove_all(beside);
+    return;
+  }
+  write_capture(beside, actual);
+  ADD_FAILURE() << report << "the actual files are in " << beside;
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyScripts, GoldenCapture, testing::ValuesIn(kScripts),
+                         [](const testing::TestParamInfo<Script>& param) { return std::string(param.param.name); });
+
+}  // namespace

@@ -4,10 +4,10 @@
 #include "gfx/dot_animation.h"
 
 #include "assets/assets.h"
+#include "base/loop_counter.h"
 #include "gfx/dot_text.h"
 #include "gfx/frame_buffer.h"
 #include "platform/console.h"
-#include "show/loop_counter.h"
 
 // 1 while the current line dissolves.
 std::uint8_t Dissolving;

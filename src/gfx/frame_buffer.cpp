@@ -2,7 +2,7 @@
 // bolt that flashes across the upper left of the picture.
 #include "gfx/frame_buffer.h"
 
-#include "show/loop_counter.h"
+#include "base/loop_counter.h"
 
 // The frame every picture is composed in.
 std::uint8_t* FrameBuffer;

@@ -4,13 +4,14 @@
 #include "gfx/graphics_show.h"
 
 #include "assets/assets.h"
+#include "base/loop_counter.h"
+#include "base/retrace.h"
 #include "gfx/dot_animation.h"
 #include "gfx/dot_text.h"
 #include "gfx/frame_buffer.h"
 #include "gfx/palette.h"
 #include "platform/console.h"
 #include "platform/ports.h"
-#include "show/loop_counter.h"
 
 namespace {
 

@@ -1,18 +1,16 @@
-// The DAC ports and the retrace flag: the only code of the show that
-// touches the colour table or polls the input status register.
+// The DAC ports: the only code of the show that touches the colour table.
 #include "gfx/palette.h"
 
+#include "base/retrace.h"
 #include "platform/console.h"
 #include "platform/ports.h"
 
 namespace {
 
-// DAC and status ports.
+// DAC ports.
 constexpr std::uint16_t kDacReadIndex = 0x3C7;   // write: entry to read next
 constexpr std::uint16_t kDacWriteIndex = 0x3C8;  // write: entry to write next
 constexpr std::uint16_t kDacData = 0x3C9;        // red, green, blue in turn
-constexpr std::uint16_t kInputStatus = 0x3DA;    // bit 3: vertical retrace
-constexpr std::uint8_t kRetraceBit = 0x08;
 
 // One step of a fade: the scaled colours, sent, then the step's pause.
 void fade_step(const Palette& target, std::uint8_t factor, std::uint16_t delay) {
@@ -29,19 +27,6 @@ void fade_step(const Palette& target, std::uint8_t factor, std::uint16_t delay) 
 Palette FadePalette;
 // The last DAC entry a fade writes (entries 1 to FadeEntryCount).
 std::uint8_t FadeEntryCount;
-
-// ---------------------------------------------------------------------------
-// Retrace
-// ---------------------------------------------------------------------------
-
-// Returns at the start of a vertical retrace: first waits out a retrace
-// already under way, then waits for the next one to begin.
-void wait_for_vertical_retrace() {
-  while ((pc::port_read(kInputStatus) & kRetraceBit) != 0) {
-  }
-  while ((pc::port_read(kInputStatus) & kRetraceBit) == 0) {
-  }
-}
 
 // ---------------------------------------------------------------------------
 // Palette operations

@@ -1,7 +1,6 @@
-// The VGA colour table (the DAC) and the pacing of the display: single
-// entries, whole palettes, the fades between black and a target palette,
-// and the wait for the start of the vertical retrace. Nothing else in the
-// show touches the DAC ports.
+// The VGA colour table (the DAC): single entries, whole palettes, and the
+// fades between black and a target palette, each step paced by the retrace
+// wait (base/retrace.h). Nothing else in the show touches the DAC ports.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +15,6 @@ extern Palette FadePalette;
 // set fade entries writes DAC entries 1 to FadeEntryCount.
 extern std::uint8_t FadeEntryCount;
 
-void wait_for_vertical_retrace();
 void set_dac_entry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 void read_dac_entry(std::uint8_t index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue);
 void set_palette(const Palette& p);

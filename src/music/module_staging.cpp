@@ -7,9 +7,9 @@
 #include <string>
 
 #include "assets/assets.h"
+#include "base/loop_counter.h"
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "show/loop_counter.h"
 
 pc::TextFile TempFile;
 const std::uint8_t* MusicModuleAddress = nullptr;

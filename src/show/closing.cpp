@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "assets/assets.h"
+#include "base/screen_modes.h"
 #include "music/module_staging.h"
 #include "music/music_player.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/pascal_string.h"
-#include "show/screen_modes.h"
 #include "show/show.h"
 #include "textmode/bouncing_scroller.h"
 #include "textmode/typewriter.h"

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "assets/assets.h"
+#include "base/screen_modes.h"
 #include "gfx/frame_buffer.h"
 #include "gfx/graphics_show.h"
 #include "gfx/palette.h"
@@ -12,7 +13,6 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/ports.h"
-#include "show/screen_modes.h"
 #include "show/show.h"
 
 // The start-up copy of the picture's palette, loaded into the DAC after the

@@ -5,11 +5,11 @@
 #include "textmode/bouncing_scroller.h"
 
 #include "assets/assets.h"
-#include "gfx/palette.h"
+#include "base/loop_counter.h"
+#include "base/retrace.h"
+#include "base/screen_modes.h"
 #include "platform/console.h"
 #include "platform/ports.h"
-#include "show/loop_counter.h"
-#include "show/screen_modes.h"
 #include "textmode/crunched_screen.h"
 
 std::int16_t TopRow;           // the TextScreen row at the top of the text memory

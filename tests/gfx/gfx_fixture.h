@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/loop_counter.h"
 #include "gfx/dot_animation.h"
 #include "gfx/dot_text.h"
 #include "gfx/frame_buffer.h"
 #include "gfx/palette.h"
 #include "platform/machine.h"
 #include "platform/pascal_string.h"
-#include "show/loop_counter.h"
 
 namespace gfx_test {
 

@@ -1,5 +1,5 @@
 // The DAC operations and the fades, checked on the emulated VGA: the values
-// every fade step shows, entry 0 kept, and the retrace wait's timing.
+// every fade step shows and entry 0 kept.
 #include "gfx/palette.h"
 
 #include <gtest/gtest.h>
@@ -145,20 +145,6 @@ TEST_F(PaletteTest, SetPaletteLoadsAllEntriesIncludingZero) {
   for (int k = 0; k < 768; ++k) p.rgb[k] = static_cast<std::uint8_t>(63 - k % 64);
   set_palette(p);
   for (int k = 0; k < 768; ++k) ASSERT_EQ(machine.vga.dac[k], p.rgb[k]) << k;
-}
-
-TEST_F(PaletteTest, RetraceWaitFromMidFrameReturnsAtTheNextRetraceStart) {
-  machine.advance_to(pc::retrace_start(3) + pc::retrace_start(1) / 2);
-  wait_for_vertical_retrace();
-  EXPECT_EQ(machine.now, pc::retrace_start(4));
-}
-
-TEST_F(PaletteTest, RetraceWaitDuringARetraceReturnsAtTheNextOne) {
-  machine.advance_to(pc::retrace_start(5) + pc::kRetraceLength / 2);
-  wait_for_vertical_retrace();
-  EXPECT_EQ(machine.now, pc::retrace_start(6));
-  wait_for_vertical_retrace();  // called at the very start of a retrace
-  EXPECT_EQ(machine.now, pc::retrace_start(7));
 }
 
 }  // namespace

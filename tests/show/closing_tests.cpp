@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "base/screen_modes.h"
 #include "music/module_staging.h"
 #include "music/music_player.h"
 #include "platform/bios.h"
@@ -17,7 +18,6 @@
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "show/screen_modes.h"
 #include "show/show.h"
 #include "textmode/text_test_host.h"
 

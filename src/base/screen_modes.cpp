@@ -1,5 +1,5 @@
 // The show's screen-mode and cursor operations: each is one BIOS video call.
-#include "show/screen_modes.h"
+#include "base/screen_modes.h"
 
 #include "platform/bios.h"
 

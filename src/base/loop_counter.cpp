@@ -1,0 +1,3 @@
+#include "base/loop_counter.h"
+
+std::uint16_t LoopCounter;

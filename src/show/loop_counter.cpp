@@ -1,3 +1,0 @@
-#include "show/loop_counter.h"
-
-std::uint16_t LoopCounter;

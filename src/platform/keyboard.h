@@ -21,14 +21,37 @@ constexpr std::uint16_t kKeyboardTail = 0x001C;
 constexpr std::uint16_t kKeyboardBufferStart = 0x001E;
 constexpr std::uint16_t kKeyboardBufferEnd = 0x003E;
 
-// Scan codes of the keys the hosts can type.
+// Scan codes (set 1, as the BIOS stores them) of the keys the hosts can
+// type: the named keys, the letters and the digits of the US layout.
 namespace scan {
-constexpr std::uint8_t kEsc = 0x01, kEnter = 0x1C, kSpace = 0x39;
+constexpr std::uint8_t kEsc = 0x01, kBackspace = 0x0E, kTab = 0x0F, kEnter = 0x1C, kSpace = 0x39;
 constexpr std::uint8_t kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D;
 constexpr std::uint8_t kHome = 0x47, kEnd = 0x4F, kPageUp = 0x49, kPageDown = 0x51;
 constexpr std::uint8_t kInsert = 0x52, kDelete = 0x53;
+constexpr std::uint8_t kKeypad5 = 0x4C;  // the keypad's centre key
 constexpr std::uint8_t kF1 = 0x3B;  // F1..F10 are 3Bh..44h
 constexpr std::uint8_t kF11 = 0x85, kF12 = 0x86;
+
+// The letter keys a to z, in alphabetical order.
+inline constexpr std::uint8_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                              0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                              0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+// The digit keys of the top row, 0 to 9 (0 is the last of the row).
+inline constexpr std::uint8_t kDigits[10] = {0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A};
+
+// The key of letter c (either case); 0 for anything else.
+constexpr std::uint8_t letter(char c) {
+  if (c >= 'a' && c <= 'z') return kLetters[c - 'a'];
+  if (c >= 'A' && c <= 'Z') return kLetters[c - 'A'];
+  return 0;
+}
+// The key of digit c; 0 for anything else.
+constexpr std::uint8_t digit(char c) { return c >= '0' && c <= '9' ? kDigits[c - '0'] : 0; }
+// Function key Fn, n from 1 to 12; 0 for any other n.
+constexpr std::uint8_t function_key(unsigned n) {
+  if (n >= 1 && n <= 10) return static_cast<std::uint8_t>(kF1 + n - 1);
+  return n == 11 ? kF11 : n == 12 ? kF12 : 0;
+}
 }  // namespace scan
 
 // Puts a key into the BIOS buffer: ch is the character code (0 for an

@@ -30,12 +30,6 @@ namespace {
 
 // --- option parsing ---
 
-// Scan codes of the letter keys a to z and the digit keys 0 to 9 (US layout).
-constexpr std::uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                          0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                          0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-constexpr std::uint8_t kDigitScan[10] = {0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A};
-
 // A decimal number of seconds: digits with an optional fraction, nothing else.
 bool parse_seconds(const std::string& text, pc::MachineTime& out) {
   if (text.empty() || text.size() > 32) return false;
@@ -272,27 +266,16 @@ bool parse_key_name(const std::string& name, TimedKey& key) {
   }
   if (name.size() == 1) {
     const char c = name[0];
-    if (c >= 'a' && c <= 'z') {
+    if (const std::uint8_t scan = pc::scan::letter(c) ? pc::scan::letter(c) : pc::scan::digit(c)) {
       key.ch = static_cast<std::uint8_t>(c);
-      key.scan = kLetterScan[c - 'a'];
-      return true;
-    }
-    if (c >= 'A' && c <= 'Z') {
-      key.ch = static_cast<std::uint8_t>(c);
-      key.scan = kLetterScan[c - 'A'];
-      return true;
-    }
-    if (c >= '0' && c <= '9') {
-      key.ch = static_cast<std::uint8_t>(c);
-      key.scan = kDigitScan[c - '0'];
+      key.scan = scan;
       return true;
     }
   }
   if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f') {
     std::uint64_t n = 0;
     if (parse_count(name.substr(1), n) && n >= 1 && n <= 12 && name[1] != '0') {
-      key.scan = n <= 10 ? static_cast<std::uint8_t>(pc::scan::kF1 + n - 1)
-                         : (n == 11 ? pc::scan::kF11 : pc::scan::kF12);
+      key.scan = pc::scan::function_key(static_cast<unsigned>(n));
       return true;
     }
   }

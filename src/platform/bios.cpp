@@ -11,6 +11,7 @@
 
 #include "platform/fonts.h"
 #include "platform/machine.h"
+#include "platform/text_display.h"
 
 namespace pc {
 namespace {
@@ -44,7 +45,7 @@ void bios_set_video_mode(std::uint8_t mode) {
       mem[a + 1] = 0x07;
     }
     load_default_text_palette(m.vga);
-    mem[kBiosData + 0x4A] = (mode == 0 || mode == 1) ? 40 : 80;
+    mem[kBiosData + 0x4A] = static_cast<std::uint8_t>(text_columns(mode));
     m.vga.crtc[0x09] = 0x0F;  // 16 scan lines a character row
   }
   mem[kBiosData + 0x49] = mode;

@@ -6,28 +6,21 @@
 #include "platform/fonts.h"
 
 namespace pc {
-namespace {
-
-// The attribute controller's palette registers after a text mode set: the
-// DAC entry that shows each of the 16 text colours.
-constexpr std::uint8_t kTextColourEntry[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-
-}  // namespace
 
 void render_text(const DisplayState& d, RgbImage& out) {
   out.width = 720;
   out.height = 400;
   out.rgb.assign(720 * 400 * 3, 0);
-  const unsigned columns = (d.mode == 0 || d.mode == 1) ? 40 : 80;
+  const unsigned columns = text_columns(d.mode);
   const unsigned cell_width = 720 / columns;  // 9, or 18 in 40-column modes
   const unsigned scale = cell_width / 9;
   std::uint8_t colours[16][3];
-  for (int c = 0; c < 16; ++c) {
-    for (int k = 0; k < 3; ++k) colours[c][k] = dac_to_8bit(d.dac[3 * kTextColourEntry[c] + k]);
+  for (unsigned c = 0; c < 16; ++c) {
+    for (unsigned k = 0; k < 3; ++k) colours[c][k] = dac_to_8bit(d.dac[3 * text_colour_dac_entry(c) + k]);
   }
-  const bool blink_off = (d.frame / 16) % 2 == 1;   // 32-frame blink period
-  const bool cursor_on = (d.cursor_start & 0x20) == 0 && (d.frame / 8) % 2 == 0;  // 16-frame period
-  const unsigned cursor_first = d.cursor_start & 0x1F, cursor_last = d.cursor_end & 0x1F;
+  const bool blink_off = text_blink_off(d.frame);
+  const bool cursor_on = cursor_shown(d.cursor_start, d.frame);
+  const unsigned cursor_first = cursor_first_line(d.cursor_start), cursor_last = cursor_last_line(d.cursor_end);
 
   for (unsigned y = 0; y < 400; ++y) {
     const unsigned line = y + d.preset_row_scan;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/text_display.h"
+
 namespace pc {
 
 struct DisplayState {
@@ -34,27 +36,9 @@ constexpr std::uint8_t dac_to_8bit(std::uint8_t v) {
   return static_cast<std::uint8_t>(((v & 63) << 2) | ((v & 63) >> 4));
 }
 
-// What a text cell shows: its character and its fore- and background colour
-// numbers. Attribute bit 7 blinks the character (it takes the background
-// colour while blink_off); the background has eight colours. Cells past the
-// end of text memory are black spaces.
-struct TextCell {
-  std::uint8_t ch = 0;
-  unsigned fg = 0, bg = 0;
-};
-inline TextCell text_cell(const std::array<std::uint8_t, 8192>& text, unsigned index, bool blink_off) {
-  TextCell cell;
-  if (2 * index + 1 >= text.size()) return cell;
-  cell.ch = text[2 * index];
-  const std::uint8_t attr = text[2 * index + 1];
-  cell.fg = attr & 15;
-  cell.bg = (attr >> 4) & 7;
-  if ((attr & 0x80) && blink_off) cell.fg = cell.bg;
-  return cell;
-}
-
 // Text modes: 720x400 in 9x16 cells (40-column modes double each cell's
-// width), with the preset row scan, blink and cursor applied.
+// width), with the preset row scan, blink and cursor applied as
+// text_display.h gives them.
 void render_text(const DisplayState& d, RgbImage& out);
 
 // Any mode: mode 13h as 320x200 through the DAC, text as render_text.

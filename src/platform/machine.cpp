@@ -33,6 +33,7 @@ std::uint32_t linear(std::uint16_t segment, std::uint16_t offset) {
 Machine::Machine(Host& h) : host(&h), memory(std::make_unique<std::array<std::uint8_t, 0x100000>>()) {
   memory->fill(0);
   vga.reset();
+  timer.reset();
   bios_keyboard_reset(*this);
   dos.heap_limit = 512 * 1024;
   // Power-on state: the DOS prompt's 80x25 colour text screen, blank, light
@@ -97,19 +98,6 @@ void Machine::present_retrace() {
     host->present(snapshot_display());
   }
   ++next_retrace;
-  ++retraces_presented;
-}
-
-void Machine::run_tick() {
-  ++next_tick;
-  // The BIOS's tick count at 0040:006C, then the user tick interrupt 1Ch.
-  auto& mem = *memory;
-  std::uint32_t count = static_cast<std::uint32_t>(mem[kBiosData + 0x6C] | (mem[kBiosData + 0x6D] << 8) |
-                                                   (mem[kBiosData + 0x6E] << 16) |
-                                                   (static_cast<std::uint32_t>(mem[kBiosData + 0x6F]) << 24));
-  ++count;
-  for (int i = 0; i < 4; ++i) mem[kBiosData + 0x6C + i] = static_cast<std::uint8_t>(count >> (8 * i));
-  if (vectors[0x1C]) vectors[0x1C]();
 }
 
 bool Machine::step_towards(MachineTime t, bool stop_on_key) {
@@ -121,7 +109,7 @@ bool Machine::step_towards(MachineTime t, bool stop_on_key) {
       if (console.pending_scan || bios_key_available(*this)) return true;
     }
     MachineTime retrace = retrace_start(next_retrace);
-    MachineTime tick = tick_time(next_tick);
+    MachineTime tick = next_tick_due(timer);
     MachineTime event = std::min(retrace, tick);
     MachineTime goal = std::min(event, t);
     if (goal > now) {
@@ -135,7 +123,7 @@ bool Machine::step_towards(MachineTime t, bool stop_on_key) {
       if (retrace <= tick) {
         present_retrace();
       } else {
-        run_tick();
+        run_timer_tick(*this);
       }
       continue;
     }
@@ -159,44 +147,25 @@ MachineScope::MachineScope(Machine& m) : previous_(g_current) { g_current = &m; 
 MachineScope::~MachineScope() { g_current = previous_; }
 
 // --- ports and memory ---
+// Each port goes to the device that answers it; the handlers are named after
+// their ports (vga.h documents the VGA's).
 
 std::uint8_t port_read(std::uint16_t port) {
   Machine& m = current_machine();
   VgaState& vga = m.vga;
   switch (port) {
     case 0x3C7:
-      return vga.dac_write_component == 0 && vga.dac_read_component == 0 ? 0x00 : 0x03;
+      return read_3c7(vga);
     case 0x3C8:
-      return vga.dac_write_index;
-    case 0x3C9: {
-      std::uint8_t v = vga.dac[3 * vga.dac_read_index + vga.dac_read_component];
-      if (++vga.dac_read_component == 3) {
-        vga.dac_read_component = 0;
-        ++vga.dac_read_index;
-      }
-      return v;
-    }
-    case 0x3DA: {
-      // Bit 3 follows the vertical retrace. A read in the same phase of the
-      // display as the read before it is a polling loop: the machine lets
-      // time pass to the end of that phase instead of spinning.
-      for (;;) {
-        std::uint64_t n = retrace_at_or_before(m.now);
-        MachineTime start = retrace_start(n);
-        bool in_retrace = m.now < start + kRetraceLength;
-        std::uint64_t phase = in_retrace ? 2 * n + 1 : 2 * n + 2;
-        if (phase == vga.last_status_phase) {
-          m.advance_to(in_retrace ? start + kRetraceLength : retrace_start(n + 1));
-          continue;
-        }
-        vga.last_status_phase = phase;
-        return in_retrace ? 0x09 : 0x00;
-      }
-    }
+      return read_3c8(vga);
+    case 0x3C9:
+      return read_3c9(vga);
+    case 0x3DA:
+      return read_3da(m);
     case 0x3D4:
-      return vga.crtc_index;
+      return read_3d4(vga);
     case 0x3D5:
-      return vga.crtc[vga.crtc_index & 0x1F];
+      return read_3d5(vga);
     case 0x388:
       return 0x00;  // FM status: no timer expired
     default:
@@ -209,25 +178,19 @@ void port_write(std::uint16_t port, std::uint8_t value) {
   VgaState& vga = m.vga;
   switch (port) {
     case 0x3C7:
-      vga.dac_read_index = value;
-      vga.dac_read_component = 0;
+      write_3c7(vga, value);
       break;
     case 0x3C8:
-      vga.dac_write_index = value;
-      vga.dac_write_component = 0;
+      write_3c8(vga, value);
       break;
     case 0x3C9:
-      vga.dac[3 * vga.dac_write_index + vga.dac_write_component] = value & 0x3F;
-      if (++vga.dac_write_component == 3) {
-        vga.dac_write_component = 0;
-        ++vga.dac_write_index;
-      }
+      write_3c9(vga, value);
       break;
     case 0x3D4:
-      vga.crtc_index = value & 0x1F;
+      write_3d4(vga, value);
       break;
     case 0x3D5:
-      vga.crtc[vga.crtc_index & 0x1F] = value;
+      write_3d5(vga, value);
       break;
     case 0x388:
       m.opl_index = value;

@@ -6,7 +6,8 @@
 // (set by run_program, or by a test with MachineScope). Time passes only
 // when the show waits (a retrace, a delay, a key); the machine then runs
 // the events due on the way in order: retrace starts (the host is shown the
-// display), timer ticks (the interrupt 1Ch handler runs), scheduled input.
+// display), timer ticks (platform/timer.h), scheduled input. The devices
+// are each in a file of their own: vga.h, timer.h, keyboard.h, bios.h.
 #pragma once
 
 #include <array>
@@ -23,6 +24,7 @@
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/machine_time.h"
+#include "platform/timer.h"
 #include "platform/vga.h"
 
 namespace pc {
@@ -55,11 +57,10 @@ struct Machine {
   Host* host;
   MachineTime now = 0;
   std::uint64_t next_retrace = 0;  // the next retrace start not yet presented
-  std::uint64_t next_tick = 1;     // the next timer tick not yet run
-  std::uint64_t retraces_presented = 0;
 
   std::unique_ptr<std::array<std::uint8_t, 0x100000>> memory;  // 1 MiB real-mode space
   VgaState vga;
+  TimerState timer;
   ConsoleState console;
   DosState dos;
   std::uint32_t random_seed = 0;
@@ -102,7 +103,6 @@ struct Machine {
 
  private:
   void present_retrace();
-  void run_tick();
   // Moves time towards t through the events due on the way; with
   // stop_on_key, returns true as soon as a key is waiting.
   bool step_towards(MachineTime t, bool stop_on_key);

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#include "platform/machine.h"
+#include "platform/machine_time.h"
+#include "platform/text_display.h"
+
 namespace pc {
 
 void VgaState::reset() {
@@ -15,9 +19,76 @@ void VgaState::reset() {
   last_status_phase = 0;
 }
 
+// --- the DAC ---
+
+std::uint8_t read_3c7(const VgaState& vga) {
+  return vga.dac_write_component == 0 && vga.dac_read_component == 0 ? 0x00 : 0x03;
+}
+
+void write_3c7(VgaState& vga, std::uint8_t value) {
+  vga.dac_read_index = value;
+  vga.dac_read_component = 0;
+}
+
+std::uint8_t read_3c8(const VgaState& vga) { return vga.dac_write_index; }
+
+void write_3c8(VgaState& vga, std::uint8_t value) {
+  vga.dac_write_index = value;
+  vga.dac_write_component = 0;
+}
+
+std::uint8_t read_3c9(VgaState& vga) {
+  const std::uint8_t v = vga.dac[3 * vga.dac_read_index + vga.dac_read_component];
+  if (++vga.dac_read_component == 3) {
+    vga.dac_read_component = 0;
+    ++vga.dac_read_index;
+  }
+  return v;
+}
+
+void write_3c9(VgaState& vga, std::uint8_t value) {
+  vga.dac[3 * vga.dac_write_index + vga.dac_write_component] = value & 0x3F;
+  if (++vga.dac_write_component == 3) {
+    vga.dac_write_component = 0;
+    ++vga.dac_write_index;
+  }
+}
+
+// --- input status 1 ---
+
+std::uint8_t read_3da(Machine& m) {
+  // Bit 3 follows the vertical retrace. A read in the same phase of the
+  // display as the read before it is a polling loop: the machine lets time
+  // pass to the end of that phase instead of spinning.
+  for (;;) {
+    const std::uint64_t n = retrace_at_or_before(m.now);
+    const MachineTime start = retrace_start(n);
+    const bool in_retrace = m.now < start + kRetraceLength;
+    const std::uint64_t phase = in_retrace ? 2 * n + 1 : 2 * n + 2;
+    if (phase == m.vga.last_status_phase) {
+      m.advance_to(in_retrace ? start + kRetraceLength : retrace_start(n + 1));
+      continue;
+    }
+    m.vga.last_status_phase = phase;
+    return in_retrace ? 0x09 : 0x00;
+  }
+}
+
+// --- the CRT controller ---
+
+std::uint8_t read_3d4(const VgaState& vga) { return vga.crtc_index; }
+
+void write_3d4(VgaState& vga, std::uint8_t value) { vga.crtc_index = value & 0x1F; }
+
+std::uint8_t read_3d5(const VgaState& vga) { return vga.crtc[vga.crtc_index & 0x1F]; }
+
+void write_3d5(VgaState& vga, std::uint8_t value) { vga.crtc[vga.crtc_index & 0x1F] = value; }
+
+// --- the BIOS's default palettes ---
+
 // Text modes: entries 0-63 hold the EGA's 64 colours (bits 0-2 the strong
 // blue, green, red; bits 3-5 the weak ones). The attribute controller maps
-// the 16 text colours onto entries 0-5, 20, 7 and 56-63.
+// the 16 text colours onto entries 0-5, 20, 7 and 56-63 (text_display.h).
 void load_default_text_palette(VgaState& vga) {
   std::fill(vga.dac.begin(), vga.dac.end(), 0);
   for (int i = 0; i < 64; ++i) {
@@ -34,11 +105,10 @@ void load_default_text_palette(VgaState& vga) {
 // hues (three intensities, three saturations each), then 8 black entries.
 void load_default_vga_palette(VgaState& vga) {
   std::fill(vga.dac.begin(), vga.dac.end(), 0);
-  static constexpr int kText[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
   VgaState text;
   load_default_text_palette(text);
-  for (int i = 0; i < 16; ++i) {
-    std::copy_n(&text.dac[3 * kText[i]], 3, &vga.dac[3 * i]);
+  for (unsigned i = 0; i < 16; ++i) {
+    std::copy_n(&text.dac[3 * text_colour_dac_entry(i)], 3, &vga.dac[3 * i]);
   }
   static constexpr std::uint8_t kGreys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
   for (int i = 0; i < 16; ++i) {

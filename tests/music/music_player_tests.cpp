@@ -27,7 +27,7 @@ struct PlayerTest : MusicTest {
   }
   void start() { start_music(mod.data(), static_cast<std::uint16_t>(mod.size()), 0, 1); }
   // Lets machine time run through the next n timer ticks.
-  void run_ticks(int n) { m.advance_to(pc::tick_time(m.next_tick + static_cast<std::uint64_t>(n) - 1)); }
+  void run_ticks(int n) { m.advance_to(pc::tick_time(m.timer.next_tick + static_cast<std::uint64_t>(n) - 1)); }
   void run_seconds(double s) { m.advance_to(m.now + pc::from_seconds(s)); }
   // Key-on writes (B0h-B8h with bit 5) among writes [from, end).
   int key_ons_since(std::size_t from) const {
@@ -58,18 +58,18 @@ TEST_F(PlayerTest, StartTakesOverTheTickAndStopPutsTheSavedVectorBackAndSilences
     EXPECT_EQ(host.opl[before_stop + static_cast<std::size_t>(r - 0x20)].reg, r);
     EXPECT_EQ(host.opl[before_stop + static_cast<std::size_t>(r - 0x20)].value, 0);
   }
-  std::uint64_t first = m.next_tick;
+  std::uint64_t first = m.timer.next_tick;
   run_seconds(1.0);
   EXPECT_EQ(host.opl.size(), before_stop + 0xC0u);  // nothing plays any more
-  EXPECT_EQ(SentinelTicks, static_cast<int>(m.next_tick - first));
+  EXPECT_EQ(SentinelTicks, static_cast<int>(m.timer.next_tick - first));
   EXPECT_GE(SentinelTicks, 18);
 }
 
 TEST_F(PlayerTest, StartWithExclusive0PassesEveryTickOnWhileThePlayerPlays) {
   start_music(mod.data(), static_cast<std::uint16_t>(mod.size()), 0, 0);
-  std::uint64_t first = m.next_tick;
+  std::uint64_t first = m.timer.next_tick;
   run_seconds(2.0);
-  EXPECT_EQ(SentinelTicks, static_cast<int>(m.next_tick - first));
+  EXPECT_EQ(SentinelTicks, static_cast<int>(m.timer.next_tick - first));
   EXPECT_GT(key_ons_since(0), 0);
 }
 

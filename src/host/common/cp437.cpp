@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/text_display.h"
+
 namespace host {
 namespace {
 
@@ -75,7 +77,7 @@ void append_console_char(std::string& out, std::uint8_t ch) {
 std::string final_screen_text(const pc::DisplayState& display) {
   std::string out;
   if (pc::is_graphics_mode(display.mode)) return out;
-  const unsigned columns = (display.mode == 0 || display.mode == 1) ? 40 : 80;
+  const unsigned columns = pc::text_columns(display.mode);
   const unsigned last_row = std::min<unsigned>(display.cursor_row, 24);
   for (unsigned row = 0; row <= last_row; ++row) {
     const std::uint8_t* cells = &display.text[2 * columns * row];

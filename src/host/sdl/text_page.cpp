@@ -6,26 +6,18 @@
 #include <cstring>
 
 #include "platform/fonts.h"
+#include "platform/text_display.h"
 
 namespace host {
-namespace {
-
-// The attribute controller's palette registers after a text mode set: the
-// DAC entry that shows each of the 16 text colours.
-constexpr std::uint8_t kTextColourEntry[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-
-unsigned columns_of(std::uint8_t mode) { return (mode == 0 || mode == 1) ? 40 : 80; }
-
-}  // namespace
 
 bool TextPage::update(const pc::DisplayState& frame, const std::array<std::uint32_t, 256>& dac_packed) {
   Look look;
   look.mode = frame.mode;
-  for (int c = 0; c < 16; ++c) look.colours[static_cast<std::size_t>(c)] = dac_packed[kTextColourEntry[c]];
+  for (unsigned c = 0; c < 16; ++c) look.colours[c] = dac_packed[pc::text_colour_dac_entry(c)];
   look.text = frame.text;
   // The cursor and the blink phase count only where they show; a new blink
   // phase redraws only the rows that hold blinking cells.
-  const unsigned columns = columns_of(frame.mode);
+  const unsigned columns = pc::text_columns(frame.mode);
   std::array<bool, kLines / 16> row_blinks{};
   bool blinks = false;
   for (unsigned row = 0; row < row_blinks.size(); ++row) {
@@ -34,13 +26,13 @@ bool TextPage::update(const pc::DisplayState& frame, const std::array<std::uint3
     }
     blinks = blinks || row_blinks[row];
   }
-  look.blink_off = blinks && (frame.frame / 16) % 2 == 1;
-  look.cursor_on = (frame.cursor_start & 0x20) == 0 && (frame.frame / 8) % 2 == 0;
+  look.blink_off = blinks && pc::text_blink_off(frame.frame);
+  look.cursor_on = pc::cursor_shown(frame.cursor_start, frame.frame);
   if (look.cursor_on) {
     look.cursor_row = frame.cursor_row;
     look.cursor_column = frame.cursor_column;
-    look.cursor_first = frame.cursor_start & 0x1F;
-    look.cursor_last = frame.cursor_end & 0x1F;
+    look.cursor_first = static_cast<std::uint8_t>(pc::cursor_first_line(frame.cursor_start));
+    look.cursor_last = static_cast<std::uint8_t>(pc::cursor_last_line(frame.cursor_end));
   }
   if (drawn_ && look == look_) return false;
   // Only the rows that look different are drawn again: those whose cells
@@ -113,7 +105,7 @@ bool TextPage::update(const pc::DisplayState& frame, const std::array<std::uint3
 }
 
 void TextPage::draw_row(unsigned text_row) {
-  const unsigned columns = columns_of(look_.mode);
+  const unsigned columns = pc::text_columns(look_.mode);
   const unsigned scale = 720 / columns / 9;  // 1, or 2 in 40-column modes
   std::uint32_t* dst = pixels_.data() + static_cast<std::size_t>(text_row) * 16 * kWidth;
   for (unsigned line = text_row * 16; line < text_row * 16 + 16; ++line) {

@@ -91,7 +91,8 @@ bool looks_same(const pc::DisplayState& a, const pc::DisplayState& b) {
   if (pc::is_graphics_mode(a.mode)) return a.pixels == b.pixels;
   return a.preset_row_scan == b.preset_row_scan && a.cursor_start == b.cursor_start &&
          a.cursor_end == b.cursor_end && a.cursor_column == b.cursor_column && a.cursor_row == b.cursor_row &&
-         (a.frame / 16) % 2 == (b.frame / 16) % 2 && (a.frame / 8) % 2 == (b.frame / 8) % 2 && a.text == b.text;
+         pc::text_blink_off(a.frame) == pc::text_blink_off(b.frame) &&
+         pc::cursor_blink_on(a.frame) == pc::cursor_blink_on(b.frame) && a.text == b.text;
 }
 
 WindowDisplay::~WindowDisplay() { close(); }

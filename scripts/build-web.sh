@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Builds the web edition's pieces in build-web/ (never in the source tree).
+#
+#   bash scripts/build-web.sh               installs what is missing, then builds
+#   bash scripts/build-web.sh --no-install  builds only (fails if a tool is missing)
+#
+# So far: AdPlug's HSC player with the libbinio it reads through, compiled with
+# emscripten from Debian's source packages, unmodified, into
+# build-web/adplug/libadplug-web.a with its headers in build-web/adplug/include
+# (include <adplug/hsc.h> with -I include -I include/libbinio, as with
+# Debian's libadplug-dev). The sources are fetched with apt-get through a
+# private deb-src list in build-web/debsrc; the system's apt configuration is
+# not touched. A second run fetches nothing and compiles only what changed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$root/build-web
+
+install=1
+for arg in "$@"; do
+  case "$arg" in
+    --no-install) install=0 ;;
+    *) echo "build-web.sh: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# emscripten (3.1.6 on Debian 12, with its own clang, binaryen and node
+# modules), dpkg-dev for unpacking source packages, and the build tools.
+packages=(emscripten dpkg-dev cmake ninja-build)
+if [ "$install" -eq 1 ]; then
+  missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    echo "installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+fi
+for tool in emcmake emcc dpkg-source cmake ninja; do
+  command -v "$tool" >/dev/null || { echo "build-web.sh: $tool is missing (run without --no-install)" >&2; exit 1; }
+done
+# The python3 first on PATH may not be Debian's; emscripten's scripts run
+# with the system one.
+export EMSDK_PYTHON="${EMSDK_PYTHON:-/usr/bin/python3}"
+
+# --- Debian's source packages of adplug and libbinio -----------------------
+# The machine's apt sources may hold binary lists only: a deb-src list of our
+# own, for the archive and release the system uses, in a folder apt is
+# pointed at for this one purpose.
+archive_uri() {
+  local uri=""
+  if [ -r /etc/apt/sources.list.d/debian.sources ]; then
+    uri=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/debian.sources)
+  fi
+  if [ -z "$uri" ] && [ -r /etc/apt/sources.list ]; then
+    uri=$(awk '$1 == "deb" && $2 !~ /^\[/ && $2 !~ /security/ { print $2; exit }' /etc/apt/sources.list)
+  fi
+  echo "${uri:-http://deb.debian.org/debian}"
+}
+suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+
+debsrc=$out/debsrc
+src=$out/src
+mkdir -p "$debsrc/sources.d" "$debsrc/lists/partial" "$debsrc/cache/archives/partial" "$src"
+list=$(printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+  "$(archive_uri)" "$suite")
+# Rewritten only when it changes, so that its age tells whether the fetched
+# sources are still those of this list.
+if [ ! -f "$debsrc/sources.d/deb-src.sources" ] || [ "$(cat "$debsrc/sources.d/deb-src.sources")" != "$list" ]; then
+  printf '%s\n' "$list" >"$debsrc/sources.d/deb-src.sources"
+fi
+apt_private=(
+  -o Dir::Etc::sourcelist=/dev/null
+  -o Dir::Etc::sourceparts="$debsrc/sources.d"
+  -o Dir::State::Lists="$debsrc/lists"
+  -o Dir::Cache="$debsrc/cache"
+)
+# As root apt drops to the _apt user for downloads, which cannot write into a
+# folder under root's home; download as root instead of warning about it.
+[ "$(id -u)" -eq 0 ] && apt_private+=(-o APT::Sandbox::User=root)
+
+stamp=$src/fetched
+if [ ! -f "$stamp" ] || [ "$debsrc/sources.d/deb-src.sources" -nt "$stamp" ] ||
+   ! [ -d "$(sed -n 1p "$stamp")" ] || ! [ -d "$(sed -n 2p "$stamp")" ]; then
+  echo "fetching Debian's sources of adplug and libbinio"
+  rm -rf "$src" && mkdir -p "$src"
+  apt-get "${apt_private[@]}" update -qq
+  (cd "$src" && apt-get "${apt_private[@]}" -qq source adplug libbinio >"$src/fetch.log")
+  adplug_dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name 'adplug-*' | head -1)
+  binio_dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name 'libbinio-*' | head -1)
+  if [ -z "$adplug_dir" ] || [ -z "$binio_dir" ]; then
+    echo "build-web.sh: apt-get source did not unpack adplug and libbinio (see $src/fetch.log)" >&2
+    exit 1
+  fi
+  printf '%s\n%s\n' "$adplug_dir" "$binio_dir" >"$stamp"
+fi
+adplug_dir=$(sed -n 1p "$stamp")
+binio_dir=$(sed -n 2p "$stamp")
+
+# --- the library -----------------------------------------------------------
+# Ninja compiles only what is older than its source; the configure step runs
+# once, again when the sources were fetched anew, and by itself when
+# web/adplug/CMakeLists.txt changes.
+lib_build=$out/adplug-build
+if [ ! -f "$lib_build/build.ninja" ] || [ "$stamp" -nt "$lib_build/CMakeCache.txt" ]; then
+  emcmake cmake -S "$root/web/adplug" -B "$lib_build" -G Ninja \
+    -DADPLUG_SOURCE="$adplug_dir" -DBINIO_SOURCE="$binio_dir" -DWEB_ADPLUG_OUT="$out/adplug" >/dev/null
+fi
+cmake --build "$lib_build" -j8
+echo "built $out/adplug/libadplug-web.a ($(basename "$adplug_dir"), $(basename "$binio_dir"))"

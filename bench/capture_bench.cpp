@@ -1,22 +1,28 @@
-// What a minute of the show costs without a window: the FM synth alone on
-// the show's own register writes, then whole headless captures of the same
-// minute (sound, trace and console text; then every frame as PNG too), each
-// reported as how many times the synthesis alone it costs, both measured in
-// the same process, pass by pass.
+// What a minute of the show costs without a window: AdPlug's FM emulator
+// alone on the show's own register writes (driven by hand through the
+// library, its stereo folded to mono as the machine's chip does), then whole
+// headless captures of the same minute (sound, trace and console text; then
+// every frame as PNG too), each reported as how many times the synthesis
+// alone it costs, both measured in the same process, pass by pass.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/headless/capture.h"
-#include "music/opl_synth.h"
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/opl2.h"
 #include "show/show.h"
+
+extern "C" {
+#include <adplug/nukedopl.h>
+}
 
 namespace {
 
@@ -68,28 +74,33 @@ const std::vector<FmWrite>& show_writes() {
   return writes;
 }
 
-// Renders the minute's sound between the writes, as the capture does;
-// returns the wall seconds it took.
+// Renders the minute's sound between the writes with the library's
+// emulator alone; returns the wall seconds it took.
 double synthesise_minute(const std::vector<FmWrite>& writes) {
-  constexpr int kChunk = 4096;
-  std::int16_t chunk[kChunk];
-  const auto total = static_cast<std::uint64_t>(kMinute / pc::kNanosPerSecond) * OplSynth::kRate;
+  constexpr int kChunk = 512;
+  Bit16s stereo[2 * kChunk];
+  std::int16_t mono[kChunk];
+  const auto total = static_cast<std::uint64_t>(kMinute / pc::kNanosPerSecond) * pc::Opl2::kRate;
   const auto start = std::chrono::steady_clock::now();
-  OplSynth synth;
+  auto chip = std::make_unique<opl3_chip>();
+  OPL3_Reset(chip.get(), pc::Opl2::kRate);
   std::uint64_t done = 0;
+  std::int64_t sum = 0;
   auto render_to = [&](std::uint64_t sample) {
     while (done < sample) {
       const int n = static_cast<int>(std::min<std::uint64_t>(sample - done, kChunk));
-      synth.render(chunk, n);
+      OPL3_GenerateStream(chip.get(), stereo, static_cast<Bit32u>(n));
+      for (int i = 0; i < n; ++i) mono[i] = static_cast<std::int16_t>((stereo[2 * i] + stereo[2 * i + 1]) / 2);
+      sum += mono[n - 1];
       done += static_cast<std::uint64_t>(n);
     }
   };
   for (const FmWrite& w : writes) {
-    render_to(static_cast<std::uint64_t>(static_cast<pc::WideInt>(w.t) * OplSynth::kRate / pc::kNanosPerSecond));
-    synth.write(w.reg, w.value);
+    render_to(pc::Opl2::sample_at(w.t));
+    OPL3_WriteRegBuffered(chip.get(), w.reg, w.value);
   }
   render_to(total);
-  benchmark::DoNotOptimize(chunk[0]);
+  benchmark::DoNotOptimize(sum);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

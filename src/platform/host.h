@@ -2,10 +2,12 @@
 //
 // The machine runs on its own clock (MachineTime). It asks its host to let
 // that clock reach a time, and tells it what the display shows at each
-// retrace, what the FM chip is told, and what the console writes. The SDL host
-// maps machine time onto the wall clock and sleeps; the headless host jumps
-// straight to the next event. All calls come from the thread that runs the
-// show.
+// retrace and what the console writes. The SDL host maps machine time onto
+// the wall clock and sleeps; the headless host jumps straight to the next
+// event. All calls come from the thread that runs the show.
+//
+// The sound is the machine's own: a host hears the FM chip by calling
+// Machine::opl2's render_until (platform/opl2.h), from any one thread.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +45,15 @@ class Host {
   virtual DisplayState* frame_buffer() { return nullptr; }
   virtual void present_filled() {}
 
-  // Called for every write to the FM chip's data port (389h) with the
-  // register index last written to 388h, stamped with machine time.
-  virtual void opl_write(MachineTime t, std::uint8_t reg, std::uint8_t value) = 0;
+  // Told of every write to the FM chip's data port (389h), with the
+  // register index last written to 388h and the machine time, after the
+  // chip has it: for hosts that record the music's register writes (the
+  // tests). No sound comes through here.
+  virtual void opl_write(MachineTime t, std::uint8_t reg, std::uint8_t value) {
+    (void)t;
+    (void)reg;
+    (void)value;
+  }
 
   // Called for every character that the console run-time writes (CP437).
   virtual void console_output(std::uint8_t ch) { (void)ch; }
@@ -58,7 +66,6 @@ class NullHost : public Host {
   MachineTime wait_until(MachineTime, MachineTime target) override { return target; }
   void poll_input(Machine&) override {}
   void present(const DisplayState&) override {}
-  void opl_write(MachineTime, std::uint8_t, std::uint8_t) override {}
 };
 
 }  // namespace pc

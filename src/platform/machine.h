@@ -24,6 +24,7 @@
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/machine_time.h"
+#include "platform/opl2.h"
 #include "platform/timer.h"
 #include "platform/vga.h"
 
@@ -64,7 +65,7 @@ struct Machine {
   ConsoleState console;
   DosState dos;
   std::uint32_t random_seed = 0;
-  std::uint8_t opl_index = 0;                      // last value written to 388h
+  Opl2 opl2;                                       // the FM chip
   std::array<InterruptHandler, 256> vectors{};     // the interrupt vector table
   bool interrupts_enabled = true;
 

@@ -8,8 +8,9 @@
 namespace pc {
 
 // in / out. Ports served: 3C7h, 3C8h, 3C9h, 3DAh, 3D4h, 3D5h (the VGA,
-// platform/vga.h), 388h and 389h (the FM chip's index and data). Reads of
-// other ports give FFh; writes to them are ignored.
+// platform/vga.h), 388h and 389h (the FM chip's index and data,
+// platform/opl2.h). Reads of other ports give FFh; writes to them are
+// ignored.
 std::uint8_t port_read(std::uint16_t port);
 void port_write(std::uint16_t port, std::uint8_t value);
 

@@ -163,19 +163,21 @@ std::int64_t energy(const std::vector<std::int16_t>& v) {
   return e;
 }
 
+const std::pair<std::uint8_t, std::uint8_t> kTone[] = {{0x20, 0x01}, {0x23, 0x01}, {0x40, 0x3F}, {0x43, 0x00},
+                                                       {0x60, 0xF0}, {0x63, 0xF0}, {0x80, 0x00}, {0x83, 0x00},
+                                                       {0xC0, 0x01}, {0xA0, 0x44}, {0xB0, 0x32}};
+
 TEST(SdlHost, AudioCallbackAppliesTheWritesThatAreDue) {
   host::SdlHost h;
-  h.enable_audio(OplSynth::kRate);
+  pc::Opl2 chip;
+  h.enable_audio(chip);
   std::vector<std::int16_t> buffer(1024);
   h.fill_audio(buffer.data(), 1024);
   EXPECT_EQ(energy(buffer), 0);
   const pc::MachineTime now = h.wall_machine_time();
-  const std::pair<std::uint8_t, std::uint8_t> tone[] = {{0x20, 0x01}, {0x23, 0x01}, {0x40, 0x3F}, {0x43, 0x00},
-                                                        {0x60, 0xF0}, {0x63, 0xF0}, {0x80, 0x00}, {0x83, 0x00},
-                                                        {0xC0, 0x01}, {0xA0, 0x44}, {0xB0, 0x32}};
-  for (const auto& [reg, value] : tone) h.opl_write(now, reg, value);
+  for (const auto& [reg, value] : kTone) chip.write(now, reg, value);
   // A write an hour ahead stays queued (it would silence the tone).
-  h.opl_write(now + kHour, 0xB0, 0x12);
+  chip.write(now + kHour, 0xB0, 0x12);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   std::int64_t total = 0;
   for (int i = 0; i < 4; ++i) {
@@ -185,25 +187,59 @@ TEST(SdlHost, AudioCallbackAppliesTheWritesThatAreDue) {
   EXPECT_GT(total, 0);
   h.fill_audio(buffer.data(), 1024);
   EXPECT_GT(energy(buffer), 0) << "the key off an hour ahead was applied early";
+  EXPECT_EQ(chip.queued_writes(), 1u);
 }
 
-TEST(SdlHost, WithoutAudioWritesAreDropped) {
+TEST(SdlHost, WithoutAudioTheCallbackGivesSilenceAndRendersNothing) {
   host::SdlHost h;
-  // The same tone, written while there is no sound device.
+  pc::Opl2 chip;
   const pc::MachineTime now = h.wall_machine_time();
-  const std::pair<std::uint8_t, std::uint8_t> tone[] = {{0x20, 0x01}, {0x23, 0x01}, {0x40, 0x3F}, {0x43, 0x00},
-                                                        {0x60, 0xF0}, {0x63, 0xF0}, {0x80, 0x00}, {0x83, 0x00},
-                                                        {0xC0, 0x01}, {0xA0, 0x44}, {0xB0, 0x32}};
-  for (const auto& [reg, value] : tone) h.opl_write(now, reg, value);
-  h.enable_audio(OplSynth::kRate);
+  for (const auto& [reg, value] : kTone) chip.write(now, reg, value);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  std::vector<std::int16_t> buffer(1024, 1);
+  h.fill_audio(buffer.data(), 1024);
+  EXPECT_EQ(energy(buffer), 0);
+  EXPECT_EQ(chip.queued_writes(), std::size(kTone)) << "the chip was not rendered";
+}
+
+// Sound enabled after the show wrote its instruments: they are not lost, the
+// stretch before the first buffer is made unheard and the tone plays.
+TEST(SdlHost, AudioEnabledLateHearsTheWritesMadeBefore) {
+  host::SdlHost h;
+  pc::Opl2 chip;
+  for (const auto& [reg, value] : kTone) chip.write(h.wall_machine_time(), reg, value);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  h.enable_audio(chip);
   std::vector<std::int16_t> buffer(1024);
-  std::int64_t total = 0;
-  for (int i = 0; i < 4; ++i) {
-    h.fill_audio(buffer.data(), 1024);
-    total += energy(buffer);
-  }
-  EXPECT_EQ(total, 0);
+  h.fill_audio(buffer.data(), 1024);
+  EXPECT_GT(energy(buffer), 0);
+  EXPECT_EQ(chip.queued_writes(), 0u);
+}
+
+// The machine's clock re-anchored after a stall puts the wall clock's
+// machine time well behind the sound made: silence until it catches up, the
+// chip not rendered ahead of the machine meanwhile, the writes due by the
+// wall clock's time taken.
+TEST(SdlHost, AudioWaitsInSilenceWhenTheClockWentBack) {
+  host::SdlHost h;
+  pc::Opl2 chip;
+  h.enable_audio(chip);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  std::vector<std::int16_t> buffer(1024);
+  h.fill_audio(buffer.data(), 1024);  // lines up at 400 ms
+  auto nothing = [](const std::int16_t*, std::size_t) {};
+  const std::uint64_t made = chip.render_until(0, nothing);
+  ASSERT_GT(made, static_cast<std::uint64_t>(pc::Opl2::kRate / 4));
+  const pc::MachineTime reached = h.wait_until(0, pc::kNanosPerMilli);  // re-anchors the clock at 0
+  ASSERT_EQ(reached, pc::kNanosPerMilli);
+  ASSERT_LT(h.wall_machine_time(), 200 * pc::kNanosPerMilli);
+  for (const auto& [reg, value] : kTone) chip.write(0, reg, value);
+  chip.write(pc::from_seconds(1.0), 0xB0, 0x12);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  h.fill_audio(buffer.data(), 1024);
+  EXPECT_EQ(energy(buffer), 0);
+  EXPECT_EQ(chip.render_until(0, nothing), made) << "not rendered ahead";
+  EXPECT_EQ(chip.queued_writes(), 1u) << "the writes due taken, the one to come kept";
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "assets/assets.h"
 #include "music/music_player.h"
-#include "music/opl_synth.h"
+#include "platform/opl2.h"
 
 namespace fs = std::filesystem;
 
@@ -64,27 +64,23 @@ std::vector<std::uint8_t> registers_after(const std::vector<OplWrite>& writes, s
 }
 
 std::vector<std::int16_t> render_writes(const std::vector<OplWrite>& writes, pc::MachineTime to) {
-  auto sample_at = [](pc::MachineTime t) {
-    return static_cast<std::size_t>(static_cast<pc::WideInt>(t) * OplSynth::kRate / pc::kNanosPerSecond);
-  };
-  OplSynth synth;
-  std::vector<std::int16_t> out(sample_at(to));
-  std::size_t done = 0;
+  // The recorded writes replayed on a chip of their own, rendered as the
+  // capture renders the machine's.
+  pc::Opl2 chip;
+  std::vector<std::int16_t> out;
+  auto keep = [&](const std::int16_t* samples, std::size_t n) { out.insert(out.end(), samples, samples + n); };
   for (const OplWrite& w : writes) {
-    std::size_t upto = std::min(sample_at(w.t), out.size());
-    if (upto > done) {
-      synth.render(out.data() + done, static_cast<int>(upto - done));
-      done = upto;
-    }
-    synth.write(w.reg, w.value);
+    if (w.t >= to) break;
+    chip.render_until(w.t, keep);
+    chip.write(w.t, w.reg, w.value);
   }
-  if (out.size() > done) synth.render(out.data() + done, static_cast<int>(out.size() - done));
+  chip.render_until(to, keep);
   return out;
 }
 
 double rms(const std::vector<std::int16_t>& s, double from, double to) {
-  auto a = static_cast<std::size_t>(from * OplSynth::kRate);
-  auto b = std::min(s.size(), static_cast<std::size_t>(to * OplSynth::kRate));
+  auto a = static_cast<std::size_t>(from * pc::Opl2::kRate);
+  auto b = std::min(s.size(), static_cast<std::size_t>(to * pc::Opl2::kRate));
   if (b <= a) return 0;
   double sum = 0;
   for (std::size_t i = a; i < b; ++i) sum += static_cast<double>(s[i]) * s[i];

@@ -1,55 +1,75 @@
 // The window host when its sound device is lost while the show plays: the
-// FM writes no callback will take are not kept.
+// FM writes no callback will take are not kept for long.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "host/sdl/sdl_host.h"
+#include "platform/machine.h"
+#include "platform/ports.h"
 
 namespace {
 
-TEST(AudioLoss, WritesAfterTheDeviceWentAreDroppedAndTheQueueEmptied) {
-  host::SdlHost h;
-  h.enable_audio(OplSynth::kRate);
-  for (int i = 0; i < 100; ++i) h.opl_write(i * pc::kNanosPerMilli, 0xA0, static_cast<std::uint8_t>(i));
-  EXPECT_EQ(h.queued_fm_writes(), 100u);
+// The show's writes through the machine's ports at the wall clock's time.
+void play_writes(pc::Machine& m, host::SdlHost& h, int n) {
+  pc::MachineScope scope(m);
+  m.now = h.wall_machine_time();
+  for (int i = 0; i < n; ++i) {
+    pc::port_write(0x388, 0xA0);
+    pc::port_write(0x389, static_cast<std::uint8_t>(i));
+  }
+}
 
+TEST(AudioLoss, AfterTheDeviceWentTheCallbackRendersNothingAndWritesAreSoonDropped) {
+  host::SdlHost h;
+  pc::Machine m(h);
+  h.enable_audio(m.opl2);
+  std::vector<std::int16_t> buffer(1024);
+  play_writes(m, h, 100);
+  h.fill_audio(buffer.data(), static_cast<int>(buffer.size()));
   h.disable_audio();
-  EXPECT_EQ(h.queued_fm_writes(), 0u);
-  for (int i = 0; i < 100; ++i) h.opl_write(i * pc::kNanosPerMilli, 0xA0, 1);
-  EXPECT_EQ(h.queued_fm_writes(), 0u);
+  play_writes(m, h, 100);
+  // A callback still under way once more gives silence and takes nothing.
+  h.fill_audio(buffer.data(), static_cast<int>(buffer.size()));
+  EXPECT_EQ(m.opl2.queued_writes(), 100u);
+  // Ten times the bound, as an hour of music would write.
+  std::size_t most = 0;
+  for (int round = 0; round < 10 * static_cast<int>(pc::Opl2::kMaxQueuedWrites) / 1000; ++round) {
+    play_writes(m, h, 1000);
+    most = std::max(most, m.opl2.queued_writes());
+  }
+  EXPECT_LE(most, pc::Opl2::kMaxQueuedWrites);
+  EXPECT_EQ(m.opl2.queued_writes(), 0u) << "taken as lost: nothing kept";
 }
 
 TEST(AudioLoss, ACallbackThatNeverComesDoesNotLetTheQueueGrowWithoutEnd) {
   host::SdlHost h;
-  h.enable_audio(OplSynth::kRate);
-  // Ten times the bound, as an hour of music would write.
-  const std::size_t writes = 10 * host::SdlHost::kMaxQueuedWrites;
+  pc::Machine m(h);
+  h.enable_audio(m.opl2);
   std::size_t most = 0;
-  for (std::size_t i = 0; i < writes; ++i) {
-    h.opl_write(static_cast<pc::MachineTime>(i) * 1000, 0xB0, 0x20);
-    if (i % 1024 == 0) most = std::max(most, h.queued_fm_writes());
+  for (int round = 0; round < 10 * static_cast<int>(pc::Opl2::kMaxQueuedWrites) / 1000; ++round) {
+    play_writes(m, h, 1000);
+    most = std::max(most, m.opl2.queued_writes());
   }
-  most = std::max(most, h.queued_fm_writes());
-  EXPECT_LE(most, host::SdlHost::kMaxQueuedWrites);
-  EXPECT_EQ(h.queued_fm_writes(), 0u) << "taken as lost: nothing kept";
+  EXPECT_LE(most, pc::Opl2::kMaxQueuedWrites);
+  EXPECT_EQ(m.opl2.queued_writes(), 0u) << "taken as lost: nothing kept";
 }
 
 TEST(AudioLoss, AWorkingCallbackKeepsTheQueueShort) {
   host::SdlHost h;
-  h.enable_audio(OplSynth::kRate);
+  pc::Machine m(h);
+  h.enable_audio(m.opl2);
   std::vector<std::int16_t> buffer(1024);
   // Writes stamped at the wall clock's machine time, drained by the callback
   // as a device would; the queue never nears its bound.
   for (int round = 0; round < 200; ++round) {
-    const pc::MachineTime now = h.wall_machine_time();
-    for (int i = 0; i < 20; ++i) h.opl_write(now, 0xA0, static_cast<std::uint8_t>(i));
+    play_writes(m, h, 20);
     h.fill_audio(buffer.data(), static_cast<int>(buffer.size()));
     h.fill_audio(buffer.data(), static_cast<int>(buffer.size()));
   }
-  EXPECT_LT(h.queued_fm_writes(), 1000u);
-  h.opl_write(h.wall_machine_time(), 0xA0, 1);
-  EXPECT_GT(h.queued_fm_writes(), 0u) << "sound is still on";
+  EXPECT_LT(m.opl2.queued_writes(), 1000u);
+  play_writes(m, h, 1);
+  EXPECT_GT(m.opl2.queued_writes(), 0u) << "sound is still on";
 }
 
 }  // namespace

@@ -19,11 +19,11 @@
 #include "host/headless/frame_writer.h"
 #include "host/headless/video.h"
 #include "media/media.h"
-#include "music/opl_synth.h"
 #include "platform/display.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/opl2.h"
 
 namespace host {
 namespace {
@@ -80,7 +80,7 @@ class CaptureHost : public pc::Host {
       error = "cannot write into " + options_.out + ": " + std::strerror(errno);
       return false;
     }
-    if (!wav_.open((out / "audio.wav").string(), OplSynth::kRate, 1)) {
+    if (!wav_.open((out / "audio.wav").string(), pc::Opl2::kRate, 1)) {
       error = "cannot write " + (out / "audio.wav").string();
       return false;
     }
@@ -144,6 +144,7 @@ class CaptureHost : public pc::Host {
 
   void present(const pc::DisplayState& d) override {
     const pc::MachineTime t = machine_ ? machine_->now : pc::retrace_start(frame_);
+    render_until(t);
     const bool music = machine_ && machine_->vectors[0x1C] != nullptr;
     std::fprintf(trace_, "{\"frame\":%" PRIu64 ",\"t\":%" PRId64 ".%09" PRId64 ",\"mode\":%u,\"preset\":%u,\"music\":\"%s\"}\n",
                  frame_, t / pc::kNanosPerSecond, t % pc::kNanosPerSecond, static_cast<unsigned>(d.mode),
@@ -156,11 +157,6 @@ class CaptureHost : public pc::Host {
       progress_->update(t, frame_ + 1);
     }
     ++frame_;
-  }
-
-  void opl_write(pc::MachineTime t, std::uint8_t reg, std::uint8_t value) override {
-    render_until(t);
-    synth_.write(reg, value);
   }
 
   void console_output(std::uint8_t ch) override {
@@ -192,17 +188,10 @@ class CaptureHost : public pc::Host {
     if (!failure.empty()) fail(failure);
   }
 
-  // Renders the chip's output up to machine time t (the sample at or before it).
+  // The chip's sound up to machine time t into the sound file.
   void render_until(pc::MachineTime t) {
-    if (t <= 0) return;
-    const auto sample = static_cast<std::uint64_t>(static_cast<pc::WideInt>(t) * OplSynth::kRate /
-                                                   pc::kNanosPerSecond);
-    while (rendered_ < sample) {
-      const int n = static_cast<int>(std::min<std::uint64_t>(sample - rendered_, kChunk));
-      synth_.render(chunk_, n);
-      wav_.write(chunk_, static_cast<std::size_t>(n));
-      rendered_ += static_cast<std::uint64_t>(n);
-    }
+    if (!machine_) return;
+    machine_->opl2.render_until(t, [this](const std::int16_t* samples, std::size_t n) { wav_.write(samples, n); });
   }
 
   void fail(const std::string& message) {
@@ -211,8 +200,6 @@ class CaptureHost : public pc::Host {
     failure_ = message;
     if (machine_) machine_->request_stop(kOutputFailureStatus);
   }
-
-  static constexpr int kChunk = 4096;
 
   const CaptureOptions& options_;
   pc::Machine* machine_ = nullptr;
@@ -226,10 +213,7 @@ class CaptureHost : public pc::Host {
   std::string frames_dir_;
   bool frames_made_ = false;
   std::unique_ptr<FrameWriter> frame_writer_;  // from the first frame written
-  OplSynth synth_;
   media::WavWriter wav_;
-  std::uint64_t rendered_ = 0;      // samples written to the sound file
-  std::int16_t chunk_[kChunk];
   bool failed_ = false;
   std::string failure_;
 };

@@ -51,10 +51,10 @@ void audio_callback(void* userdata, Uint8* stream, int length) {
 }
 
 // Opens the sound device; false (and the show runs silently) when there is none.
-SDL_AudioDeviceID open_audio(host::SdlHost& h) {
+SDL_AudioDeviceID open_audio(host::SdlHost& h, pc::Opl2& chip) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
   SDL_AudioSpec want{};
-  want.freq = OplSynth::kRate;
+  want.freq = pc::Opl2::kRate;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
   want.samples = 1024;  // about 21 ms at the chip's rate
@@ -64,7 +64,7 @@ SDL_AudioDeviceID open_audio(host::SdlHost& h) {
   // No changes allowed: SDL converts to what the device takes.
   SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device == 0) return 0;
-  h.enable_audio(have.freq);
+  h.enable_audio(chip);
   SDL_PauseAudioDevice(device, 0);
   return device;
 }
@@ -146,7 +146,7 @@ int main(int, char**) {
 
   host::SdlHost sdl_host(push_wake);
   pc::Machine machine(sdl_host);
-  const SDL_AudioDeviceID audio = open_audio(sdl_host);
+  const SDL_AudioDeviceID audio = open_audio(sdl_host, machine.opl2);
 
   std::thread signal_thread([&] {
     int signal = 0;

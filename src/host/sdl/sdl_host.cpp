@@ -1,7 +1,7 @@
 // Real time for the machine: waits sleep on a condition variable until the
 // wall clock reaches the target or input arrives; frames are handed over in
-// a one-frame slot; FM writes are applied by the audio callback at the sample
-// their machine time falls on.
+// a one-frame slot; the audio callback renders the FM chip up to the wall
+// clock's machine time.
 #include "host/sdl/sdl_host.h"
 
 #include <algorithm>
@@ -125,83 +125,47 @@ bool SdlHost::take_frame(std::unique_ptr<pc::DisplayState>& out) {
   return true;
 }
 
-void SdlHost::enable_audio(int rate) {
-  rate_ = rate;
-  synth_ = std::make_unique<OplSynth>();
-  audio_on_.store(true);
-}
+void SdlHost::enable_audio(pc::Opl2& chip) { chip_.store(&chip); }
 
-void SdlHost::disable_audio() {
-  audio_on_.store(false);
-  std::lock_guard<std::mutex> lock(audio_mutex_);
-  writes_.clear();
-  writes_.shrink_to_fit();
-}
-
-std::size_t SdlHost::queued_fm_writes() {
-  std::lock_guard<std::mutex> lock(audio_mutex_);
-  return writes_.size();
-}
-
-void SdlHost::opl_write(pc::MachineTime t, std::uint8_t reg, std::uint8_t value) {
-  if (!audio_on_.load()) return;
-  std::lock_guard<std::mutex> lock(audio_mutex_);
-  if (writes_.size() >= kMaxQueuedWrites) {
-    // The callback has not taken a write for a long time: no sound is
-    // coming out, and the show must not pile up memory for it.
-    audio_on_.store(false);
-    writes_.clear();
-    writes_.shrink_to_fit();
-    return;
-  }
-  writes_.push_back(FmWrite{t, reg, value});
-}
+void SdlHost::disable_audio() { chip_.store(nullptr); }
 
 void SdlHost::fill_audio(std::int16_t* out, int n) {
   if (n <= 0) return;
-  // The buffer being filled is heard about one buffer from now; it covers
-  // the machine time that ends at the wall clock's machine time, so that the
-  // writes keep their spacing and sound one buffer late.
-  const pc::MachineTime end = wall_machine_time();
-  auto time_of = [&](std::uint64_t sample) {
-    return audio_origin_ +
-           static_cast<pc::MachineTime>(static_cast<pc::WideInt>(sample) * pc::kNanosPerSecond / rate_);
-  };
-  const pc::MachineTime buffer_ns = static_cast<pc::MachineTime>(static_cast<pc::WideInt>(n) * pc::kNanosPerSecond / rate_);
+  constexpr int kRate = pc::Opl2::kRate;
+  const pc::MachineTime buffer_ns =
+      static_cast<pc::MachineTime>(static_cast<pc::WideInt>(n) * pc::kNanosPerSecond / kRate);
   pacing_.audio_buffer(PacingMonitor::wall_ns(), buffer_ns);
-  const pc::MachineTime start = time_of(audio_samples_);
-  if (!audio_started_ || std::abs((start + buffer_ns) - end) > 4 * buffer_ns + 20 * pc::kNanosPerMilli) {
-    // First buffer, or the device's clock has drifted from the wall's (or
-    // the machine was re-anchored): line up again.
+  int filled = 0;
+  if (pc::Opl2* chip = chip_.load()) {
+    // The earliest machine time that falls on sample k.
+    auto time_of = [](std::int64_t k) {
+      return static_cast<pc::MachineTime>((static_cast<pc::WideInt>(k) * pc::kNanosPerSecond + kRate - 1) / kRate);
+    };
+    const pc::MachineTime end_time = wall_machine_time();
+    const std::int64_t end = end_time <= 0 ? 0 : static_cast<std::int64_t>(pc::Opl2::sample_at(end_time));
+    // How far the buffer's due start is past the sound made so far; off by
+    // more than four buffers and 20 ms, the device's clock and the wall's
+    // have parted.
+    const std::int64_t behind = end - n - static_cast<std::int64_t>(audio_samples_);
+    const std::int64_t slack = 4 * static_cast<std::int64_t>(n) + kRate / 50;
+    auto discard = [](const std::int16_t*, std::size_t) {};
+    if (behind > slack || (!audio_started_ && behind > 0)) {
+      audio_samples_ = chip->render_until(time_of(end - n), discard);
+    }
     audio_started_ = true;
-    audio_origin_ = end - buffer_ns;
-    audio_samples_ = 0;
-  }
-  const pc::MachineTime buffer_end = time_of(audio_samples_ + static_cast<std::uint64_t>(n));
-  due_.clear();
-  {
-    std::lock_guard<std::mutex> lock(audio_mutex_);
-    auto split = std::find_if(writes_.begin(), writes_.end(), [&](const FmWrite& w) { return w.t >= buffer_end; });
-    due_.assign(writes_.begin(), split);
-    writes_.erase(writes_.begin(), split);
-  }
-  int done = 0;
-  for (const FmWrite& w : due_) {
-    // The sample the write falls on, within this buffer.
-    int at = 0;
-    if (w.t > time_of(audio_samples_)) {
-      at = static_cast<int>(static_cast<pc::WideInt>(w.t - audio_origin_) * rate_ / pc::kNanosPerSecond -
-                            static_cast<pc::WideInt>(audio_samples_));
-      at = std::clamp(at, 0, n);
+    if (behind < -slack) {
+      // Ahead: nothing is made, but the writes due by now are taken.
+      audio_samples_ = chip->render_until(end_time, discard);
+    } else {
+      audio_samples_ = chip->render_until(
+          time_of(static_cast<std::int64_t>(audio_samples_) + n), [&](const std::int16_t* samples, std::size_t k) {
+            const std::size_t take = std::min(k, static_cast<std::size_t>(n - filled));
+            std::copy(samples, samples + take, out + filled);
+            filled += static_cast<int>(take);
+          });
     }
-    if (at > done) {
-      synth_->render(out + done, at - done);
-      done = at;
-    }
-    synth_->write(w.reg, w.value);
   }
-  if (done < n) synth_->render(out + done, n - done);
-  audio_samples_ += static_cast<std::uint64_t>(n);
+  std::fill(out + filled, out + n, std::int16_t{0});
 }
 
 }  // namespace host

@@ -1,10 +1,11 @@
 // The window host's side of the machine: machine time on the wall clock,
 // keys from the window into the BIOS buffer, the newest finished frame for
-// the window, and the FM chip's writes for the audio callback.
+// the window, and the FM chip's sound for the audio callback.
 //
-// The show runs on a thread of its own and calls wait_until, poll_input,
-// present and opl_write from there; the main thread (SDL's) calls the
-// queue_* and take_frame calls; the audio callback calls fill_audio.
+// The show runs on a thread of its own and calls wait_until, poll_input and
+// present from there; the main thread (SDL's) calls the queue_* and
+// take_frame calls; the audio callback calls fill_audio, which renders the
+// machine's FM chip (platform/opl2.h) on SDL's audio thread.
 #pragma once
 
 #include <atomic>
@@ -18,9 +19,9 @@
 
 #include "host/sdl/key_map.h"
 #include "host/sdl/pacing.h"
-#include "music/opl_synth.h"
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/opl2.h"
 
 namespace host {
 
@@ -56,7 +57,6 @@ class SdlHost : public pc::Host {
   // then trades places with the newest frame's: no frame is copied.
   pc::DisplayState* frame_buffer() override { return back_.get(); }
   void present_filled() override;
-  void opl_write(pc::MachineTime t, std::uint8_t reg, std::uint8_t value) override;
 
   // --- the main thread ---
   void queue_key(const PcKey& key);
@@ -69,18 +69,19 @@ class SdlHost : public pc::Host {
   bool take_frame(std::unique_ptr<pc::DisplayState>& out);
 
   // --- audio ---
-  // Sound is wanted at this rate; until set, FM writes are dropped.
-  void enable_audio(int rate);
-  // The device is gone (unplugged, or its driver failed while playing): FM
-  // writes are dropped again and the queue is emptied, so the show runs on
-  // silently without keeping the writes no callback will take.
+  // The chip's sound is wanted (at its own rate, pc::Opl2::kRate); until
+  // then fill_audio gives silence.
+  void enable_audio(pc::Opl2& chip);
+  // The device is gone (unplugged, or its driver failed while playing):
+  // the chip is no longer rendered, so it soon stops keeping the writes no
+  // callback will take (platform/opl2.h), and the show runs on silently.
   void disable_audio();
-  // FM writes waiting for the audio callback.
-  std::size_t queued_fm_writes();
-  // The most writes kept for a callback that does not come: about a minute
-  // of music. Beyond it the device is taken as lost.
-  static constexpr std::size_t kMaxQueuedWrites = 1 << 16;
-  // Renders n samples for the device, applying the FM writes due in them.
+  // Fills n samples for the device with the chip's sound of the machine
+  // time that ends at the wall clock's machine time (heard about one buffer
+  // later): the writes keep their spacing and sound one buffer late. A
+  // stretch the callback fell behind by is made unheard; while the wall
+  // clock is well behind the sound already made (the machine's clock was
+  // re-anchored after a stall), silence.
   void fill_audio(std::int16_t* out, int n);
 
   // Machine time that the wall clock stands for now.
@@ -109,20 +110,10 @@ class SdlHost : public pc::Host {
   std::unique_ptr<pc::DisplayState> back_;    // the show thread's, being filled
   bool fresh_ = false;                         // newest_ not yet taken
 
-  struct FmWrite {
-    pc::MachineTime t;
-    std::uint8_t reg, value;
-  };
-  std::mutex audio_mutex_;
-  std::vector<FmWrite> writes_;      // in time order, not yet applied
-  std::atomic<bool> audio_on_{false};
-  int rate_ = OplSynth::kRate;
+  std::atomic<pc::Opl2*> chip_{nullptr};
   // Audio thread only:
-  std::unique_ptr<OplSynth> synth_;
   bool audio_started_ = false;
-  pc::MachineTime audio_origin_ = 0;  // machine time of sample 0 of the current stretch
-  std::uint64_t audio_samples_ = 0;   // samples rendered since audio_origin_
-  std::vector<FmWrite> due_;          // writes taken for this buffer
+  std::uint64_t audio_samples_ = 0;  // samples the chip has made for the device
 };
 
 }  // namespace host

@@ -1,8 +1,11 @@
-// The hosts' FM synth against AdPlug's library build of the same emulator
-// (CNemuopl, both sides folded to mono as the synth does): our build skips
-// the OPL3's second half, which an OPL2 program never reaches, and must sound
-// sample for sample the same. Checked on the carried tune and on register
-// workouts that reach every part of the chip an OPL2 has.
+// The machine's FM chip against AdPlug's emulator driven by hand through
+// CNemuopl (both sides folded to mono): the chip's own timing, writes
+// stamped with machine time taking effect at the sample that time falls on
+// and the sound rendered in pieces whenever a host asks, must give sample
+// for sample what the library gives with each write made between the right
+// samples. Checked on the carried tune, played by the music player through
+// the machine's ports, and on register workouts that reach every part of
+// the chip an OPL2 has.
 #include <adplug/nemuopl.h>
 
 #include <cstdint>
@@ -14,7 +17,7 @@
 
 #include "assets/assets.h"
 #include "music/music_player.h"
-#include "music/opl_synth.h"
+#include "platform/opl2.h"
 #include "music_fixture.h"
 
 namespace {
@@ -28,7 +31,7 @@ struct Step {
 // AdPlug's emulator through the library, stereo folded to mono.
 class LibraryChip {
  public:
-  LibraryChip() : opl_(OplSynth::kRate) { opl_.init(); }
+  LibraryChip() : opl_(pc::Opl2::kRate) { opl_.init(); }
   void write(std::uint8_t reg, std::uint8_t value) { opl_.write(reg, value); }
   void render(std::vector<std::int16_t>& out, int n) {
     std::vector<short> stereo(2 * static_cast<std::size_t>(n));
@@ -43,17 +46,33 @@ class LibraryChip {
   CNemuopl opl_;
 };
 
-void play_synth(const std::vector<Step>& steps, int tail, std::vector<std::int16_t>& out) {
-  OplSynth synth;
+// The earliest machine time that falls on sample k.
+pc::MachineTime time_of_sample(std::int64_t k) {
+  return static_cast<pc::MachineTime>((static_cast<pc::WideInt>(k) * pc::kNanosPerSecond + pc::Opl2::kRate - 1) /
+                                      pc::Opl2::kRate);
+}
+
+// The steps as stamped writes to the chip: each at a time somewhere within
+// its sample, the sound rendered in pieces of changing lengths, at times
+// between the writes as a host's calls would fall.
+void play_chip(const std::vector<Step>& steps, int tail, std::vector<std::int16_t>& out) {
+  pc::Opl2 chip;
+  auto keep = [&](const std::int16_t* samples, std::size_t n) { out.insert(out.end(), samples, samples + n); };
+  std::int64_t sample = 0;
+  std::uint32_t x = 88172645u;
   for (const Step& s : steps) {
-    const std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(s.gap));
-    if (s.gap > 0) synth.render(out.data() + at, s.gap);
-    synth.write(s.reg, s.value);
+    sample += s.gap;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    const pc::MachineTime first = time_of_sample(sample);
+    const pc::MachineTime t = first + static_cast<pc::MachineTime>(x % static_cast<std::uint32_t>(time_of_sample(sample + 1) - first));
+    // Now and then the sound so far, up to a time at or before this write.
+    if (x % 7 == 0) chip.render_until(t - static_cast<pc::MachineTime>(x % 50'000'000), keep);
+    chip.write(t, s.reg, s.value);
   }
-  const std::size_t at = out.size();
-  out.resize(at + static_cast<std::size_t>(tail));
-  synth.render(out.data() + at, tail);
+  chip.render_until(time_of_sample(sample + tail), keep);
+  ASSERT_EQ(chip.queued_writes(), 0u);
 }
 
 void play_library(const std::vector<Step>& steps, int tail, std::vector<std::int16_t>& out) {
@@ -83,7 +102,7 @@ long first_difference(const std::vector<std::int16_t>& a, const std::vector<std:
 
 void expect_same_sound(const std::vector<Step>& steps, int tail) {
   std::vector<std::int16_t> ours, library;
-  play_synth(steps, tail, ours);
+  play_chip(steps, tail, ours);
   play_library(steps, tail, library);
   std::string where;
   EXPECT_EQ(first_difference(ours, library, where), -1) << where;
@@ -211,13 +230,13 @@ std::vector<Step> envelope_rates_and_live_changes() {
   return s;
 }
 
-class OplSynthReference : public ::testing::TestWithParam<Workout> {};
+class Opl2Reference : public ::testing::TestWithParam<Workout> {};
 
-TEST_P(OplSynthReference, SoundsSampleForSampleAsAdPlugsLibraryBuild) {
+TEST_P(Opl2Reference, SoundsSampleForSampleAsAdPlugsEmulatorDrivenByHand) {
   expect_same_sound(GetParam().steps(), 20000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Workouts, OplSynthReference,
+INSTANTIATE_TEST_SUITE_P(Workouts, Opl2Reference,
                          ::testing::Values(Workout{"AllNineVoices", all_nine_voices},
                                            Workout{"RhythmSection", rhythm_section},
                                            Workout{"KeySplitAndFastEnvelopes", key_split_and_fast_envelopes},
@@ -227,19 +246,33 @@ INSTANTIATE_TEST_SUITE_P(Workouts, OplSynthReference,
 
 class CarriedTune : public MusicTest {};
 
-TEST_F(CarriedTune, SoundsSampleForSampleAsAdPlugsLibraryBuild) {
+TEST_F(CarriedTune, SoundsSampleForSampleAsAdPlugsEmulatorDrivenByHand) {
   start_music(MusicModule, 0, 1);
   m.advance_to(pc::from_seconds(8.0));
-  // The recorded writes as steps at their samples.
-  std::vector<Step> steps;
+  const pc::MachineTime end = m.now + pc::from_seconds(0.5);
+  // The machine's own chip, rendered in pieces as the audio callback asks.
+  std::vector<std::int16_t> ours;
+  for (pc::MachineTime t = 0; t < end; t += 20'600'000) {
+    m.opl2.render_until(t, [&](const std::int16_t* s, std::size_t n) { ours.insert(ours.end(), s, s + n); });
+  }
+  m.opl2.render_until(end, [&](const std::int16_t* s, std::size_t n) { ours.insert(ours.end(), s, s + n); });
+  // The library, each recorded write made between the samples it falls on.
+  std::vector<std::int16_t> library;
+  LibraryChip chip;
   std::int64_t done = 0;
   for (const OplWrite& w : host.opl) {
-    const std::int64_t at = static_cast<std::int64_t>(static_cast<pc::WideInt>(w.t) * OplSynth::kRate / pc::kNanosPerSecond);
-    steps.push_back({static_cast<int>(at - done), w.reg, w.value});
-    done = at;
+    const auto at = static_cast<std::int64_t>(pc::Opl2::sample_at(w.t));
+    if (at > done) chip.render(library, static_cast<int>(at - done));
+    done = std::max(done, at);
+    chip.write(w.reg, w.value);
   }
-  ASSERT_GT(steps.size(), 500u);
-  expect_same_sound(steps, OplSynth::kRate / 2);
+  chip.render(library, static_cast<int>(static_cast<std::int64_t>(pc::Opl2::sample_at(end)) - done));
+  ASSERT_GT(host.opl.size(), 500u);
+  std::string where;
+  EXPECT_EQ(first_difference(ours, library, where), -1) << where;
+  int peak = 0;
+  for (std::int16_t v : ours) peak = std::max(peak, std::abs(static_cast<int>(v)));
+  EXPECT_GT(peak, 100);
 }
 
 }  // namespace

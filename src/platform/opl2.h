@@ -1,0 +1,125 @@
+// The FM sound chip: a Yamaha YM3812 (OPL2), as on an AdLib card, making its
+// sound at its own rate of 49,716 samples a second. The sound is AdPlug's
+// Nuked OPL3 emulator (the libadplug library, as it is) given the OPL2's
+// registers, its stereo output folded to mono ((left + right) / 2).
+//
+// Ports:
+//   388h write  register index for the next write to 389h (port_388_write).
+//   388h read   status: 00h, no timer has expired (port_388_read; the
+//               chip's timers are not emulated, the show never starts them).
+//   389h write  data for the indexed register (port_389_write), stamped with
+//               the machine time of the write.
+//
+// Time: sample k of the sound stands for machine time k / 49,716 s. A write
+// at machine time t takes effect from the sample at or before t,
+// floor(t * 49,716 / 1e9): that sample and every later one hear it.
+//
+// Sound: render_until(t, sink) makes every sample before the one at or
+// before t that is not made yet, applying the writes due on the way, and
+// hands them to the sink in pieces. It is the one call a host makes to hear
+// the chip; how large its pieces are changes nothing in the sound.
+//
+// Threads: the machine's thread writes (the ports); the rendering runs on
+// one host thread at a time (the window's audio callback, or the capture on
+// the machine's own thread). The writes wait between them in a queue whose
+// lock is held only to add or take writes, never while samples are made.
+// Writes are kept for a renderer for at most kMaxQueuedWrites: past that no
+// one is taken to be listening (the sound device is gone, or there never
+// was one), the queue is emptied and writes are dropped until the next
+// render_until, so a show without sound piles up no memory.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <vector>
+
+#include "platform/machine_time.h"
+
+namespace pc {
+
+struct Machine;
+
+class Opl2 {
+ public:
+  static constexpr int kRate = 49716;
+  // About a minute of the show's music.
+  static constexpr std::size_t kMaxQueuedWrites = 1 << 16;
+
+  // Where rendered samples go: called with consecutive pieces of 16-bit
+  // mono samples, in order. Refers to the caller's callable for the call.
+  class Sink {
+   public:
+    template <class F>
+      requires(!std::same_as<std::remove_cvref_t<F>, Sink> &&
+               std::invocable<std::remove_reference_t<F>&, const std::int16_t*, std::size_t>)
+    Sink(F&& f)  // NOLINT: made from a lambda at the call
+        : target_(const_cast<void*>(static_cast<const void*>(&f))),
+          call_([](void* target, const std::int16_t* samples, std::size_t n) {
+            (*static_cast<std::remove_reference_t<F>*>(target))(samples, n);
+          }) {}
+    void operator()(const std::int16_t* samples, std::size_t n) const { call_(target_, samples, n); }
+
+   private:
+    void* target_;
+    void (*call_)(void*, const std::int16_t*, std::size_t);
+  };
+
+  Opl2();
+  ~Opl2();
+  Opl2(const Opl2&) = delete;
+  Opl2& operator=(const Opl2&) = delete;
+
+  // Power-on: index 0, every register 0, no sound made, no write queued.
+  // Not while a render_until runs.
+  void reset();
+
+  // --- the machine's thread ---
+  void write_index(std::uint8_t index) { index_ = index; }
+  std::uint8_t index() const { return index_; }
+  // Register reg is given value at machine time t (times never go back).
+  void write(MachineTime t, std::uint8_t reg, std::uint8_t value);
+
+  // --- the rendering thread ---
+  // Renders up to machine time t (see above); returns how many samples the
+  // chip has made since reset, these included. A t at or before what is
+  // made already renders nothing, but still applies the writes due by then.
+  std::uint64_t render_until(MachineTime t, Sink sink);
+
+  // --- tests and diagnostics ---
+  // Writes waiting for a render_until.
+  std::size_t queued_writes() const;
+
+  // The sample that machine time t falls on (the one at or before it; 0
+  // before time 0).
+  static std::uint64_t sample_at(MachineTime t);
+
+ private:
+  struct Write {
+    MachineTime t;
+    std::uint8_t reg, value;
+  };
+  struct Emulator;
+  void make(std::uint64_t n, Sink& sink);
+
+  std::uint8_t index_ = 0;  // the machine's thread only
+
+  mutable std::mutex queue_mutex_;
+  std::vector<Write> queue_;  // in time order, not yet applied
+  bool unheard_ = false;      // the queue overflowed: writes are dropped
+
+  std::mutex render_mutex_;
+  std::unique_ptr<Emulator> emulator_;
+  std::uint64_t made_ = 0;    // samples made since reset
+  std::vector<Write> due_;    // writes taken for one render_until
+};
+
+// The port handlers, for the machine's port map.
+std::uint8_t port_388_read(Machine& m);
+void port_388_write(Machine& m, std::uint8_t value);
+void port_389_write(Machine& m, std::uint8_t value);
+
+}  // namespace pc

@@ -1,0 +1,270 @@
+// The FM chip as the machine's device: silence from reset, a keyed note at
+// its pitch in mono through ports 388h/389h, each write heard from the sample
+// its machine time falls on, the same sound whatever the pieces it is
+// rendered in and whichever thread renders it, silence once all notes are
+// off, and a queue that stays bounded when no one renders.
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/opl2.h"
+#include "platform/ports.h"
+
+namespace {
+
+using Writes = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
+
+// Channel 0 as a plain sine voice on the carrier, sustained, key on at
+// frequency number fnum in block `block`.
+Writes sine_voice(int fnum, int block) {
+  return {
+      {0x20, 0x21},  // modulator: sustained, multiplier 1
+      {0x23, 0x21},  // carrier: sustained, multiplier 1
+      {0x40, 0x3F},  // modulator silent: no frequency modulation
+      {0x43, 0x00},  // carrier loudest
+      {0x60, 0xF0},
+      {0x63, 0xF0},  // instant attack, no decay
+      {0x80, 0x0F},
+      {0x83, 0x0F},
+      {0xC0, 0x00},
+      {0xA0, static_cast<std::uint8_t>(fnum & 0xFF)},
+      {0xB0, static_cast<std::uint8_t>(0x20 | (block << 2) | (fnum >> 8))},
+  };
+}
+
+void write_all(pc::Opl2& chip, pc::MachineTime t, const Writes& writes) {
+  for (const auto& [reg, value] : writes) chip.write(t, reg, value);
+}
+
+// The earliest machine time that falls on sample k.
+pc::MachineTime time_of_sample(std::int64_t k) {
+  return static_cast<pc::MachineTime>((static_cast<pc::WideInt>(k) * pc::kNanosPerSecond + pc::Opl2::kRate - 1) /
+                                      pc::Opl2::kRate);
+}
+
+// The sound up to machine time t.
+std::vector<std::int16_t> render_to(pc::Opl2& chip, pc::MachineTime t) {
+  std::vector<std::int16_t> out;
+  chip.render_until(t, [&](const std::int16_t* s, std::size_t n) { out.insert(out.end(), s, s + n); });
+  return out;
+}
+
+// The next n samples.
+std::vector<std::int16_t> render(pc::Opl2& chip, std::uint64_t& made, int n) {
+  std::vector<std::int16_t> out;
+  made = chip.render_until(time_of_sample(static_cast<std::int64_t>(made) + n),
+                           [&](const std::int16_t* s, std::size_t k) { out.insert(out.end(), s, s + k); });
+  return out;
+}
+
+int peak(const std::vector<std::int16_t>& s, std::size_t from = 0) {
+  int p = 0;
+  for (std::size_t i = from; i < s.size(); ++i) p = std::max(p, std::abs(static_cast<int>(s[i])));
+  return p;
+}
+
+TEST(Opl2, AFreshChipIsSilent) {
+  pc::Opl2 chip;
+  std::uint64_t made = 0;
+  EXPECT_EQ(peak(render(chip, made, 4096)), 0);
+  EXPECT_EQ(made, 4096u);
+}
+
+TEST(Opl2, AKeyedNoteThroughThePortsSoundsAtItsPitchInMono) {
+  pc::NullHost host;
+  pc::Machine m(host);
+  pc::MachineScope scope(m);
+  // Frequency number 577 in block 4: 577 x 49,716 / 2^16 = 437.7 Hz.
+  for (const auto& [reg, value] : sine_voice(577, 4)) {
+    pc::port_write(0x388, reg);
+    pc::port_write(0x389, value);
+  }
+  EXPECT_EQ(pc::port_read(0x388), 0x00) << "status: no timer expired";
+  std::uint64_t made = 0;
+  render(m.opl2, made, pc::Opl2::kRate / 10);  // the attack
+  std::vector<std::int16_t> second = render(m.opl2, made, pc::Opl2::kRate);
+  int rising = 0;
+  for (std::size_t i = 1; i < second.size(); ++i) {
+    if (second[i - 1] < 0 && second[i] >= 0) ++rising;
+  }
+  EXPECT_NEAR(rising, 577.0 * pc::Opl2::kRate / 65536.0, 2.0);
+  EXPECT_GT(peak(second), 2000);
+}
+
+TEST(Opl2, TheDataPortWritesTheRegisterLastIndexedAtTheMachinesTime) {
+  struct Recorder : pc::NullHost {
+    std::vector<std::tuple<pc::MachineTime, std::uint8_t, std::uint8_t>> told;
+    void opl_write(pc::MachineTime t, std::uint8_t reg, std::uint8_t value) override { told.emplace_back(t, reg, value); }
+  } host;
+  pc::Machine m(host);
+  pc::MachineScope scope(m);
+  m.now = pc::from_seconds(0.5);
+  pc::port_write(0x388, 0xB0);
+  pc::port_write(0x389, 0x31);
+  pc::port_write(0x389, 0x32);  // the index stays
+  ASSERT_EQ(host.told.size(), 2u);
+  EXPECT_EQ(host.told[0], std::make_tuple(m.now, std::uint8_t{0xB0}, std::uint8_t{0x31}));
+  EXPECT_EQ(host.told[1], std::make_tuple(m.now, std::uint8_t{0xB0}, std::uint8_t{0x32}));
+  EXPECT_EQ(m.opl2.queued_writes(), 2u);
+  render_to(m.opl2, m.now);
+  EXPECT_EQ(m.opl2.queued_writes(), 2u) << "due at the sample of 0.5 s, which is not made yet";
+  render_to(m.opl2, m.now + 1'000'000);
+  EXPECT_EQ(m.opl2.queued_writes(), 0u);
+}
+
+// Samples before the write's are silent; a write later within the same
+// sample sounds the same; one a sample later sounds one sample later.
+TEST(Opl2, AWriteIsHeardFromTheSampleItsMachineTimeFallsOn) {
+  constexpr std::int64_t kAt = 3000;
+  const pc::MachineTime first = time_of_sample(kAt);
+  const pc::MachineTime last = time_of_sample(kAt + 1) - 1;
+  ASSERT_EQ(pc::Opl2::sample_at(first), static_cast<std::uint64_t>(kAt));
+  ASSERT_EQ(pc::Opl2::sample_at(last), static_cast<std::uint64_t>(kAt));
+  auto sound_of_key_on_at = [](pc::MachineTime t) {
+    pc::Opl2 chip;
+    write_all(chip, t, sine_voice(577, 4));
+    return render_to(chip, pc::from_seconds(0.2));
+  };
+  const std::vector<std::int16_t> a = sound_of_key_on_at(first);
+  const std::vector<std::int16_t> b = sound_of_key_on_at(last);
+  const std::vector<std::int16_t> c = sound_of_key_on_at(last + 1);
+  ASSERT_EQ(a.size(), pc::Opl2::sample_at(pc::from_seconds(0.2)));
+  EXPECT_EQ(peak(std::vector<std::int16_t>(a.begin(), a.begin() + kAt)), 0);
+  EXPECT_GT(peak(a, kAt), 2000);
+  EXPECT_EQ(a, b);
+  ASSERT_EQ(c.size(), a.size());
+  EXPECT_NE(a, c);
+  EXPECT_TRUE(std::equal(a.begin(), a.end() - 1, c.begin() + 1)) << "one sample later";
+}
+
+TEST(Opl2, ThePiecesItIsRenderedInDoNotChangeTheSound) {
+  // A note, changed and keyed off and on again at odd times.
+  auto play = [](pc::Opl2& chip) {
+    write_all(chip, 1'234'567, sine_voice(400, 5));
+    chip.write(31'000'001, 0xA0, 0x10);
+    chip.write(52'345'678, 0xB0, 0x11);
+    chip.write(52'345'679, 0xB0, 0x31);
+    chip.write(80'000'000, 0x43, 0x10);
+  };
+  const pc::MachineTime end = pc::from_seconds(0.2);
+  pc::Opl2 whole;
+  play(whole);
+  const std::vector<std::int16_t> a = render_to(whole, end);
+
+  pc::Opl2 pieces;
+  play(pieces);
+  std::vector<std::int16_t> b;
+  auto keep = [&](const std::int16_t* s, std::size_t n) { b.insert(b.end(), s, s + n); };
+  // Pieces of one sample, of the emulator's own piece and either side of
+  // it, a call that makes nothing and one that goes back.
+  std::uint64_t made = 0;
+  for (int n : {1, 511, 512, 513, 1024, 0, 2439}) made = pieces.render_until(time_of_sample(static_cast<std::int64_t>(made) + n), keep);
+  pieces.render_until(1000, keep);
+  for (pc::MachineTime t = 1'234'567; t < end; t += 7'777'777) pieces.render_until(t, keep);
+  pieces.render_until(end, keep);
+  ASSERT_EQ(b.size(), a.size());
+  EXPECT_EQ(a, b);
+  EXPECT_GT(peak(a), 2000);
+}
+
+TEST(Opl2, AllNotesOffLeavesSilence) {
+  pc::Opl2 chip;
+  write_all(chip, 0, sine_voice(577, 4));
+  std::uint64_t made = 0;
+  ASSERT_GT(peak(render(chip, made, pc::Opl2::kRate / 2)), 2000);
+  // What the player's stop writes: 0 to registers 20h-DFh.
+  for (int r = 0x20; r <= 0xDF; ++r) chip.write(time_of_sample(static_cast<std::int64_t>(made)), static_cast<std::uint8_t>(r), 0);
+  render(chip, made, pc::Opl2::kRate / 5);
+  EXPECT_LE(peak(render(chip, made, pc::Opl2::kRate / 2)), 1);
+}
+
+TEST(Opl2, ResetSilencesASoundingChipAndForgetsItsQueue) {
+  pc::Opl2 chip;
+  write_all(chip, 0, sine_voice(577, 4));
+  std::uint64_t made = 0;
+  ASSERT_GT(peak(render(chip, made, pc::Opl2::kRate / 10)), 2000);
+  chip.write(pc::from_seconds(1.0), 0xB0, 0x31);  // a key on still to come
+  chip.write_index(0x43);
+  chip.reset();
+  EXPECT_EQ(chip.queued_writes(), 0u);
+  EXPECT_EQ(chip.index(), 0);
+  made = 0;
+  render(chip, made, pc::Opl2::kRate / 5);
+  EXPECT_LE(peak(render(chip, made, 2 * pc::Opl2::kRate)), 1);
+  EXPECT_EQ(made, static_cast<std::uint64_t>(pc::Opl2::kRate / 5 + 2 * pc::Opl2::kRate)) << "counted from the reset";
+}
+
+TEST(Opl2, WritesNoOneRendersAreKeptOnlyUpToTheBoundThenDropped) {
+  pc::Opl2 chip;
+  // Ten times the bound, as an hour of music would write.
+  const std::size_t writes = 10 * pc::Opl2::kMaxQueuedWrites;
+  std::size_t most = 0;
+  for (std::size_t i = 0; i < writes; ++i) {
+    chip.write(static_cast<pc::MachineTime>(i) * 1000, 0xB0, 0x20);
+    if (i % 1024 == 0) most = std::max(most, chip.queued_writes());
+  }
+  most = std::max(most, chip.queued_writes());
+  EXPECT_LE(most, pc::Opl2::kMaxQueuedWrites);
+  EXPECT_GT(most, pc::Opl2::kMaxQueuedWrites - 1024) << "kept up to the bound";
+  EXPECT_EQ(chip.queued_writes(), 0u) << "taken as unheard: nothing kept";
+  // A renderer again: writes are kept and heard from then on.
+  const pc::MachineTime t = static_cast<pc::MachineTime>(writes) * 1000;
+  render_to(chip, t);
+  write_all(chip, t, sine_voice(577, 4));
+  EXPECT_EQ(chip.queued_writes(), sine_voice(577, 4).size());
+  std::vector<std::int16_t> after = render_to(chip, t + pc::from_seconds(0.2));
+  EXPECT_GT(peak(after), 2000);
+}
+
+// The machine's thread writes while another renders, as in the window: with
+// the renderer never asking past the writes made so far, the sound is the
+// one rendered on a single thread.
+TEST(Opl2, RenderingOnAnotherThreadGivesTheSameSound) {
+  std::vector<std::tuple<pc::MachineTime, std::uint8_t, std::uint8_t>> script;
+  std::uint32_t x = 2463534242u;
+  pc::MachineTime t = 0;
+  for (const auto& [reg, value] : sine_voice(500, 4)) script.emplace_back(t, reg, value);
+  for (int i = 0; i < 4000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    t += x % 200'000;
+    const std::uint8_t regs[] = {0xA0, 0xB0, 0x43, 0x63, 0xC0};
+    script.emplace_back(t, regs[x % 5], static_cast<std::uint8_t>((x >> 8) | (regs[x % 5] == 0xB0 ? 0x20 : 0)));
+  }
+  const pc::MachineTime end = t + pc::from_seconds(0.05);
+
+  pc::Opl2 alone;
+  for (const auto& [when, reg, value] : script) alone.write(when, reg, value);
+  const std::vector<std::int16_t> expected = render_to(alone, end);
+
+  pc::Opl2 chip;
+  std::atomic<pc::MachineTime> written{-1};  // every write up to here is made
+  std::thread writer([&] {
+    for (const auto& [when, reg, value] : script) {
+      written.store(when - 1);
+      chip.write(when, reg, value);
+    }
+    written.store(end);
+  });
+  std::vector<std::int16_t> heard;
+  auto keep = [&](const std::int16_t* s, std::size_t n) { heard.insert(heard.end(), s, s + n); };
+  for (;;) {
+    const pc::MachineTime upto = written.load();
+    chip.render_until(upto, keep);
+    if (upto == end) break;
+    std::this_thread::yield();
+  }
+  writer.join();
+  EXPECT_EQ(heard, expected);
+  EXPECT_GT(peak(expected), 1000);
+}
+
+}  // namespace

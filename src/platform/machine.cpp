@@ -167,7 +167,7 @@ std::uint8_t port_read(std::uint16_t port) {
     case 0x3D5:
       return read_3d5(vga);
     case 0x388:
-      return port_388_read(m);
+      return read_388(m);
     default:
       return 0xFF;
   }
@@ -193,10 +193,10 @@ void port_write(std::uint16_t port, std::uint8_t value) {
       write_3d5(vga, value);
       break;
     case 0x388:
-      port_388_write(m, value);
+      write_388(m, value);
       break;
     case 0x389:
-      port_389_write(m, value);
+      write_389(m, value);
       break;
     default:
       break;

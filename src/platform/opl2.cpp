@@ -95,11 +95,11 @@ std::uint64_t Opl2::render_until(MachineTime t, Sink sink) {
   return made_;
 }
 
-std::uint8_t port_388_read(Machine&) { return 0x00; }
+std::uint8_t read_388(Machine&) { return 0x00; }
 
-void port_388_write(Machine& m, std::uint8_t value) { m.opl2.write_index(value); }
+void write_388(Machine& m, std::uint8_t value) { m.opl2.write_index(value); }
 
-void port_389_write(Machine& m, std::uint8_t value) {
+void write_389(Machine& m, std::uint8_t value) {
   const std::uint8_t reg = m.opl2.index();
   m.opl2.write(m.now, reg, value);
   m.host->opl_write(m.now, reg, value);

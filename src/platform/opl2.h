@@ -4,10 +4,10 @@
 // registers, its stereo output folded to mono ((left + right) / 2).
 //
 // Ports:
-//   388h write  register index for the next write to 389h (port_388_write).
-//   388h read   status: 00h, no timer has expired (port_388_read; the
+//   388h write  register index for the next write to 389h (write_388).
+//   388h read   status: 00h, no timer has expired (read_388; the
 //               chip's timers are not emulated, the show never starts them).
-//   389h write  data for the indexed register (port_389_write), stamped with
+//   389h write  data for the indexed register (write_389), stamped with
 //               the machine time of the write.
 //
 // Time: sample k of the sound stands for machine time k / 49,716 s. A write
@@ -118,8 +118,8 @@ class Opl2 {
 };
 
 // The port handlers, for the machine's port map.
-std::uint8_t port_388_read(Machine& m);
-void port_388_write(Machine& m, std::uint8_t value);
-void port_389_write(Machine& m, std::uint8_t value);
+std::uint8_t read_388(Machine& m);
+void write_388(Machine& m, std::uint8_t value);
+void write_389(Machine& m, std::uint8_t value);
 
 }  // namespace pc

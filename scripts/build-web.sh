@@ -63,6 +63,7 @@ archive_uri() {
   fi
   echo "${uri:-http://deb.debian.org/debian}"
 }
+# shellcheck source=/dev/null
 suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
 
 debsrc=$out/debsrc

@@ -51,7 +51,7 @@ stale() {
 }
 
 source_file=tests/web/hsc_render.cpp
-web_lib=build-web/adplug/libadplug-web.a
+web_lib="build-web/adplug/libadplug-web.a"
 warnings=(-Wall -Wextra -Wpedantic -Wshadow -Werror)
 
 native=$out/hsc_render-native

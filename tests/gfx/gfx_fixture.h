@@ -21,22 +21,22 @@
 #include "gfx/palette.h"
 #include "platform/machine.h"
 #include "platform/pascal_string.h"
+#include "scripted_host.h"
 
 namespace gfx_test {
 
 // A run-time string from a literal.
 inline pc::String255 str(std::string_view s) { return pc::String255(s); }
 
-// A host that keeps the DAC and the pixels of every retrace it is shown.
-class RecordingHost : public pc::NullHost {
+// The test host, keeping the time and the DAC of every retrace it is shown.
+class DacHost : public ScriptedHost {
  public:
   struct Shown {
     pc::MachineTime t;
     std::array<std::uint8_t, 768> dac;
   };
-  pc::Machine* machine = nullptr;
   std::vector<Shown> shown;
-  void present(const pc::DisplayState& d) override { shown.push_back({machine ? machine->now : 0, d.dac}); }
+  void present(const pc::DisplayState& d) override { shown.push_back({now(), d.dac}); }
 };
 
 constexpr std::size_t kGuard = 640;
@@ -77,7 +77,6 @@ class GuardedFrame {
 class GfxTest : public ::testing::Test {
  protected:
   GfxTest() : machine(host), scope(machine), guarded_frame(kBackground) {
-    host.machine = &machine;
     reset_graphics_state();
   }
 
@@ -95,7 +94,7 @@ class GfxTest : public ::testing::Test {
 
   std::uint8_t pixel(int x, int y) const { return FrameBuffer[y * kFrameWidth + x]; }
 
-  RecordingHost host;
+  DacHost host;
   pc::Machine machine;
   pc::MachineScope scope;
   GuardedFrame guarded_frame;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 
 #include "assets/assets.h"
@@ -16,44 +17,33 @@
 namespace gfx_test {
 namespace {
 
-class ShowHost : public pc::NullHost {
+// The test host, keeping every retrace's time, DAC and pixels.
+class ShowHost : public ScriptedHost {
  public:
   struct Retrace {
     pc::MachineTime t;
     std::array<std::uint8_t, 768> dac;
     std::unique_ptr<std::array<std::uint8_t, 64000>> pixels;
   };
-  std::vector<pc::MachineTime> key_times;  // ascending; a space is typed at each
   std::vector<Retrace> shown;
-  pc::Machine* machine = nullptr;
 
-  pc::MachineTime wait_until(pc::MachineTime now, pc::MachineTime target) override {
-    // Stop at the next key's time so that it is typed on time.
-    if (next_key_ < key_times.size() && key_times[next_key_] > now && key_times[next_key_] < target) {
-      return key_times[next_key_];
-    }
-    return target;
-  }
-  void poll_input(pc::Machine& m) override {
-    while (next_key_ < key_times.size() && m.now >= key_times[next_key_]) {
-      m.type_key(static_cast<std::uint8_t>('a' + next_key_), 0x1E);
-      ++next_key_;
-    }
+  // Types 'a', 'b', ... in turn, one at each time (ascending).
+  void type_letters_at(std::initializer_list<pc::MachineTime> times) {
+    for (pc::MachineTime t : times) key_at(t, static_cast<std::uint8_t>('a' + letters_++), 0x1E);
   }
   void present(const pc::DisplayState& d) override {
     auto px = std::make_unique<std::array<std::uint8_t, 64000>>(d.pixels);
-    shown.push_back({machine->now, d.dac, std::move(px)});
+    shown.push_back({now(), d.dac, std::move(px)});
   }
 
  private:
-  std::size_t next_key_ = 0;
+  int letters_ = 0;
 };
 
 class GraphicsShowTest : public ::testing::Test {
  protected:
   GraphicsShowTest() : machine(host), scope(machine), guarded_frame(kGuardByte) {
     reset_graphics_state();
-    host.machine = &machine;
     // As the start-up leaves it: mode 13h with the picture's palette.
     pc::bios_set_video_mode(0x13);
     Palette picture_palette;
@@ -81,7 +71,7 @@ class GraphicsShowTest : public ::testing::Test {
 };
 
 TEST_F(GraphicsShowTest, KeyDuringTheFadeInGivesExactlyOneFrameThenTheFadeOut) {
-  host.key_times = {pc::from_seconds(0.4)};
+  host.type_letters_at({pc::from_seconds(0.4)});
   graphics_show();
 
   // One pass: the dots are still where line 1's layout put them, and the
@@ -108,7 +98,7 @@ TEST_F(GraphicsShowTest, KeyDuringTheFadeInGivesExactlyOneFrameThenTheFadeOut) {
 }
 
 TEST_F(GraphicsShowTest, AfterTheShowTheDacIsBlackAndTheKeysStillWait) {
-  host.key_times = {pc::from_seconds(2.5), pc::from_seconds(2.6)};
+  host.type_letters_at({pc::from_seconds(2.5), pc::from_seconds(2.6)});
   graphics_show();
   for (int k = 0; k < 768; ++k) ASSERT_EQ(machine.vga.dac[k], 0) << k;
   // Both keys are still there, the one that ended the loop first.
@@ -123,7 +113,7 @@ TEST_F(GraphicsShowTest, AfterTheShowTheDacIsBlackAndTheKeysStillWait) {
 }
 
 TEST_F(GraphicsShowTest, FadeInStartsFromBlackAndKeepsEntryZeroBlack) {
-  host.key_times = {pc::from_seconds(0.1)};
+  host.type_letters_at({pc::from_seconds(0.1)});
   graphics_show();
   ASSERT_GE(host.shown.size(), 64u);
   // The first retrace shows 1/32 of the palette, never the palette itself.
@@ -139,7 +129,7 @@ TEST_F(GraphicsShowTest, FadeInStartsFromBlackAndKeepsEntryZeroBlack) {
 // dots move between consecutive retraces, and the bolt of line 1 appears
 // at its ten origins in ten consecutive frames.
 TEST_F(GraphicsShowTest, FramesFollowTheRetracesAndTheBoltCrossesTheUpperLeft) {
-  host.key_times = {pc::from_seconds(4.0)};
+  host.type_letters_at({pc::from_seconds(4.0)});
   graphics_show();
   const std::size_t first = first_frame_index();
   // The loop's frames end where the fade out begins: entries 2 to 255 of
@@ -177,7 +167,8 @@ TEST_F(GraphicsShowTest, FramesFollowTheRetracesAndTheBoltCrossesTheUpperLeft) {
 }
 
 TEST_F(GraphicsShowTest, TheSameKeyTimeGivesTheSameShow) {
-  host.key_times = {pc::from_seconds(2.2)};
+  const pc::MachineTime key = pc::from_seconds(2.2);
+  host.type_letters_at({key});
   graphics_show();
   const std::size_t count = host.shown.size();
   const std::uint32_t seed = pc::random_seed();
@@ -185,8 +176,7 @@ TEST_F(GraphicsShowTest, TheSameKeyTimeGivesTheSameShow) {
   // A second machine, the show state back to its start.
   ShowHost again;
   pc::Machine m2(again);
-  again.machine = &m2;
-  again.key_times = host.key_times;
+  again.type_letters_at({key});
   pc::MachineScope s2(m2);
   DotField = DotFieldState{};
   FlashEnabled = 0;

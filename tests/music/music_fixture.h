@@ -14,6 +14,7 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "scripted_host.h"
 
 // A 9,653-byte module: seven patterns, pattern 0 looping. Channels 0 and 1
 // play FM instruments, channel 2 an additive one. Row 0 and row 32 strike
@@ -29,27 +30,16 @@ constexpr std::uint8_t carrier_level_register(int ch) {
   return static_cast<std::uint8_t>(modulator_level_register(ch) + 3);
 }
 
-struct OplWrite {
-  pc::MachineTime t;
-  std::uint8_t reg;
-  std::uint8_t value;
-};
+using OplWrite = RecordingHost::OplWrite;
 
-class MusicHost : public pc::Host {
+// The test host, calling a hook before it keeps each console character.
+class MusicHost : public RecordingHost {
  public:
-  std::vector<OplWrite> opl;  // every data-port write, in order
-  std::string console;        // every console character
   std::function<void(char)> on_console;  // called before each console character is kept
 
-  pc::MachineTime wait_until(pc::MachineTime, pc::MachineTime target) override { return target; }
-  void poll_input(pc::Machine&) override {}
-  void present(const pc::DisplayState&) override {}
-  void opl_write(pc::MachineTime t, std::uint8_t reg, std::uint8_t value) override {
-    opl.push_back({t, reg, value});
-  }
   void console_output(std::uint8_t ch) override {
     if (on_console) on_console(static_cast<char>(ch));
-    console.push_back(static_cast<char>(ch));
+    RecordingHost::console_output(ch);
   }
 };
 

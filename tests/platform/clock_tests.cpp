@@ -4,7 +4,7 @@
 
 #include "platform/bios.h"
 #include "platform/ports.h"
-#include "platform/recording_host.h"
+#include "scripted_host.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ TEST_F(ClockTest, EveryRetraceIsPresentedOnceInOrderWithItsFrameNumber) {
   m.advance_to(pc::from_seconds(1));
   ASSERT_EQ(host.frames.size(), 71u);  // retraces 0..70 start within the first second
   for (std::size_t i = 0; i < host.frames.size(); ++i) {
-    EXPECT_EQ(host.frames[i].frame, i);
-    EXPECT_EQ(host.retraces[i], pc::retrace_start(i));
+    EXPECT_EQ(host.frames[i].display.frame, i);
+    EXPECT_EQ(host.frames[i].at, pc::retrace_start(i));
   }
 }
 

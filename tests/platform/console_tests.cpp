@@ -14,7 +14,7 @@
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/ports.h"
-#include "platform/recording_host.h"
+#include "scripted_host.h"
 
 namespace {
 
@@ -135,7 +135,7 @@ TEST_F(ConsoleTest, BiosBufferHoldsFifteenKeysAndDropsTheRest) {
 }
 
 TEST_F(ConsoleTest, ReadKeyWaitsOnMachineTimeForTheNextKey) {
-  host.keys.push_back({pc::from_seconds(1.5), 'x', 0x2D});
+  host.key_at(pc::from_seconds(1.5), 'x', 0x2D);
   EXPECT_EQ(pc::read_key(), 'x');
   EXPECT_EQ(m.now, pc::from_seconds(1.5));
 }
@@ -179,9 +179,8 @@ TEST(CtrlBreak, NotedWhileCheckIsOnEndsTheProgramAtTheNextWrite) {
   for (Case c : {Case{write_forever, 255, "^C\r\n"}, Case{write_then_switch_check_off, 255, "^C\r\n"},
                  Case{check_off_then_wait, 7, "done"}}) {
     RecordingHost host;
-    host.keys.push_back({pc::from_seconds(0.055), 'q', 0x10});
-    host.keys.push_back({pc::from_seconds(0.05), 0, 0, true});
-    std::sort(host.keys.begin(), host.keys.end(), [](auto& a, auto& b) { return a.at < b.at; });
+    host.key_at(pc::from_seconds(0.055), 'q', 0x10);
+    host.ctrl_break_at(pc::from_seconds(0.05));
     pc::Machine m(host);
     EXPECT_EQ(pc::run_program(m, c.entry), c.code);
     ASSERT_GE(host.console.size(), std::strlen(c.tail));

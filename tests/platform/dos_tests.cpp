@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "platform/dos.h"
-#include "platform/recording_host.h"
+#include "scripted_host.h"
 
 namespace fs = std::filesystem;
 

@@ -16,6 +16,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "probe_host.h"
+#include "scripted_host.h"
 #include "show/show.h"
 
 using namespace reliability;
@@ -32,10 +33,9 @@ struct Window {
   long changes = 0;
 };
 
-class LongRunHost : public pc::Host {
+class LongRunHost : public ScriptedHost {
  public:
-  pc::MachineTime limit = 0;
-  pc::MachineTime key = -1;                   // one key, or none
+  pc::MachineTime limit = 0;                  // the program is stopped here, with code 124
   pc::MachineTime memory_checkpoint = 0;      // when the first reading of memory is taken
   Window first, last;
 
@@ -46,17 +46,8 @@ class LongRunHost : public pc::Host {
   std::uint32_t dos_heap_at_checkpoint = 0, dos_heap_at_end = 0;  // the program's heap blocks
   std::uint8_t last_mode = 0;
 
-  pc::MachineTime wait_until(pc::MachineTime now, pc::MachineTime target) override {
-    pc::MachineTime reached = std::min(target, std::max(now, limit));
-    if (key > now) reached = std::min(reached, key);
-    return reached;
-  }
-
   void poll_input(pc::Machine& m) override {
-    if (key >= 0 && m.now >= key) {
-      m.type_key(' ', pc::scan::kSpace);
-      key = -1;
-    }
+    ScriptedHost::poll_input(m);
     if (!checkpoint_taken_ && m.now >= memory_checkpoint) {
       checkpoint_taken_ = true;
       heap_at_checkpoint = allocated();
@@ -65,7 +56,6 @@ class LongRunHost : public pc::Host {
     if (m.now >= limit) {
       heap_at_end = allocated();
       dos_heap_at_end = m.dos.heap_in_use;
-      m.request_stop(124);
     }
   }
 
@@ -83,9 +73,6 @@ class LongRunHost : public pc::Host {
     }
     keep(d);
   }
-
-  void opl_write(pc::MachineTime, std::uint8_t, std::uint8_t) override {}
-  void console_output(std::uint8_t) override {}
 
  private:
   static std::size_t allocated() { return mallinfo2().uordblks; }
@@ -130,7 +117,8 @@ TEST_P(AnHourOfMachineTime, KeepsMemoryAndTheRetraceRateSteady) {
   ScratchFolder dos;
   LongRunHost host;
   host.limit = pc::from_seconds(kHour);
-  host.key = c.key < 0 ? -1 : pc::from_seconds(c.key);
+  host.stop_at(host.limit, 124);
+  if (c.key >= 0) host.key_at(pc::from_seconds(c.key));
   host.memory_checkpoint = pc::from_seconds(600);
   host.first = {c.first_from, c.first_from + 60, 0, 0};
   host.last = {kHour - 61, kHour - 1, 0, 0};

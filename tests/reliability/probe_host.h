@@ -1,8 +1,8 @@
-// A headless host on virtual time for the fault tests: it types keys,
-// Ctrl-Breaks and stop requests at machine times, calls a hook at every poll
-// (to tamper with the DOS folder at the right moment), and records each
-// retrace's mode and music, the console text, the FM chip's registers and
-// the BIOS keyboard buffer's fill and pointers as the machine leaves them.
+// The test host for the fault tests: it stops the program with code 124 at
+// a time limit, calls a hook at every poll (to tamper with the DOS folder at
+// the right moment), and records each retrace's mode and music, the console
+// text, the FM chip's registers and the BIOS keyboard buffer's fill and
+// pointers as the machine leaves them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,17 +20,10 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "scripted_host.h"
 #include "show/show.h"
 
 namespace reliability {
-
-struct ProbeEvent {
-  enum Kind { kKey, kCtrlBreak, kStop };
-  pc::MachineTime at = 0;
-  Kind kind = kKey;
-  std::uint8_t ch = 0, scan = 0;
-  int code = 0;  // for kStop
-};
 
 struct ProbeFrame {
   pc::MachineTime t = 0;
@@ -38,9 +31,8 @@ struct ProbeFrame {
   bool music = false;
 };
 
-class ProbeHost : public pc::Host {
+class ProbeHost : public ScriptedHost {
  public:
-  std::vector<ProbeEvent> events;                  // sorted by run()
   std::function<void(pc::Machine&)> on_poll;       // called at every poll
   pc::MachineTime limit = 120 * pc::kNanosPerSecond;  // a stop with code 124
 
@@ -51,25 +43,8 @@ class ProbeHost : public pc::Host {
   bool pointers_in_buffer = true;                  // head and tail always on a slot of the ring
   pc::MachineTime end_time = 0;
 
-  pc::MachineTime wait_until(pc::MachineTime now, pc::MachineTime target) override {
-    pc::MachineTime reached = std::min(target, std::max(now, limit));
-    if (next_ < events.size() && events[next_].at > now) reached = std::min(reached, events[next_].at);
-    return reached;
-  }
-
   void poll_input(pc::Machine& m) override {
-    while (next_ < events.size() && events[next_].at <= m.now) {
-      const ProbeEvent& e = events[next_++];
-      if (e.kind == ProbeEvent::kKey) {
-        m.type_key(e.ch, e.scan);
-      } else if (e.kind == ProbeEvent::kCtrlBreak) {
-        m.note_ctrl_break();
-      } else {
-        m.request_stop(e.code);
-      }
-      look_at_keyboard(m);
-    }
-    if (m.now >= limit) m.request_stop(124);
+    ScriptedHost::poll_input(m);
     if (on_poll) on_poll(m);
     look_at_keyboard(m);
   }
@@ -84,8 +59,7 @@ class ProbeHost : public pc::Host {
 
   // Runs the show on a fresh machine with its DOS files in folder.
   int run(const std::filesystem::path& folder) {
-    std::stable_sort(events.begin(), events.end(),
-                     [](const ProbeEvent& a, const ProbeEvent& b) { return a.at < b.at; });
+    stop_at(limit, 124);
     pc::Machine m(*this);
     m.dos.directory = folder.string();
     const int code = pc::run_program(m, bbstro_main);
@@ -118,6 +92,8 @@ class ProbeHost : public pc::Host {
   }
 
  private:
+  void after_input(pc::Machine& m, const Input&) override { look_at_keyboard(m); }
+
   void look_at_keyboard(pc::Machine& m) {
     const auto& mem = *m.memory;
     auto word = [&](unsigned at) { return static_cast<unsigned>(mem[0x400 + at] | (mem[0x400 + at + 1] << 8)); };
@@ -129,8 +105,6 @@ class ProbeHost : public pc::Host {
     const unsigned size = pc::kKeyboardBufferEnd - pc::kKeyboardBufferStart;
     most_keys_held = std::max<std::size_t>(most_keys_held, ((tail + size - head) % size) / 2);
   }
-
-  std::size_t next_ = 0;
 };
 
 // A fresh folder for a test's DOS files, removed at the end.
@@ -156,10 +130,15 @@ inline std::vector<std::string> listing(const std::filesystem::path& folder) {
   return names;
 }
 
-inline ProbeEvent key_at(double seconds, std::uint8_t ch = ' ', std::uint8_t scan = pc::scan::kSpace) {
-  return {pc::from_seconds(seconds), ProbeEvent::kKey, ch, scan, 0};
+// Inputs at times in seconds, for ProbeHost::add.
+inline ScriptedHost::Input key_at(double seconds, std::uint8_t ch = ' ', std::uint8_t scan = pc::scan::kSpace) {
+  return {pc::from_seconds(seconds), ScriptedHost::Input::kKey, ch, scan, 0};
 }
-inline ProbeEvent ctrl_break_at(double seconds) { return {pc::from_seconds(seconds), ProbeEvent::kCtrlBreak, 0, 0, 0}; }
-inline ProbeEvent stop_at(double seconds, int code) { return {pc::from_seconds(seconds), ProbeEvent::kStop, 0, 0, code}; }
+inline ScriptedHost::Input ctrl_break_at(double seconds) {
+  return {pc::from_seconds(seconds), ScriptedHost::Input::kCtrlBreak, 0, 0, 0};
+}
+inline ScriptedHost::Input stop_at(double seconds, int code) {
+  return {pc::from_seconds(seconds), ScriptedHost::Input::kStop, 0, 0, code};
+}
 
 }  // namespace reliability

@@ -40,8 +40,8 @@ const Phase kPhases[] = {
 };
 
 void add_the_two_keys(ProbeHost& host) {
-  host.events.push_back(key_at(kFirstKey));
-  host.events.push_back(key_at(kSecondKey, '\r', pc::scan::kEnter));
+  host.add(key_at(kFirstKey));
+  host.add(key_at(kSecondKey, '\r', pc::scan::kEnter));
 }
 
 // Test names from the cases' names.
@@ -58,7 +58,7 @@ TEST_P(StopInEveryPhase, EndsAtOnceWithItsCodeMusicStoppedAndNoTemporaryFile) {
   ScratchFolder dos;
   ProbeHost host;
   add_the_two_keys(host);
-  host.events.push_back(stop_at(GetParam().at, 143));
+  host.add(stop_at(GetParam().at, 143));
 
   EXPECT_EQ(host.run(dos.path), 143);
   EXPECT_LT(pc::to_seconds(host.end_time) - GetParam().at, 0.5) << "machine time from the stop to the end";
@@ -93,7 +93,7 @@ TEST(StopAtEveryMomentOfTheStartUp, LeavesNoTemporaryFileAndNoMusic) {
     ScratchFolder dos;
     ProbeHost host;
     add_the_two_keys(host);
-    host.events.push_back({at, ProbeEvent::kStop, 0, 0, 143});
+    host.stop_at(at, 143);
     ASSERT_EQ(host.run(dos.path), 143) << "stop at " << at << " ns";
     EXPECT_TRUE(listing(dos.path).empty()) << "the temporary file was left behind by a stop at " << at << " ns";
     EXPECT_FALSE(host.tick_vector_left) << "stop at " << at << " ns";
@@ -107,7 +107,7 @@ TEST(CtrlBreakAtEveryMomentOfTheStartUp, EndsWith255OrIsIgnoredAndLeavesNoTempor
     ScratchFolder dos;
     ProbeHost host;
     add_the_two_keys(host);
-    host.events.push_back({at, ProbeEvent::kCtrlBreak, 0, 0, 0});
+    host.ctrl_break_at(at);
     const int code = host.run(dos.path);
     EXPECT_TRUE(code == 255 || code == 0) << "Ctrl-Break at " << at << " ns: " << code;
     EXPECT_EQ(code == 255, host.console.ends_with("^C\r\n")) << "Ctrl-Break at " << at << " ns";
@@ -125,7 +125,7 @@ TEST_P(CtrlBreakInEveryPhase, EndsTheChatterWith255AndIsIgnoredOnceTheCheckIsOff
   ScratchFolder dos;
   ProbeHost host;
   add_the_two_keys(host);
-  host.events.push_back(ctrl_break_at(GetParam().at));
+  host.add(ctrl_break_at(GetParam().at));
   const bool in_chatter = std::string(GetParam().name) == "chatter";
 
   const int code = host.run(dos.path);
@@ -174,7 +174,7 @@ TEST(CtrlBreakLate, NotedWhileTheCheckIsOnIsActedOnAtTheClosingsReadKey) {
   ScratchFolder dos;
   ProbeHost host;
   add_the_two_keys(host);
-  host.events.push_back({last_on, ProbeEvent::kCtrlBreak, 0, 0, 0});
+  host.ctrl_break_at(last_on);
 
   EXPECT_EQ(host.run(dos.path), 255);
   EXPECT_TRUE(host.console.ends_with("^C\r\n"));
@@ -217,9 +217,9 @@ TEST_P(KeyStorm, NeverOverflowsTheBiosBufferAndEndsThePhasesAsKeysDo) {
     const double t = c.from + (c.to - c.from) * i / kKeys;
     const int n = i % 510;
     if (n < 255) {
-      host.events.push_back(key_at(t, 0, static_cast<std::uint8_t>(n + 1)));
+      host.add(key_at(t, 0, static_cast<std::uint8_t>(n + 1)));
     } else {
-      host.events.push_back(key_at(t, static_cast<std::uint8_t>(n - 254), static_cast<std::uint8_t>(n % 0x59)));
+      host.add(key_at(t, static_cast<std::uint8_t>(n - 254), static_cast<std::uint8_t>(n % 0x59)));
     }
   }
 
@@ -265,7 +265,7 @@ TEST(KeyStormWhileTyping, LeavesTheEndWhereItWas) {
   ScratchFolder dos;
   ProbeHost host;
   add_the_two_keys(host);
-  for (int i = 0; i < 2000; ++i) host.events.push_back(key_at(20.1 + i * 0.0002, 0, static_cast<std::uint8_t>(1 + i % 255)));
+  for (int i = 0; i < 2000; ++i) host.add(key_at(20.1 + i * 0.0002, 0, static_cast<std::uint8_t>(1 + i % 255)));
   ASSERT_EQ(host.run(dos.path), 0);
   EXPECT_EQ(host.end_time, plain_end);
 }

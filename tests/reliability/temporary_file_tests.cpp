@@ -69,8 +69,8 @@ ChildRun run_in_child(const fs::path& folder, const Limits& limits) {
       if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(91);
     }
     ProbeHost host;
-    host.events.push_back(key_at(10));
-    host.events.push_back(key_at(20, '\r', pc::scan::kEnter));
+    host.add(key_at(10));
+    host.add(key_at(20, '\r', pc::scan::kEnter));
     const int code = host.run(folder);
     const std::string report = std::to_string(code) + " " + (host.any_music() ? "1" : "0") + " " +
                                (host.first_in_mode(19) >= 0 ? "1" : "0") + " " +

@@ -66,8 +66,8 @@ TEST_P(ClosingTest, RunsEveryStepAndEndsWithExitCodeZero) {
   host.machine = &m;
   const pc::MachineTime first_key = pc::from_seconds(0.2);
   const pc::MachineTime second_key = pc::from_seconds(3.0);
-  host.keys.push_back({first_key, c.ch, c.scan});
-  host.keys.push_back({second_key, ' ', pc::scan::kSpace});
+  host.key_at(first_key, c.ch, c.scan);
+  host.key_at(second_key, ' ', pc::scan::kSpace);
   m.memory->at(0xB8001) = c.startup_attribute;  // the DOS prompt's colours
 
   const int exit_code = pc::run_program(m, graphics_show_then_closing);
@@ -191,7 +191,7 @@ TEST(ClosingEntry, NoKeyWaitingReadsNothingAndGoesOnAtOnce) {
   TextTestHost host;
   pc::Machine m{host};
   host.machine = &m;
-  host.keys.push_back({pc::from_seconds(1.0), 'x', 0x2D});
+  host.key_at(pc::from_seconds(1.0), 'x', 0x2D);
   EXPECT_EQ(pc::run_program(m, graphics_show_then_closing), 0);
   ASSERT_FALSE(host.console.empty());
   std::size_t text_screen_retraces = 0;

@@ -30,8 +30,8 @@ TEST(WholeShow, TwoKeysEndTheShowWithTheCreditLineAndExitCodeZero) {
   m.dos.directory = directory.string();
   const pc::MachineTime graphics_key = pc::from_seconds(6.0);
   const pc::MachineTime text_key = pc::from_seconds(12.0);
-  host.keys.push_back({graphics_key, ' ', pc::scan::kSpace});
-  host.keys.push_back({text_key, 0, pc::scan::kDown});
+  host.key_at(graphics_key, ' ', pc::scan::kSpace);
+  host.key_at(text_key, 0, pc::scan::kDown);
 
   EXPECT_EQ(pc::run_program(m, bbstro_main), 0);
   pc::MachineScope scope{m};

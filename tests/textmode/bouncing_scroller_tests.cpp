@@ -97,7 +97,7 @@ struct ScrollerTest : ::testing::Test {
 TEST_F(ScrollerTest, WholeCycleRisesNineteenRowsSinksNineteenAndStartsAgain) {
   // The key comes during the third retrace of the first step after a whole
   // cycle (38 row steps, 589 retraces): that step runs to its end.
-  host.keys.push_back({after_retrace(589 + 3), ' ', 0x39});
+  host.key_at(after_retrace(589 + 3), ' ', 0x39);
   bounce_text_screen();
 
   expect_path_followed(589 + 16);
@@ -108,7 +108,7 @@ TEST_F(ScrollerTest, WholeCycleRisesNineteenRowsSinksNineteenAndStartsAgain) {
 TEST_F(ScrollerTest, TurnsBackwardAfterTheForwardStepFromRow18) {
   // Key during the first backward step (from top row 19): 19 forward steps
   // of 16 retraces, then one of 15.
-  host.keys.push_back({after_retrace(19 * 16 + 1), 'q', 0x10});
+  host.key_at(after_retrace(19 * 16 + 1), 'q', 0x10);
   bounce_text_screen();
 
   expect_path_followed(19 * 16 + 15);
@@ -143,7 +143,7 @@ TEST_F(ScrollerTest, KeyTypedDuringARowStepWaitsForTheStepToEnd) {
     fresh.forget_the_past();
     const pc::MachineTime at =
         c.typed_after_retrace == 0 ? machine.now + 1 : after_retrace(c.typed_after_retrace);
-    fresh.keys.push_back({at, 'k', 0x25});
+    fresh.key_at(at, 'k', 0x25);
     bounce_text_screen();
     EXPECT_EQ(fresh.frames.size(), c.retraces);
     EXPECT_FALSE(pc::key_waiting()) << "the key is consumed";

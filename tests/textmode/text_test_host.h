@@ -1,8 +1,7 @@
-// A host for the text-screen and closing tests: time passes at once, keys are
-// typed at chosen machine times, and what the show does is logged with the
-// machine time: every retrace's display, the preset row scan the show wrote
-// after each retrace, every console character with its attribute and place,
-// every FM register write.
+// The test host for the text-screen and closing tests, logging what the show
+// does with the machine time: every retrace's display, the preset row scan
+// the show wrote after each retrace, every console character with its
+// attribute and place, every FM register write.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +10,7 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
-
-struct TypedKey {
-  pc::MachineTime at;
-  std::uint8_t ch;
-  std::uint8_t scan;
-};
+#include "scripted_host.h"
 
 struct ShownFrame {
   pc::MachineTime at;
@@ -42,10 +36,9 @@ struct OplWrite {
   std::uint8_t value;
 };
 
-class TextTestHost : public pc::Host {
+class TextTestHost : public ScriptedHost {
  public:
   pc::Machine* machine = nullptr;  // set by the test once the machine exists
-  std::vector<TypedKey> keys;      // in time order
   std::vector<ShownFrame> frames;
   // The preset row scan register as the show left it before the first look
   // at the machine after each retrace: the value it wrote after that retrace.
@@ -53,26 +46,16 @@ class TextTestHost : public pc::Host {
   std::vector<ConsoleWrite> console;
   std::vector<OplWrite> opl;
 
-  pc::MachineTime wait_until(pc::MachineTime now, pc::MachineTime target) override {
-    for (std::size_t k = next_key_; k < keys.size(); ++k) {
-      if (keys[k].at > now && keys[k].at < target) return keys[k].at;
-    }
-    return target;
-  }
-
   void poll_input(pc::Machine& m) override {
     if (awaiting_write_) {
       written_presets.push_back(m.vga.crtc[8]);
       awaiting_write_ = false;
     }
-    while (next_key_ < keys.size() && keys[next_key_].at <= m.now) {
-      m.type_key(keys[next_key_].ch, keys[next_key_].scan);
-      ++next_key_;
-    }
+    ScriptedHost::poll_input(m);
   }
 
   void present(const pc::DisplayState& d) override {
-    ShownFrame f{machine ? machine->now : 0, d.mode, d.preset_row_scan, d.cursor_start, {}};
+    ShownFrame f{now(), d.mode, d.preset_row_scan, d.cursor_start, {}};
     f.text.assign(d.text.begin(), d.text.begin() + 4200);
     frames.push_back(std::move(f));
     awaiting_write_ = true;
@@ -97,7 +80,6 @@ class TextTestHost : public pc::Host {
   }
 
  private:
-  std::size_t next_key_ = 0;
   bool awaiting_write_ = false;
   std::uint64_t writes_ = 0;  // console and FM writes so far
 };

@@ -78,7 +78,6 @@ class ScriptedHost : public pc::Host {
   }
 
   void present(const pc::DisplayState&) override {}
-  void opl_write(pc::MachineTime, std::uint8_t, std::uint8_t) override {}
 
  protected:
   // Called after each input is handed over, before the next one.

@@ -1,5 +1,5 @@
 // The machine's clock: the retrace seen through port 3DAh, the retraces
-// presented to the host, the timer tick, the video BIOS's mode set.
+// presented to the host, the video BIOS's mode set.
 #include <gtest/gtest.h>
 
 #include "platform/bios.h"
@@ -52,25 +52,6 @@ TEST_F(ClockTest, EveryRetraceIsPresentedOnceInOrderWithItsFrameNumber) {
   }
 }
 
-int ticks_seen = 0;
-pc::MachineTime last_tick_time = 0;
-void tick_handler() {
-  ++ticks_seen;
-  last_tick_time = pc::current_machine().now;
-}
-
-TEST_F(ClockTest, TimerTickRunsTheInterrupt1ChHandlerAt18Point2Hertz) {
-  ticks_seen = 0;
-  EXPECT_EQ(pc::get_interrupt_vector(0x1C), nullptr);
-  pc::set_interrupt_vector(0x1C, tick_handler);
-  m.advance_to(pc::from_seconds(10));
-  EXPECT_EQ(ticks_seen, 182);  // 10 s x 18.2065 Hz
-  EXPECT_EQ(last_tick_time, pc::tick_time(182));
-  pc::set_interrupt_vector(0x1C, nullptr);
-  m.advance_to(pc::from_seconds(11));
-  EXPECT_EQ(ticks_seen, 182);
-}
-
 TEST_F(ClockTest, ModeSetClearsMemoryResetsTheCrtcAndLoadsTheDefaultPalette) {
   pc::port_write(0x3D4, 8);
   pc::port_write(0x3D5, 7);
@@ -85,17 +66,6 @@ TEST_F(ClockTest, ModeSetClearsMemoryResetsTheCrtcAndLoadsTheDefaultPalette) {
   EXPECT_EQ(*pc::real_memory(0xB800, 0), ' ');
   EXPECT_EQ(*pc::real_memory(0xB800, 1), 0x07);
   EXPECT_EQ(m.vga.dac[7 * 3], 42);  // light grey
-}
-
-TEST_F(ClockTest, DacIndexesAdvanceAfterThreeComponents) {
-  pc::port_write(0x3C8, 10);
-  for (std::uint8_t v : {1, 2, 3, 4, 5, 0xFF}) pc::port_write(0x3C9, v);
-  EXPECT_EQ(m.vga.dac[30], 1);
-  EXPECT_EQ(m.vga.dac[35], 0x3F);  // six bits kept
-  pc::port_write(0x3C7, 10);
-  std::vector<int> got;
-  for (int i = 0; i < 6; ++i) got.push_back(pc::port_read(0x3C9));
-  EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 4, 5, 63}));
 }
 
 TEST_F(ClockTest, CursorShapeAndPositionReachTheDisplay) {

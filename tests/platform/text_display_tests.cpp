@@ -1,0 +1,107 @@
+// The text display's rules (text_display.h) against what a VGA shows: the
+// CGA's 16 colours through the default text palette, the blink and cursor
+// phases at their edges, the columns of each text mode.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/text_display.h"
+#include "platform/vga.h"
+
+namespace {
+
+TEST(TextDisplay, TheSixteenTextColoursAreTheCgaColours) {
+  // 6-bit red, green, blue: the low-intensity colours at 2/3, brown with
+  // half its green, the bright ones with 1/3 added.
+  constexpr std::array<std::array<int, 3>, 16> kCga = {{{0, 0, 0},
+                                                        {0, 0, 42},
+                                                        {0, 42, 0},
+                                                        {0, 42, 42},
+                                                        {42, 0, 0},
+                                                        {42, 0, 42},
+                                                        {42, 21, 0},
+                                                        {42, 42, 42},
+                                                        {21, 21, 21},
+                                                        {21, 21, 63},
+                                                        {21, 63, 21},
+                                                        {21, 63, 63},
+                                                        {63, 21, 21},
+                                                        {63, 21, 63},
+                                                        {63, 63, 21},
+                                                        {63, 63, 63}}};
+  pc::VgaState text, graphics;
+  pc::load_default_text_palette(text);
+  pc::load_default_vga_palette(graphics);
+  for (unsigned c = 0; c < 16; ++c) {
+    const unsigned entry = pc::text_colour_dac_entry(c);
+    for (unsigned k = 0; k < 3; ++k) {
+      EXPECT_EQ(text.dac[3 * entry + k], kCga[c][k]) << "text colour " << c;
+      EXPECT_EQ(graphics.dac[3 * c + k], kCga[c][k]) << "mode 13h entry " << c;
+    }
+  }
+}
+
+struct PhaseCase {
+  std::uint64_t frame;
+  bool blink_off, cursor_on;
+};
+
+class BlinkPhases : public ::testing::TestWithParam<PhaseCase> {};
+
+TEST_P(BlinkPhases, FollowTheirPeriods) {
+  EXPECT_EQ(pc::text_blink_off(GetParam().frame), GetParam().blink_off);
+  EXPECT_EQ(pc::cursor_shown(0x0D, GetParam().frame), GetParam().cursor_on);
+  EXPECT_FALSE(pc::cursor_shown(0x2D, GetParam().frame)) << "bit 5 turns the cursor off";
+}
+
+// Blinking characters: shown for frames 0-15, hidden 16-31 (32-frame
+// period); the cursor: shown 0-7, hidden 8-15 (16-frame period).
+INSTANTIATE_TEST_SUITE_P(Table, BlinkPhases,
+                         ::testing::Values(PhaseCase{0, false, true}, PhaseCase{7, false, true},
+                                           PhaseCase{8, false, false}, PhaseCase{15, false, false},
+                                           PhaseCase{16, true, true}, PhaseCase{23, true, true},
+                                           PhaseCase{24, true, false}, PhaseCase{31, true, false},
+                                           PhaseCase{32, false, true}, PhaseCase{70086 * 32, false, true}),
+                         [](const ::testing::TestParamInfo<PhaseCase>& param_info) {
+                           return "frame_" + std::to_string(param_info.param.frame);
+                         });
+
+TEST(TextDisplay, FortyColumnsInModes0And1EightyInTheOthers) {
+  EXPECT_EQ(pc::text_columns(0), 40u);
+  EXPECT_EQ(pc::text_columns(1), 40u);
+  EXPECT_EQ(pc::text_columns(2), 80u);
+  EXPECT_EQ(pc::text_columns(3), 80u);
+  EXPECT_EQ(pc::text_columns(7), 80u);
+}
+
+TEST(TextDisplay, TheCursorCoversItsScanLinesInTheRecordedPicture) {
+  pc::DisplayState d;
+  d.mode = 3;
+  for (std::size_t i = 0; i < d.text.size(); i += 2) {
+    d.text[i] = ' ';
+    d.text[i + 1] = 0x07;
+  }
+  pc::VgaState vga;
+  pc::load_default_text_palette(vga);
+  d.dac = vga.dac;
+  d.cursor_start = 13;
+  d.cursor_end = 14;
+  d.cursor_column = 2;
+  d.cursor_row = 1;
+  pc::RgbImage img;
+  auto lit = [&](unsigned x, unsigned y) { return img.rgb[3 * (y * 720 + x)] != 0; };
+  d.frame = 7;
+  pc::render_text(d, img);
+  EXPECT_FALSE(lit(2 * 9, 16 + 12));
+  EXPECT_TRUE(lit(2 * 9, 16 + 13));
+  EXPECT_TRUE(lit(2 * 9 + 8, 16 + 14)) << "the ninth column too";
+  EXPECT_FALSE(lit(2 * 9, 16 + 15));
+  EXPECT_FALSE(lit(3 * 9, 16 + 13));
+  d.frame = 8;
+  pc::render_text(d, img);
+  EXPECT_FALSE(lit(2 * 9, 16 + 13)) << "off in the second half of its period";
+}
+
+}  // namespace

@@ -1,37 +1,96 @@
-// The check of a module's order list and instrument choices before the
-// player is given it.
+// The check of a module's length, order list and pattern cells, for the
+// player before it is given a block and for the build's content tool.
 #include "music/module_check.h"
+
+#include <utility>
 
 namespace {
 
-constexpr std::size_t kPlayedOrderPositions = 50;
-constexpr std::uint8_t kFirstGoto = 0x80;
-constexpr std::uint8_t kFirstEnd = 0xB2;
-constexpr std::uint8_t kChooseInstrument = 0x80;
-constexpr std::size_t kInstruments = 128;
+// The pattern the player takes at order entry `at`: a pattern number as it
+// stands, the value of a jump's target entry, or entry 0's value after an
+// end. `from` is the entry whose value it is.
+std::uint8_t pattern_played_at(const std::uint8_t* order, std::size_t at, std::size_t& from) {
+  const std::uint8_t entry = order[at];
+  from = at;
+  if (entry >= kHscFirstEnd) {
+    from = 0;
+  } else if (entry >= kHscFirstJump) {
+    from = entry & 0x7F;
+  }
+  return order[from];
+}
+
+// The fault of order entry `at`, or an empty string.
+std::string order_fault(const std::uint8_t* order, std::size_t at, std::size_t patterns) {
+  std::size_t from = 0;
+  const std::uint8_t played = pattern_played_at(order, at, from);
+  if (played < patterns) return {};
+  const std::string pattern = "plays pattern " + std::to_string(played) + " of " + std::to_string(patterns);
+  const std::string entry = "order entry " + std::to_string(at);
+  if (order[at] < kHscFirstJump) return entry + " " + pattern;
+  if (order[at] < kHscFirstEnd) return entry + " jumps to entry " + std::to_string(from) + ", which " + pattern;
+  return entry + " ends the song, which goes back to entry 0, which " + pattern;
+}
+
+bool known_effect(std::uint8_t effect) {
+  switch (effect >> 4) {
+    case 0x0: return effect == 0x00 || effect == 0x01 || effect == 0x03 || effect == 0x05 || effect == 0x06;
+    case 0x4: case 0x7: case 0x8: case 0x9: case 0xE: return false;
+    default: return true;
+  }
+}
 
 }  // namespace
 
-bool playable_hsc_module(const std::uint8_t* bytes, std::size_t size) {
-  if (bytes == nullptr || size <= kHscHeaderBytes || size > kHscLargestModule) return false;
-  const std::size_t patterns = (size - kHscHeaderBytes + kHscPatternBytes - 1) / kHscPatternBytes;
-  const std::uint8_t* order = bytes + kHscInstrumentBytes;
-  auto is_pattern = [&](std::uint8_t entry) { return entry < kFirstGoto && entry < patterns; };
+std::vector<std::string> hsc_module_faults(const std::uint8_t* bytes, std::size_t size, std::size_t most) {
+  std::vector<std::string> faults;
+  const auto full = [&] { return most != 0 && faults.size() >= most; };
+  if (bytes == nullptr) {
+    faults.push_back("no module");
+    return faults;
+  }
+  if (size < kHscSmallestModule || size > kHscLargestModule) {
+    faults.push_back("module is " + std::to_string(size) + " bytes, not " + std::to_string(kHscSmallestModule) +
+                     " to " + std::to_string(kHscLargestModule) + " (one to fifty patterns)");
+    return faults;
+  }
+  const std::size_t patterns = hsc_patterns_in(size);
 
-  for (std::size_t pos = 0; pos < kPlayedOrderPositions; ++pos) {
-    const std::uint8_t entry = order[pos];
-    // The entry the player takes its pattern from at this position.
-    std::uint8_t played = entry;
-    if (entry >= kFirstEnd) {
-      played = order[0];
-    } else if (entry >= kFirstGoto) {
-      played = order[entry & 0x7F];
+  // The order: the first entry at fault is named.
+  const std::uint8_t* order = bytes + kHscOrderOffset;
+  if (order[0] >= kHscFirstEnd) {
+    faults.push_back("the order list plays no pattern");
+  } else {
+    for (std::size_t at = 0; at < kHscPlayedOrderEntries; ++at) {
+      std::string fault = order_fault(order, at, patterns);
+      if (!fault.empty()) {
+        faults.push_back(std::move(fault));
+        break;
+      }
     }
-    if (!is_pattern(played)) return false;
   }
+  if (full()) return faults;
 
-  for (std::size_t at = kHscHeaderBytes; at + 1 < size; at += 2) {
-    if ((bytes[at] & kChooseInstrument) && bytes[at + 1] >= kInstruments) return false;
-  }
-  return true;
+  for (std::size_t p = 0; p < patterns; ++p)
+    for (std::size_t cell = 0; cell < kHscRows * kHscChannels; ++cell) {
+      const std::size_t at = kHscHeaderBytes + p * kHscPatternBytes + cell * 2;
+      const std::uint8_t note = bytes[at], effect = bytes[at + 1];
+      std::string fault;
+      if (note & kHscChooseInstrument) {
+        if (effect >= kHscInstruments) fault = "instrument above 127";
+      } else if (note > kHscHighestNote && note != kHscKeyOff) {
+        fault = "note byte " + std::to_string(note) + " above octave 7";
+      } else if (!known_effect(effect)) {
+        fault = "unknown effect " + std::to_string(effect);
+      }
+      if (fault.empty()) continue;
+      faults.push_back("pattern " + std::to_string(p) + " row " + std::to_string(cell / kHscChannels) + " channel " +
+                       std::to_string(cell % kHscChannels) + ": " + fault);
+      if (full()) return faults;
+    }
+  return faults;
+}
+
+bool playable_hsc_module(const std::uint8_t* bytes, std::size_t size) {
+  return hsc_module_faults(bytes, size, 1).empty();
 }

@@ -2,29 +2,30 @@
 // without reading outside its tables: the player indexes its pattern and
 // instrument tables straight from the module's bytes, so a block that is not
 // such a module (a file swapped in for the staged one) is refused before it
-// is played.
+// is played. The build's content check (bbstro-content) runs the same check
+// on the module it carries, so a module the build takes is one the player
+// plays.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
-// The module's layout, as the player reads it:
-//   0        128 instruments of 12 bytes
-//   1536     the order list: 51 bytes, of which the first 50 are played
-//            00h-7Fh  a pattern number
-//            80h-B1h  go to order position (byte and 7Fh), whose entry is played
-//            B2h-FFh  the end: back to position 0, whose entry is played
-//   1587     the patterns, 64 rows of 9 channels, 2 bytes a note
-//            (note, effect); a note with bit 7 set chooses the instrument
-//            in its effect byte
-constexpr std::size_t kHscInstrumentBytes = 128 * 12;
-constexpr std::size_t kHscOrderBytes = 51;
-constexpr std::size_t kHscPatternBytes = 64 * 9 * 2;
-constexpr std::size_t kHscHeaderBytes = kHscInstrumentBytes + kHscOrderBytes;
-constexpr std::size_t kHscMostPatterns = 50;
-constexpr std::size_t kHscLargestModule = kHscHeaderBytes + kHscMostPatterns * kHscPatternBytes;
+#include "music/hsc_format.h"
 
-// True when every order position the player can reach names a pattern that
-// the block holds (at least its first byte; the rest of a short last pattern
-// plays as empty rows) and every instrument choice names one of the 128.
+// Every way the block breaks the module format as the player reads it, one
+// line each, the first found first; at most `most` of them (0: every one).
+//   - its length is one the player loads (kHscSmallestModule to
+//     kHscLargestModule);
+//   - every one of the 50 played order entries makes the player take a
+//     pattern the block holds whole: a pattern number names one, a jump's
+//     target entry names one, and for an end, entry 0 names one (an end at
+//     entry 0: the order plays no pattern);
+//   - in every whole pattern, a note byte is a note (1 to 96), the key
+//     release (127) or an instrument choice of one of the 128, and an effect
+//     byte is one of the player's effects.
+std::vector<std::string> hsc_module_faults(const std::uint8_t* bytes, std::size_t size, std::size_t most = 0);
+
+// True when hsc_module_faults finds nothing.
 bool playable_hsc_module(const std::uint8_t* bytes, std::size_t size);

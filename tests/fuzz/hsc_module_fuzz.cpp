@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> block(data, data + size);
   const std::vector<std::string> faults = content::check_module(block);
   if (!faults.empty()) return 0;
-  if (block.size() < content::kSmallestModule || block.size() > content::kLargestModule) __builtin_trap();
+  if (block.size() < kHscSmallestModule || block.size() > kHscLargestModule) __builtin_trap();
   if (!content::adplug_loads_module(block)) return 0;
   const double seconds = content::module_seconds(block, 30);
   if (!(seconds >= 0 && seconds <= 31)) __builtin_trap();

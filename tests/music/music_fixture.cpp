@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "assets/assets.h"
+#include "music/hsc_format.h"
 #include "music/music_player.h"
 #include "platform/opl2.h"
 
@@ -17,9 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kInstrumentBytes = 12;
-constexpr std::size_t kOrdersAt = 128 * kInstrumentBytes;
-constexpr std::size_t kPatternsAt = kOrdersAt + 51;
-constexpr std::size_t kPatternBytes = 64 * 9 * 2;
+constexpr std::size_t kOrdersAt = kHscOrderOffset;
+constexpr std::size_t kPatternsAt = kHscHeaderBytes;
 
 void set_cell(std::vector<std::uint8_t>& mod, int row, int ch, std::uint8_t note, std::uint8_t effect) {
   std::size_t at = kPatternsAt + (static_cast<std::size_t>(row) * 9 + static_cast<std::size_t>(ch)) * 2;
@@ -50,10 +50,14 @@ std::vector<std::uint8_t> make_test_module() {
     set_cell(mod, row, 2, 56, 0);  // G-4
   }
   set_cell(mod, 48, 0, 0, 0xC2);
-  // Seven whole patterns, then two padding bytes.
-  static_assert(kMusicModuleSize == kPatternsAt + 7 * kPatternBytes + 2);
-  mod[kMusicModuleSize - 2] = 0x0D;
-  mod[kMusicModuleSize - 1] = 0x1A;
+  // The staging's length is the carried module's: ours is seven whole
+  // patterns and two bytes of padding, a board's any length the player loads.
+  // The padding, where there is some, ends 0Dh 1Ah.
+  static_assert(kMusicModuleSize >= kHscSmallestModule && kMusicModuleSize <= kHscLargestModule);
+  if ((kMusicModuleSize - kPatternsAt) % kHscPatternBytes >= 2) {
+    mod[kMusicModuleSize - 2] = 0x0D;
+    mod[kMusicModuleSize - 1] = 0x1A;
+  }
   return mod;
 }
 

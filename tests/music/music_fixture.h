@@ -16,7 +16,8 @@
 #include "platform/machine.h"
 #include "scripted_host.h"
 
-// A 9,653-byte module: seven patterns, pattern 0 looping. Channels 0 and 1
+// A module of the staging's length (9,653 bytes with our content), pattern 0
+// looping. Channels 0 and 1
 // play FM instruments, channel 2 an additive one. Row 0 and row 32 strike
 // C-4, E-4 and G-4; row 48 sets channel 0's carrier level to 8 (effect C2h).
 // Its instrument table holds 0Dh and 1Ah bytes, its padding ends 0Dh 1Ah.

@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/media.h"
@@ -111,6 +113,21 @@ std::string module_with(std::size_t offset, std::uint8_t value) {
   std::string module = module_bytes();
   module[offset] = static_cast<char>(value);
   return module;
+}
+
+// Our own tune (assets/tune.txt) as the build compiles it, with the order
+// entries changed: {entry, value}, ...
+std::string our_tune_with(std::initializer_list<std::pair<std::size_t, std::uint8_t>> entries) {
+  char pattern[] = "/tmp/bbstro-tune-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return {};
+  const fs::path folder = pattern, module = folder / "tune.hsc";
+  const std::string command = "'" BBSTRO_CONTENT_PATH "' tune '" OUR_TUNE_SOURCE "' '" + module.string() + "'";
+  std::string bytes = std::system(command.c_str()) == 0 ? read_text(module) : std::string();
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  if (bytes.size() < 1536 + 51) return {};
+  for (const auto& [entry, value] : entries) bytes[1536 + entry] = static_cast<char>(value);
+  return bytes;
 }
 
 enum class Input { picture, screen, module, lines, handle };
@@ -226,6 +243,10 @@ std::vector<BadFile> bad_files() {
       {"ModuleLongerThanFiftyPatterns", Input::module, std::string(60000, '\0'), "60000 bytes, not 2739 to 59188"},
       {"ModuleWhoseOrderPlaysNothing", Input::module, std::string(3000, '\xff'), "the order list plays no pattern"},
       {"ModuleOrderingAPatternItLacks", Input::module, module_with(1536, 40), "order entry 0 plays pattern 40"},
+      // Entry 1 jumps to entry 5, whose value the player then plays as the
+      // pattern: our tune has seven.
+      {"ModuleJumpingToAPatternItLacks", Input::module, our_tune_with({{1, 0x85}, {5, 40}}),
+       "order entry 1 jumps to entry 5, which plays pattern 40 of 7"},
       {"ModuleWithABadNote", Input::module, module_with(1587, 120), "pattern 0 row 0 channel 0: note byte 120"},
       {"LineOfThirteenCharacters", Input::lines, with_line(5, "FiDo + QWK 22"), "line 5: 13 characters, more than 12"},
       {"LongLineInQuotes", Input::lines, with_line(2, "\"  SySoP: KeLP\""), "line 2: 13 characters, more than 12"},

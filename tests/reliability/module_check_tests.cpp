@@ -37,15 +37,22 @@ const CheckCase kCases[] = {
     {"pattern_beyond_the_file", [](Bytes& b) { order(b, 4) = 8; }, false},
     {"pattern_beyond_the_table", [](Bytes& b) { order(b, 4) = 0x55; }, false},
     {"goto_an_end", [](Bytes& b) { order(b, 2) = 0x80 | 20; }, false},
+    {"goto_a_missing_pattern", [](Bytes& b) { order(b, 1) = 0x80 | 5; order(b, 5) = 40; }, false},
     {"goto_a_goto", [](Bytes& b) { order(b, 2) = 0x80 | 3; order(b, 3) = 0x80 | 1; }, false},
     {"end_back_to_a_goto", [](Bytes& b) { order(b, 0) = 0x80 | 1; }, false},
     {"instrument_128", [](Bytes& b) { note(b, 6, 63, 8, false) = 0x80; note(b, 6, 63, 8, true) = 128; }, false},
     {"instrument_255", [](Bytes& b) { note(b, 3, 10, 2, false) = 0xFF; note(b, 3, 10, 2, true) = 255; }, false},
     {"header_only", [](Bytes& b) { b.resize(kHscHeaderBytes); }, false},
     {"one_pattern_short", [](Bytes& b) { b.resize(kHscHeaderBytes + 6 * kHscPatternBytes); }, false},
-    {"last_pattern_begun", [](Bytes& b) { b.resize(kHscHeaderBytes + 6 * kHscPatternBytes + 1); }, true},
+    // The player ignores the bytes after the last whole pattern: a pattern
+    // begun but not whole is not one the module holds.
+    {"last_pattern_begun", [](Bytes& b) { b.resize(kHscHeaderBytes + 6 * kHscPatternBytes + 1); }, false},
+    {"last_pattern_whole", [](Bytes& b) { b.resize(kHscHeaderBytes + 7 * kHscPatternBytes); }, true},
     {"largest", [](Bytes& b) { b.resize(kHscLargestModule); }, true},
+    {"fifty_patterns_and_a_byte", [](Bytes& b) { b.resize(kHscHeaderBytes + 50 * kHscPatternBytes + 1); }, true},
     {"past_the_largest", [](Bytes& b) { b.resize(kHscLargestModule + 1); }, false},
+    {"note_above_octave_7", [](Bytes& b) { note(b, 2, 7, 1, false) = 97; }, false},
+    {"unknown_effect", [](Bytes& b) { note(b, 4, 20, 6, true) = 0x42; }, false},
     {"all_55h", [](Bytes& b) { b.assign(b.size(), 0x55); }, false},
     {"all_zero", [](Bytes& b) { b.assign(b.size(), 0); }, true},
 };

@@ -25,15 +25,15 @@ std::vector<std::uint8_t> compile(const std::string& text) {
 }
 
 std::uint8_t note_at(const std::vector<std::uint8_t>& m, int pattern, int row, int channel) {
-  return m[content::kPatternsOffset + pattern * content::kPatternBytes + (row * 9 + channel) * 2];
+  return m[kHscHeaderBytes + pattern * kHscPatternBytes + (row * 9 + channel) * 2];
 }
 std::uint8_t effect_at(const std::vector<std::uint8_t>& m, int pattern, int row, int channel) {
-  return m[content::kPatternsOffset + pattern * content::kPatternBytes + (row * 9 + channel) * 2 + 1];
+  return m[kHscHeaderBytes + pattern * kHscPatternBytes + (row * 9 + channel) * 2 + 1];
 }
 
 TEST(TuneCompiler, PlacesNotesLengthsRepeatsAndEffectsInTheCells) {
   const auto m = compile(source("lead c0 b7:3/1F off:4 [a4:2 g#4]*2 | .:50\nhat [c6:4]*16"));
-  ASSERT_EQ(m.size(), content::kModuleSize);
+  ASSERT_EQ(m.size(), 9653u);  // seven patterns and two bytes of padding
   EXPECT_EQ(note_at(m, 0, 0, 0), 1);            // C of octave 0
   EXPECT_EQ(note_at(m, 0, 1, 0), 7 * 12 + 11 + 1);  // B of octave 7: the highest note
   EXPECT_EQ(effect_at(m, 0, 1, 0), 0x1F);
@@ -44,16 +44,16 @@ TEST(TuneCompiler, PlacesNotesLengthsRepeatsAndEffectsInTheCells) {
   EXPECT_EQ(note_at(m, 0, 11, 0), 4 * 12 + 9 + 1);  // the group again
   EXPECT_EQ(note_at(m, 0, 60, 8), 6 * 12 + 1);
   EXPECT_EQ(note_at(m, 0, 61, 8), 0);
-  EXPECT_EQ(m[content::kOrderOffset], 0);
-  EXPECT_EQ(m[content::kOrderOffset + 1], 1);
-  EXPECT_EQ(m[content::kOrderOffset + 2], 0xFF);  // the song ends and loops
+  EXPECT_EQ(m[kHscOrderOffset], 0);
+  EXPECT_EQ(m[kHscOrderOffset + 1], 1);
+  EXPECT_EQ(m[kHscOrderOffset + 2], 0xFF);  // the song ends and loops
 }
 
 TEST(TuneCompiler, HoldsTheWrittenPatternsAndUpToTwoBytesOfPadding) {
   const struct {
     int patterns;
     std::size_t bytes;
-  } cases[] = {{1, 2741}, {3, 5045}, {7, content::kModuleSize}, {50, content::kLargestModule}};
+  } cases[] = {{1, 2741}, {3, 5045}, {7, 9653}, {50, 59188}};
   for (const auto& c : cases) {
     std::string text = "channel 0 lead\n";
     for (int p = 0; p < c.patterns; ++p) text += "pattern " + std::to_string(p) + "\n";
@@ -104,32 +104,42 @@ TEST(TuneCompiler, RefusesBrokenSources) {
 TEST(ModuleCheck, FindsEachFaultInASmallChangeToAValidModule) {
   const auto valid = compile(source("lead c4:64"));
   ASSERT_TRUE(content::check_module(valid).empty());
-  const auto cell = content::kPatternsOffset + 3 * content::kPatternBytes + (10 * 9 + 4) * 2;
+  const auto cell = kHscHeaderBytes + 3 * kHscPatternBytes + (10 * 9 + 4) * 2;
   const struct {
     const char* name;
     std::function<void(std::vector<std::uint8_t>&)> spoil;
     const char* fault;
   } cases[] = {
-      {"one byte short of a pattern", [](auto& m) { m.resize(content::kSmallestModule - 1); }, "2738 bytes"},
-      {"51 patterns", [](auto& m) { m.resize(content::kPatternsOffset + 51 * content::kPatternBytes, 0); }, "bytes"},
+      {"one byte short of a pattern", [](auto& m) { m.resize(kHscSmallestModule - 1); }, "2738 bytes"},
+      {"51 patterns", [](auto& m) { m.resize(kHscHeaderBytes + 51 * kHscPatternBytes, 0); }, "bytes"},
       {"two patterns, the order naming pattern 2",
-       [](auto& m) { m.resize(content::kPatternsOffset + 2 * content::kPatternBytes); m[content::kOrderOffset] = 2; },
+       [](auto& m) { m.resize(kHscHeaderBytes + 2 * kHscPatternBytes); m[kHscOrderOffset] = 2; },
        "plays pattern 2 of 2"},
-      {"an order entry naming pattern 7", [](auto& m) { m[content::kOrderOffset + 1] = 7; }, "plays pattern 7"},
-      {"an order that ends at once", [](auto& m) { m[content::kOrderOffset] = 0xFF; }, "plays no pattern"},
+      {"an order entry naming pattern 7", [](auto& m) { m[kHscOrderOffset + 1] = 7; }, "plays pattern 7"},
+      {"an order that ends at once", [](auto& m) { m[kHscOrderOffset] = 0xFF; }, "plays no pattern"},
+      // The player takes the target entry's value as the pattern to play.
+      {"a jump to an entry naming pattern 40",
+       [](auto& m) { m[kHscOrderOffset + 1] = 0x85; m[kHscOrderOffset + 5] = 40; },
+       "order entry 1 jumps to entry 5, which plays pattern 40 of 7"},
+      {"a jump to a jump", [](auto& m) { m[kHscOrderOffset + 1] = 0x82; m[kHscOrderOffset + 2] = 0x81; },
+       "order entry 1 jumps to entry 2, which plays pattern 129 of 7"},
+      {"the end going back to a jump", [](auto& m) { m[kHscOrderOffset] = 0x81; },
+       "order entry 2 ends the song, which goes back to entry 0, which plays pattern 129 of 7"},
+      {"an entry past a jump naming pattern 9", [](auto& m) { m[kHscOrderOffset + 1] = 0x80; m[kHscOrderOffset + 30] = 9; },
+       "order entry 30 plays pattern 9 of 7"},
       {"note byte 97", [&](auto& m) { m[cell] = 97; }, "above octave 7"},
       {"instrument 128", [&](auto& m) { m[cell] = 0x80; m[cell + 1] = 0x80; }, "instrument above 127"},
       {"an unknown effect", [&](auto& m) { m[cell + 1] = 0x42; }, "unknown effect"},
   };
   // Any length the player loads will do: the staging writes the module's own.
   auto one_pattern = valid;
-  one_pattern.resize(content::kSmallestModule);
-  std::fill(one_pattern.begin() + content::kOrderOffset, one_pattern.begin() + content::kPatternsOffset, 0xFF);
-  one_pattern[content::kOrderOffset] = 0;
+  one_pattern.resize(kHscSmallestModule);
+  std::fill(one_pattern.begin() + kHscOrderOffset, one_pattern.begin() + kHscHeaderBytes, 0xFF);
+  one_pattern[kHscOrderOffset] = 0;
   EXPECT_TRUE(content::check_module(one_pattern).empty());
   EXPECT_TRUE(content::adplug_loads_module(one_pattern));
   auto fifty_patterns = valid;
-  fifty_patterns.resize(content::kLargestModule, 0);
+  fifty_patterns.resize(kHscLargestModule, 0);
   EXPECT_TRUE(content::check_module(fifty_patterns).empty());
   for (const auto& c : cases) {
     auto module = valid;

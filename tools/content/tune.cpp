@@ -11,14 +11,14 @@
 #include <memory>
 #include <sstream>
 
+#include "music/module_check.h"
+
 namespace content {
 
 namespace {
 
-constexpr int kRows = 64;
-constexpr int kChannels = 9;
-constexpr std::uint8_t kKeyOff = 127;
-constexpr std::uint8_t kOrderEnd = 0xFF;
+constexpr int kRows = static_cast<int>(kHscRows);
+constexpr int kChannels = static_cast<int>(kHscChannels);
 
 struct Cell {
   std::uint8_t note = 0, effect = 0;
@@ -112,7 +112,7 @@ bool apply_voice(const std::vector<std::string>& words, std::uint8_t* instrument
 
 bool parse_note(const std::string& name, std::uint8_t& note) {
   if (name == ".") { note = 0; return true; }
-  if (name == "off") { note = kKeyOff; return true; }
+  if (name == "off") { note = kHscKeyOff; return true; }
   static const std::map<char, int> semitones = {{'c', 0}, {'d', 2}, {'e', 4}, {'f', 5}, {'g', 7}, {'a', 9}, {'b', 11}};
   if (name.size() < 2 || !semitones.count(name[0])) return false;
   int semitone = semitones.at(name[0]);
@@ -187,9 +187,9 @@ class MemoryProvider : public CFileProvider {
 }  // namespace
 
 bool compile_tune(const std::string& text, std::vector<std::uint8_t>& module, std::string& error) {
-  module.assign(kPatternsOffset + kMostPatterns * kPatternBytes, 0);
+  module.assign(kHscHeaderBytes + kHscMostPatterns * kHscPatternBytes, 0);
   std::map<std::string, int> channels;
-  std::vector<bool> pattern_seen(kMostPatterns, false);
+  std::vector<bool> pattern_seen(kHscMostPatterns, false);
   std::vector<int> order;
   int instrument = -1, pattern = -1;
   std::vector<std::vector<Cell>> pattern_cells(kChannels);
@@ -205,7 +205,7 @@ bool compile_tune(const std::string& text, std::vector<std::uint8_t>& module, st
         return false;
       }
       for (std::size_t row = 0; row < cells.size(); ++row) {
-        const std::size_t at = kPatternsOffset + pattern * kPatternBytes + (row * kChannels + ch) * 2;
+        const std::size_t at = kHscHeaderBytes + pattern * kHscPatternBytes + (row * kChannels + ch) * 2;
         module[at] = cells[row].note;
         module[at + 1] = cells[row].effect;
       }
@@ -239,14 +239,14 @@ bool compile_tune(const std::string& text, std::vector<std::uint8_t>& module, st
       if (!ok) return fail(error);
     } else if (head == "pattern") {
       if (!finish_pattern()) return false;
-      if (words.size() != 2 || !parse_int(words[1], 0, kMostPatterns - 1, pattern)) return fail("pattern N, N from 0 to 49");
+      if (words.size() != 2 || !parse_int(words[1], 0, kHscMostPatterns - 1, pattern)) return fail("pattern N, N from 0 to 49");
       if (pattern_seen[pattern]) return fail("pattern " + words[1] + " twice");
       pattern_seen[pattern] = true;
       pattern_line = line_number;
       instrument = -1;
     } else if (head == "order") {
       for (std::size_t i = 1; i < words.size(); ++i) {
-        if (!parse_int(words[i], 0, kMostPatterns - 1, n)) return fail("order lists patterns 0 to 49");
+        if (!parse_int(words[i], 0, kHscMostPatterns - 1, n)) return fail("order lists patterns 0 to 49");
         order.push_back(n);
       }
     } else if (channels.count(head)) {
@@ -259,7 +259,7 @@ bool compile_tune(const std::string& text, std::vector<std::uint8_t>& module, st
   }
   if (!finish_pattern()) return false;
   // The patterns are 0 up to the highest one written, every one of them.
-  std::size_t patterns = kMostPatterns;
+  std::size_t patterns = kHscMostPatterns;
   while (patterns > 0 && !pattern_seen[patterns - 1]) --patterns;
   if (patterns == 0) {
     error = "no pattern";
@@ -275,56 +275,19 @@ bool compile_tune(const std::string& text, std::vector<std::uint8_t>& module, st
       error = "pattern " + std::to_string(p) + " is missing";
       return false;
     }
-  if (order.empty() || order.size() >= kOrderEntries) {
+  if (order.empty() || order.size() >= kHscOrderBytes) {
     error = "the order holds 1 to 50 entries";
     return false;
   }
-  for (std::size_t i = 0; i < kOrderEntries; ++i)
-    module[kOrderOffset + i] = i < order.size() ? static_cast<std::uint8_t>(order[i]) : kOrderEnd;
+  for (std::size_t i = 0; i < kHscOrderBytes; ++i)
+    module[kHscOrderOffset + i] = i < order.size() ? static_cast<std::uint8_t>(order[i]) : kHscOrderEnd;
   // The padding stops at the longest file the player loads.
-  module.resize(std::min(kLargestModule, kPatternsOffset + patterns * kPatternBytes + kModulePadding));
+  module.resize(std::min(kHscLargestModule, kHscHeaderBytes + patterns * kHscPatternBytes + kModulePadding));
   return true;
 }
 
 std::vector<std::string> check_module(const std::vector<std::uint8_t>& block) {
-  std::vector<std::string> faults;
-  if (block.size() < kSmallestModule || block.size() > kLargestModule) {
-    faults.push_back("module is " + std::to_string(block.size()) + " bytes, not " + std::to_string(kSmallestModule) +
-                     " to " + std::to_string(kLargestModule) + " (one to fifty patterns)");
-    return faults;
-  }
-  const std::size_t patterns = (block.size() - kPatternsOffset) / kPatternBytes;
-  bool plays_a_pattern = false;
-  for (std::size_t i = 0; i < kOrderEntries; ++i) {
-    const std::uint8_t entry = block[kOrderOffset + i];
-    if (entry >= 0xB2) break;  // the song ends here
-    if (entry & 0x80) break;  // a jump back to entry (entry - 80h): the song loops from there
-    if (entry >= patterns) {
-      faults.push_back("order entry " + std::to_string(i) + " plays pattern " + std::to_string(entry) + " of " +
-                       std::to_string(patterns));
-      break;
-    }
-    plays_a_pattern = true;
-  }
-  if (!plays_a_pattern) faults.push_back("the order list plays no pattern");
-  for (std::size_t p = 0; p < patterns; ++p)
-    for (int cell = 0; cell < kRows * kChannels; ++cell) {
-      const std::size_t at = kPatternsOffset + p * kPatternBytes + cell * 2;
-      const std::uint8_t note = block[at], effect = block[at + 1];
-      const std::string where = "pattern " + std::to_string(p) + " row " + std::to_string(cell / kChannels) +
-                                " channel " + std::to_string(cell % kChannels);
-      if (note & 0x80) {
-        if (effect & 0x80) faults.push_back(where + ": instrument above 127");
-        continue;
-      }
-      if (note > 96 && note != kKeyOff) faults.push_back(where + ": note byte " + std::to_string(note) + " above octave 7");
-      const int command = effect >> 4;
-      if (command == 0 && effect != 0 && effect != 1 && effect != 3 && effect != 5 && effect != 6)
-        faults.push_back(where + ": unknown effect " + std::to_string(effect));
-      if (command == 4 || command == 7 || command == 8 || command == 9 || command == 0xE)
-        faults.push_back(where + ": unknown effect " + std::to_string(effect));
-    }
-  return faults;
+  return hsc_module_faults(block.data(), block.size());
 }
 
 bool adplug_loads_module(const std::vector<std::uint8_t>& block) {

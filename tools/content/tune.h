@@ -3,23 +3,18 @@
 // render through AdPlug's HSC player on its Nuked OPL3 emulator.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "music/hsc_format.h"
+
 namespace content {
 
-constexpr std::size_t kModuleSize = 9653;      // what our tune compiles to, and so what the staging writes
-constexpr std::size_t kSmallestModule = 2739;  // one pattern: the shortest file the player loads
-constexpr std::size_t kLargestModule = 59188;  // fifty patterns and a byte: the longest it loads
-constexpr std::size_t kModulePatterns = 7;     // 1,536 + 51 + 7 x 1,152 = 9,651, then padding
-constexpr std::size_t kMostPatterns = 50;      // the patterns a module may hold
-constexpr std::size_t kModulePadding = 2;      // bytes the compiler writes after the last pattern
-constexpr std::size_t kInstrumentBytes = 1536;
-constexpr std::size_t kOrderOffset = 1536;
-constexpr std::size_t kOrderEntries = 51;
-constexpr std::size_t kPatternsOffset = 1587;
-constexpr std::size_t kPatternBytes = 1152;
+// The bytes the compiler writes after the last pattern (the layout itself is
+// the player's, music/hsc_format.h).
+constexpr std::size_t kModulePadding = 2;
 
 // Compiles the tune source; on a fault returns false with "line N: reason".
 //
@@ -42,8 +37,10 @@ constexpr std::size_t kPatternBytes = 1152;
 // and "|" is a bar line for the reader.
 bool compile_tune(const std::string& text, std::vector<std::uint8_t>& module, std::string& error);
 
-// Reports every way the block breaks the module format as the player reads it
-// (any length the player loads: the staging writes whatever length it has).
+// Every way the block breaks the module format as the player reads it (any
+// length the player loads: the staging writes whatever length it has): the
+// player's own check, hsc_module_faults, so a module the build takes is one
+// the show plays.
 std::vector<std::string> check_module(const std::vector<std::uint8_t>& block);
 
 // Loads the module into AdPlug's HSC player; false when the player refuses it.

@@ -263,12 +263,12 @@ int io_result() {
   return s;
 }
 
-void check_io(std::source_location where) {
+void check_io(CallSite where) {
   int s = io_result();
   if (s != 0) run_time_error(s, where);
 }
 
-void* heap_allocate(std::uint32_t n, std::source_location where) {
+void* heap_allocate(std::uint32_t n, CallSite where) {
   if (n == 0) return nullptr;
   DosState& d = dos();
   if (n > d.heap_limit - d.heap_in_use) run_time_error(203, where);
@@ -295,7 +295,7 @@ void add_exit_procedure(ExitProcedure proc) { dos().exit_procedures.push_back(pr
 
 void terminate(int exit_code) { throw ProgramEnd{exit_code}; }
 
-void run_time_error(int number, std::source_location where) {
+void run_time_error(int number, CallSite where) {
   ErrorLocation at = error_location(where);
   char message[64];
   std::snprintf(message, sizeof message, "Runtime error %03d at %04X:%04X.\r\n", number & 0xFFFF,

@@ -13,8 +13,9 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
+
+#include "platform/call_site.h"
 
 namespace pc {
 
@@ -60,11 +61,11 @@ void erase(UntypedFile& f);
 int io_result();
 // The run-time's automatic status check: a non-zero status ends the program
 // through the run-time error exit with that number.
-void check_io(std::source_location where = std::source_location::current());
+void check_io(CallSite where = CallSite::here());
 
 // Heap blocks. allocate ends the program with run-time error 203 when the
 // heap has no block of that size; release of a null block does nothing.
-void* heap_allocate(std::uint32_t n, std::source_location where = std::source_location::current());
+void* heap_allocate(std::uint32_t n, CallSite where = CallSite::here());
 void heap_release(void* p, std::uint32_t n);
 std::uint32_t heap_bytes_in_use();
 
@@ -80,7 +81,7 @@ void add_exit_procedure(ExitProcedure proc);
 // The run-time error exit: writes "Runtime error NNN at SSSS:OOOO." and a
 // line end through DOS direct console output and ends the program with
 // the error number as exit code. Never returns.
-[[noreturn]] void run_time_error(int number, std::source_location where = std::source_location::current());
+[[noreturn]] void run_time_error(int number, CallSite where = CallSite::here());
 
 // Thrown to end the program; the hosts catch it in run_program.
 struct ProgramEnd {

@@ -247,15 +247,15 @@ int run_program(Machine& m, void (*entry)()) {
   return code;
 }
 
-ErrorLocation error_location(const std::source_location& where) {
+ErrorLocation error_location(const CallSite& where) {
   // A stable address for a call site: the segment from the source file's
   // name, the offset from its line.
-  const char* file = where.file_name();
+  const char* file = where.file;
   const char* base = std::strrchr(file, '/');
   base = base ? base + 1 : file;
   std::uint32_t hash = 2166136261u;
   for (const char* p = base; *p; ++p) hash = (hash ^ static_cast<std::uint8_t>(*p)) * 16777619u;
-  return {static_cast<std::uint16_t>(0x1000 + (hash & 0x0FFF)), static_cast<std::uint16_t>(where.line())};
+  return {static_cast<std::uint16_t>(0x1000 + (hash & 0x0FFF)), static_cast<std::uint16_t>(where.line)};
 }
 
 }  // namespace pc

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -140,6 +139,6 @@ struct ErrorLocation {
   std::uint16_t segment;
   std::uint16_t offset;
 };
-ErrorLocation error_location(const std::source_location& where);
+ErrorLocation error_location(const CallSite& where);
 
 }  // namespace pc

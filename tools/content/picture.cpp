@@ -142,8 +142,11 @@ void grow_branch(Field& field, Random& random, float x, float y, float angle, fl
     intensity *= 0.985f;
     if (depth < 3 && random.uniform() < 0.07f + 0.03f * depth) {
       const float side = random.uniform() < 0.5f ? -1.0f : 1.0f;
-      grow_branch(field, random, x, y, angle + side * random.range(0.4f, 1.0f), (length - travelled) * random.range(0.4f, 0.8f),
-                  intensity * 0.7f, depth + 1);
+      // Drawn one after the other, in this order, so that every compiler
+      // paints the same picture (the order of a call's arguments is not fixed).
+      const float share = random.range(0.4f, 0.8f);
+      const float turn = random.range(0.4f, 1.0f);
+      grow_branch(field, random, x, y, angle + side * turn, (length - travelled) * share, intensity * 0.7f, depth + 1);
     }
   }
 }

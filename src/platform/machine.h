@@ -7,7 +7,8 @@
 // when the show waits (a retrace, a delay, a key); the machine then runs
 // the events due on the way in order: retrace starts (the host is shown the
 // display), timer ticks (platform/timer.h), scheduled input. The devices
-// are each in a file of their own: vga.h, timer.h, keyboard.h, bios.h.
+// are each in a file of their own: vga.h, timer.h, keyboard.h, opl2.h,
+// bios.h.
 #pragma once
 
 #include <array>

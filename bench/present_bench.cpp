@@ -1,4 +1,5 @@
-// The window's cost per frame: WindowDisplay::show on the show's own frames
+// The window's cost per frame: WindowDisplay::show on the show's own frames,
+// handed over by swapping buffers as bbstro does
 // (a second of the graphics show, of the text screen's scrolling, of the
 // typed credit line), on the plain framebuffer path that bbstro takes where
 // there is no GPU, through SDL's dummy video driver so no display is needed.
@@ -94,9 +95,25 @@ void present_phase(benchmark::State& state, const std::vector<pc::DisplayState>&
   }
   SDL_SetWindowSize(display.window(), static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   display.invalidate();
+  // Frames are handed over by swapping buffers, as bbstro's main loop does:
+  // each frame has a buffer of its own, and the one the window hands back
+  // holds the frame it showed before (or is the one just given, when the
+  // window did not need it).
+  std::vector<std::unique_ptr<pc::DisplayState>> buffers;
+  for (const pc::DisplayState& f : frames) buffers.push_back(std::make_unique<pc::DisplayState>(f));
+  std::unique_ptr<pc::DisplayState> spare = std::make_unique<pc::DisplayState>();
+  std::size_t held = frames.size();  // the frame the window holds; none yet
   std::size_t i = 0;
   for (auto _ : state) {
-    display.show(frames[i]);
+    std::unique_ptr<pc::DisplayState> frame = std::move(buffers[i]);
+    const pc::DisplayState* given = frame.get();
+    display.show(frame);
+    if (frame.get() == given) {
+      buffers[i] = std::move(frame);
+    } else {
+      (held < frames.size() ? buffers[held] : spare) = std::move(frame);
+      held = i;
+    }
     i = (i + 1) % frames.size();
   }
   // Seconds per frame times 70.086 frames a second, as a percent.

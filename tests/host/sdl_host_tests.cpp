@@ -19,20 +19,21 @@ void count_wake() { ++g_wakes; }
 TEST(SdlHost, HandsOverOnlyTheNewestFrameOnceWithOneWakeUp) {
   g_wakes = 0;
   host::SdlHost h(count_wake);
-  pc::DisplayState d, out;
+  pc::DisplayState d;
+  auto out = std::make_unique<pc::DisplayState>();
   for (std::uint64_t n = 1; n <= 3; ++n) {
     d.frame = n;
     h.present(d);
   }
   EXPECT_EQ(g_wakes, 1);
   ASSERT_TRUE(h.take_frame(out));
-  EXPECT_EQ(out.frame, 3u);
+  EXPECT_EQ(out->frame, 3u);
   EXPECT_FALSE(h.take_frame(out));
   d.frame = 4;
   h.present(d);
   EXPECT_EQ(g_wakes, 2);
   ASSERT_TRUE(h.take_frame(out));
-  EXPECT_EQ(out.frame, 4u);
+  EXPECT_EQ(out->frame, 4u);
 }
 
 TEST(SdlHost, HandsOverFramesBySwappingBuffers) {

@@ -26,8 +26,8 @@ class DummyVideo : public testing::Test {
   }
   void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
-  // The window's pixels after showing the frames in turn.
-  // by_swap: handed over as main does, by swapping buffers; the buffer the
+  // The window's pixels after showing the frames in turn, each in a buffer
+  // of its own. by_swap: one buffer goes round as in main, and the one the
   // window gives back is filled with noise before it is used again.
   static std::vector<std::uint32_t> shown(const std::vector<const pc::DisplayState*>& frames, bool by_swap = false) {
     host::WindowDisplay display;
@@ -39,7 +39,8 @@ class DummyVideo : public testing::Test {
     auto buffer = std::make_unique<pc::DisplayState>();
     for (const pc::DisplayState* f : frames) {
       if (!by_swap) {
-        display.show(*f);
+        auto own = std::make_unique<pc::DisplayState>(*f);
+        display.show(own);
         continue;
       }
       *buffer = *f;

@@ -159,7 +159,10 @@ Shown show_in_window(const std::vector<const pc::DisplayState*>& frames, int w, 
   SDL_SetWindowSize(display.window(), w, h);
   SDL_PumpEvents();
   display.invalidate();
-  for (const pc::DisplayState* f : frames) display.show(*f);
+  for (const pc::DisplayState* f : frames) {
+    auto own = std::make_unique<pc::DisplayState>(*f);
+    display.show(own);
+  }
   result.shot = read_window(display.window());
   return result;
 }

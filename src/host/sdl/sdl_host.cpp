@@ -109,14 +109,6 @@ void SdlHost::present_filled() {
   if (!was_fresh && frame_ready_) frame_ready_();
 }
 
-bool SdlHost::take_frame(pc::DisplayState& out) {
-  std::lock_guard<std::mutex> lock(frame_mutex_);
-  if (!fresh_) return false;
-  out = *newest_;
-  fresh_ = false;
-  return true;
-}
-
 bool SdlHost::take_frame(std::unique_ptr<pc::DisplayState>& out) {
   std::lock_guard<std::mutex> lock(frame_mutex_);
   if (!fresh_) return false;

@@ -62,10 +62,9 @@ class SdlHost : public pc::Host {
   void queue_key(const PcKey& key);
   // Asks the machine to end with code and wakes the show's thread.
   void stop(pc::Machine& m, int code);
-  // Takes the newest frame presented since the last call; false when none.
-  bool take_frame(pc::DisplayState& out);
-  // The same without a copy: out (not empty) is given the newest frame and
-  // its old buffer is kept for the next present.
+  // Takes the newest frame presented since the last call, without a copy:
+  // out (not empty) is given it and its old buffer is kept for the next
+  // present; false when there is none.
   bool take_frame(std::unique_ptr<pc::DisplayState>& out);
 
   // --- audio ---

@@ -62,6 +62,13 @@ if(XFIXES_FOUND)
   set_tests_properties(packaging.window PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()
 
+# The window on a Wayland desktop without a GPU (weston nested in Xvfb),
+# where SDL gives the window no surface: it must still show the picture.
+add_test(NAME packaging.wayland_window
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/wayland_window_test.sh $<TARGET_FILE:bbstro>
+          $<TARGET_FILE:bbstro-capture> ${CMAKE_CURRENT_BINARY_DIR}/wayland-window-test)
+set_tests_properties(packaging.wayland_window PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
 # --- the Debian package ---
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME bbstro)

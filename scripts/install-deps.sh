@@ -9,7 +9,7 @@ packages=(
   console-data
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth adplay xdotool imagemagick
-  ffmpeg desktop-file-utils lintian x11-utils openbox
+  ffmpeg desktop-file-utils lintian x11-utils openbox weston
   clang libclang-rt-14-dev valgrind
 )
 

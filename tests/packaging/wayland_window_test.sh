@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The window on a Wayland desktop without a GPU: weston, nested in Xvfb,
+# with bbstro asked for SDL's Wayland driver. Wayland gives SDL no window
+# surface there, and the window must still show the show's picture: a 4:3
+# area whose pixels are the graphics show's own colours (no others, so no
+# smoothing either), with weston's plain background around it.
+# usage: wayland_window_test.sh BBSTRO BBSTRO_CAPTURE SCRATCH
+set -u
+bbstro=$1 capture=$2 scratch=$3
+for tool in Xvfb weston convert import; do
+  command -v "$tool" >/dev/null || { echo "needs $tool"; exit 77; }
+done
+rm -rf "$scratch"
+mkdir -p "$scratch"
+bbstro=$(realpath "$bbstro") capture=$(realpath "$capture") scratch=$(realpath "$scratch")
+# In a sanitizer build: the D-Bus library keeps a buffer SDL cannot free.
+echo "leak:libdbus" >"$scratch/lsan.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$scratch/lsan.supp"
+
+faults=0
+fault() { echo "FAULT: $*"; faults=$((faults + 1)); }
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+}
+trap cleanup EXIT
+
+# The colours of the graphics show between 4 and 12 seconds in, from the
+# headless host's frames (320x200 each, the display's own pixels).
+# (It ends at the time asked for with the status of a timeout.)
+"$capture" --out "$scratch/capture" --seconds 13 --every 35 >"$scratch/capture.log" 2>&1
+ls "$scratch"/capture/frames/*.png >/dev/null 2>&1 ||
+  { echo "FAULT: bbstro-capture wrote no frames: $(tail -3 "$scratch/capture.log")"; exit 1; }
+for f in "$scratch"/capture/frames/*.png; do
+  n=$(basename "$f" .png)
+  [ $((10#$n)) -ge 280 ] || continue
+  [ "$(identify -format %wx%h "$f")" = 320x200 ] || continue
+  convert "$f" -unique-colors -depth 8 txt:-
+done | awk '$3 ~ /^#/ {print $3}' | sort -u >"$scratch/expected-colours"
+expected=$(wc -l <"$scratch/expected-colours")
+[ "$expected" -ge 64 ] || { echo "FAULT: the captured show has only $expected colours"; exit 1; }
+
+# Xvfb on a display number of its own choosing; weston as a window in it,
+# with a plain green background and no panel, so that bbstro's window is
+# all that is not green.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display-number" >"$scratch/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$scratch/display-number" ] && break; sleep 0.1; done
+[ -s "$scratch/display-number" ] || { echo "FAULT: Xvfb did not start: $(cat "$scratch/xvfb.log")"; exit 1; }
+x_display=:$(head -1 "$scratch/display-number")
+
+# Wayland's runtime folder must be private to its user.
+runtime=$scratch/runtime
+mkdir -m 0700 "$runtime"
+cat >"$scratch/weston.ini" <<'INI'
+[core]
+idle-time=0
+[shell]
+background-color=0xff00ff00
+panel-position=none
+locking=false
+INI
+DISPLAY=$x_display XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --width=1024 --height=768 \
+  --socket=bbstro-test --config="$scratch/weston.ini" --idle-time=0 >"$scratch/weston.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -S "$runtime/bbstro-test" ] && break; sleep 0.1; done
+[ -S "$runtime/bbstro-test" ] || { echo "FAULT: weston did not start: $(tail -5 "$scratch/weston.log")"; exit 1; }
+sleep 1  # weston's shell draws the background
+
+cd "$scratch"
+env -u DISPLAY WAYLAND_DISPLAY=bbstro-test XDG_RUNTIME_DIR="$runtime" SDL_VIDEODRIVER=wayland SDL_AUDIODRIVER=dummy \
+  BBSTRO_PACING_REPORT="$scratch/pacing" "$bbstro" >bbstro.out 2>bbstro.err &
+bbstro_pid=$!
+sleep 7
+if ! kill -0 "$bbstro_pid" 2>/dev/null; then
+  wait "$bbstro_pid"
+  echo "FAULT: bbstro ended with status $? before its window was looked at: $(cat bbstro.err)"
+  exit 1
+fi
+DISPLAY=$x_display import -window root shot.png
+kill -TERM "$bbstro_pid"
+for _ in $(seq 100); do kill -0 "$bbstro_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$bbstro_pid" 2>/dev/null && { fault "SIGTERM did not end bbstro in 10 s"; kill -9 "$bbstro_pid"; }
+wait "$bbstro_pid"
+status=$?
+[ "$status" -eq 143 ] || fault "SIGTERM gave status $status: $(cat bbstro.err)"
+path=$(awk '$1 == "window_path" {print $2}' pacing 2>/dev/null)
+[ "$path" = framebuffer ] || fault "the window path is '$path', not framebuffer"
+
+# bbstro's window: what is not weston's green.
+read -r w h x y < <(convert shot.png -bordercolor '#00FF00' -border 1 -format '%@' info: | tr 'x+' '  ')
+if [ -z "${w:-}" ] || [ "$w" -ge 1024 ] || [ "$w" -lt 320 ]; then
+  fault "no window on weston's desktop (non-background area ${w:-?}x${h:-?}); see $scratch/shot.png"
+else
+  [ $((w * 3 - h * 4)) -ge -4 ] && [ $((w * 3 - h * 4)) -le 4 ] || fault "the picture is ${w}x${h}, not 4:3"
+  # Every pixel one of the show's colours (weston's pointer may cover a few).
+  convert shot.png -crop "${w}x${h}+$((x - 1))+$((y - 1))" +repage -depth 8 -format %c histogram:info:- |
+    awk -v expected="$scratch/expected-colours" '
+      BEGIN { while ((getline c <expected) > 0) want[toupper(c)] = 1 }
+      { n = $1 + 0; total += n; colours++
+        for (i = 2; i <= NF; ++i) if ($i ~ /^#/) { c = toupper(substr($i, 1, 7)); break }
+        if (c in want) { shown += n; if (n > top) top = n } }
+      END { printf "%d %d %d %d\n", total, shown, colours, top }' >histogram-summary
+  read -r total shown colours top <histogram-summary
+  [ "$total" -gt 0 ] && [ $((shown * 100)) -ge $((total * 99)) ] ||
+    fault "only $shown of $total window pixels have the show's colours; see $scratch/shot.png"
+  [ "$colours" -ge 64 ] || fault "the window shows only $colours colours; see $scratch/shot.png"
+  [ $((top * 2)) -lt "$total" ] || fault "one colour covers $top of $total window pixels; see $scratch/shot.png"
+  echo "window ${w}x${h} at ($((x - 1)), $((y - 1))) on weston: $shown of $total pixels in the show's colours," \
+       "$colours colours, path $path"
+fi
+
+[ "$faults" -eq 0 ] && echo "wayland window: all checks passed"
+[ "$faults" -eq 0 ]

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/display_frames.h"
+#include "host/sdl/framebuffer_path.h"
 #include "host/sdl/window_display.h"
 #include "platform/display.h"
 #include "platform/vga.h"
@@ -49,14 +50,60 @@ class DummyVideo : public testing::Test {
       buffer->text.fill(0xA5);
       buffer->dac.fill(0x15);
     }
-    SDL_Surface* s = SDL_GetWindowSurface(display.window());
+    return window_pixels(display.window());
+  }
+
+  // The window surface's pixels, as 0xRRGGBB.
+  static std::vector<std::uint32_t> window_pixels(SDL_Window* window) {
+    SDL_Surface* s = SDL_GetWindowSurface(window);
     std::vector<std::uint32_t> pixels;
     if (!s) return pixels;
+    EXPECT_EQ(s->format->BytesPerPixel, 4);
     for (int y = 0; y < s->h; ++y) {
       const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch);
-      pixels.insert(pixels.end(), row, row + s->w);
+      for (int x = 0; x < s->w; ++x) {
+        std::uint8_t r, g, b;
+        SDL_GetRGB(row[x], s->format, &r, &g, &b);
+        pixels.push_back(static_cast<std::uint32_t>(r << 16 | g << 8 | b));
+      }
     }
     return pixels;
+  }
+
+  // The window's pixels after the framebuffer path drew the frames in turn
+  // through a renderer, as where the window has no surface of its own: on
+  // the dummy driver, SDL's software renderer, which shows into the
+  // window's surface.
+  static std::vector<std::uint32_t> shown_through_renderer(const std::vector<const pc::DisplayState*>& frames) {
+    SDL_Window* window = SDL_CreateWindow("bbstro", 0, 0, 800, 600, 0);
+    EXPECT_NE(window, nullptr) << SDL_GetError();
+    if (!window) return {};
+    std::string error;
+    std::unique_ptr<host::FramebufferPath> path = host::FramebufferPath::open_on_renderer(window, error);
+    std::vector<std::uint32_t> pixels;
+    EXPECT_TRUE(path) << error;
+    if (path) {
+      EXPECT_TRUE(path->through_renderer());
+      bool whole = true;
+      for (const pc::DisplayState* f : frames) {
+        path->draw(*f, whole);
+        whole = false;
+      }
+      pixels = window_pixels(window);
+      path->close();
+    }
+    SDL_DestroyWindow(window);
+    return pixels;
+  }
+
+  static void expect_same(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want,
+                          const std::string& how) {
+    ASSERT_EQ(got.size(), want.size()) << how;
+    std::size_t wrong = 0, first = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      if (got[i] != want[i] && wrong++ == 0) first = i;
+    }
+    EXPECT_EQ(wrong, 0u) << "first difference at pixel " << first << " of 800x600, " << how;
   }
 
   static void expect_same_as_drawn_whole(const std::vector<const pc::DisplayState*>& frames) {
@@ -115,6 +162,30 @@ TEST_F(DummyVideo, TextScrollingTypingAndTheCursorEndAsTheLastFrameDrawnWhole) {
   back->preset_row_scan = 0;
   expect_same_as_drawn_whole({a.get(), scrolled.get(), typed.get(), cursor.get()});
   expect_same_as_drawn_whole({a.get(), typed.get(), cursor.get(), moved.get(), back.get()});
+}
+
+// Where the window has no surface (Wayland without a GPU), the same
+// pixels reach the screen through a renderer: as sharp, and after any
+// sequence of frames the same as the last frame drawn whole.
+TEST_F(DummyVideo, ThroughARendererTheWindowShowsWhatItsFramebufferWould) {
+  auto picture = noise_picture(8);
+  auto dotted = std::make_unique<pc::DisplayState>(*picture);
+  for (int i = 0; i < 300; ++i) dotted->pixels[static_cast<std::size_t>((i * 2711) % 64000)] = 15;
+  dotted->pixels[63999] = 3;
+  auto one_dot = std::make_unique<pc::DisplayState>(*picture);  // a small area in the middle
+  one_dot->pixels[100 * 320 + 160] ^= 0x55;
+  auto text = noise_text_screen(9);
+  auto scrolled = std::make_unique<pc::DisplayState>(*text);
+  scrolled->preset_row_scan = 5;
+  auto typed = std::make_unique<pc::DisplayState>(*scrolled);
+  typed->text[2 * (3 * 80 + 10)] = 'X';
+  for (const auto& frames : std::vector<std::vector<const pc::DisplayState*>>{
+           {picture.get()}, {picture.get(), dotted.get()}, {picture.get(), one_dot.get()},
+           {text.get(), scrolled.get(), typed.get()},
+           {dotted.get(), typed.get(), picture.get()}}) {
+    expect_same(shown_through_renderer(frames), shown({frames.back()}),
+                "drawn through a renderer, " + std::to_string(frames.size()) + " frames");
+  }
 }
 
 TEST_F(DummyVideo, ModeChangesBothWaysEndAsTheLastFrameDrawnWhole) {

@@ -13,9 +13,12 @@ done
 rm -rf "$scratch"
 mkdir -p "$scratch"
 bbstro=$(realpath "$bbstro") capture=$(realpath "$capture") scratch=$(realpath "$scratch")
-# In a sanitizer build: the D-Bus library keeps a buffer SDL cannot free.
-echo "leak:libdbus" >"$scratch/lsan.supp"
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$scratch/lsan.supp"
+# In a sanitizer build, no leak check: the Wayland client library, libdecor
+# and Mesa's GL driver keep allocations to the end that SDL cannot free
+# (a bare SDL program that frees all it made reports the same), and their
+# stacks end in unloaded modules that no suppression can name. The path's
+# own resources are checked in the host tests (DummyVideo).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 faults=0
 fault() { echo "FAULT: $*"; faults=$((faults + 1)); }
@@ -26,10 +29,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The colours of the graphics show between 4 and 12 seconds in, from the
-# headless host's frames (320x200 each, the display's own pixels).
-# (It ends at the time asked for with the status of a timeout.)
-"$capture" --out "$scratch/capture" --seconds 13 --every 35 >"$scratch/capture.log" 2>&1
+# The colours of the graphics show from 4 to 40 seconds in (it runs on
+# without a key), from the headless host's frames (320x200 each, the
+# display's own pixels). (The capture ends at the time asked for with the
+# status of a timeout.)
+"$capture" --out "$scratch/capture" --seconds 40 --every 35 >"$scratch/capture.log" 2>&1
 ls "$scratch"/capture/frames/*.png >/dev/null 2>&1 ||
   { echo "FAULT: bbstro-capture wrote no frames: $(tail -3 "$scratch/capture.log")"; exit 1; }
 for f in "$scratch"/capture/frames/*.png; do
@@ -72,28 +76,17 @@ cd "$scratch"
 env -u DISPLAY WAYLAND_DISPLAY=bbstro-test XDG_RUNTIME_DIR="$runtime" SDL_VIDEODRIVER=wayland SDL_AUDIODRIVER=dummy \
   BBSTRO_PACING_REPORT="$scratch/pacing" "$bbstro" >bbstro.out 2>bbstro.err &
 bbstro_pid=$!
-sleep 7
-if ! kill -0 "$bbstro_pid" 2>/dev/null; then
-  wait "$bbstro_pid"
-  echo "FAULT: bbstro ended with status $? before its window was looked at: $(cat bbstro.err)"
-  exit 1
-fi
-DISPLAY=$x_display import -window root shot.png
-kill -TERM "$bbstro_pid"
-for _ in $(seq 100); do kill -0 "$bbstro_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$bbstro_pid" 2>/dev/null && { fault "SIGTERM did not end bbstro in 10 s"; kill -9 "$bbstro_pid"; }
-wait "$bbstro_pid"
-status=$?
-[ "$status" -eq 143 ] || fault "SIGTERM gave status $status: $(cat bbstro.err)"
-path=$(awk '$1 == "window_path" {print $2}' pacing 2>/dev/null)
-[ "$path" = framebuffer ] || fault "the window path is '$path', not framebuffer"
-
-# bbstro's window: what is not weston's green.
-read -r w h x y < <(convert shot.png -bordercolor '#00FF00' -border 1 -format '%@' info: | tr 'x+' '  ')
-if [ -z "${w:-}" ] || [ "$w" -ge 1024 ] || [ "$w" -lt 320 ]; then
-  fault "no window on weston's desktop (non-background area ${w:-?}x${h:-?}); see $scratch/shot.png"
-else
-  [ $((w * 3 - h * 4)) -ge -4 ] && [ $((w * 3 - h * 4)) -le 4 ] || fault "the picture is ${w}x${h}, not 4:3"
+# Looks at weston's desktop once; sets look to what is wrong, or empty.
+look_at_window() {
+  look=""
+  DISPLAY=$x_display import -window root shot.png || { look="no screenshot"; return; }
+  # bbstro's window: what is not weston's green.
+  read -r w h x y < <(convert shot.png -bordercolor '#00FF00' -border 1 -format '%@' info: | tr 'x+' '  ')
+  if [ -z "${w:-}" ] || [ "$w" -ge 1024 ] || [ "$w" -lt 320 ]; then
+    look="no window on weston's desktop (non-background area ${w:-?}x${h:-?})"
+    return
+  fi
+  [ $((w * 3 - h * 4)) -ge -4 ] && [ $((w * 3 - h * 4)) -le 4 ] || { look="the picture is ${w}x${h}, not 4:3"; return; }
   # Every pixel one of the show's colours (weston's pointer may cover a few).
   convert shot.png -crop "${w}x${h}+$((x - 1))+$((y - 1))" +repage -depth 8 -format %c histogram:info:- |
     awk -v expected="$scratch/expected-colours" '
@@ -103,13 +96,41 @@ else
         if (c in want) { shown += n; if (n > top) top = n } }
       END { printf "%d %d %d %d\n", total, shown, colours, top }' >histogram-summary
   read -r total shown colours top <histogram-summary
-  [ "$total" -gt 0 ] && [ $((shown * 100)) -ge $((total * 99)) ] ||
-    fault "only $shown of $total window pixels have the show's colours; see $scratch/shot.png"
-  [ "$colours" -ge 64 ] || fault "the window shows only $colours colours; see $scratch/shot.png"
-  [ $((top * 2)) -lt "$total" ] || fault "one colour covers $top of $total window pixels; see $scratch/shot.png"
-  echo "window ${w}x${h} at ($((x - 1)), $((y - 1))) on weston: $shown of $total pixels in the show's colours," \
-       "$colours colours, path $path"
-fi
+  if [ "$total" -eq 0 ] || [ $((shown * 100)) -lt $((total * 99)) ]; then
+    look="only $shown of $total window pixels have the show's colours"
+  elif [ "$colours" -lt 64 ]; then
+    look="the window shows only $colours colours"
+  elif [ $((top * 2)) -ge "$total" ]; then
+    look="one colour covers $top of $total window pixels"
+  fi
+  seen="window ${w}x${h} at ($((x - 1)), $((y - 1))) on weston: $shown of $total pixels in the show's colours, $colours colours"
+}
+
+# The window shows the picture within 25 s (a loaded machine, a sanitizer
+# build), from 3 s on when the graphics show is under way.
+sleep 3
+look="not looked at"
+for _ in $(seq 22); do
+  if ! kill -0 "$bbstro_pid" 2>/dev/null; then
+    wait "$bbstro_pid"
+    echo "FAULT: bbstro ended with status $? before its window showed the picture: $(cat bbstro.err)"
+    exit 1
+  fi
+  look_at_window
+  [ -z "$look" ] && break
+  sleep 1
+done
+[ -z "$look" ] || fault "$look; see $scratch/shot.png"
+
+kill -TERM "$bbstro_pid"
+for _ in $(seq 100); do kill -0 "$bbstro_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$bbstro_pid" 2>/dev/null && { fault "SIGTERM did not end bbstro in 10 s"; kill -9 "$bbstro_pid"; }
+wait "$bbstro_pid"
+status=$?
+[ "$status" -eq 143 ] || fault "SIGTERM gave status $status: $(cat bbstro.err)"
+path=$(awk '$1 == "window_path" {print $2}' pacing 2>/dev/null)
+[ "$path" = framebuffer ] || fault "the window path is '$path', not framebuffer"
+[ -z "$look" ] && echo "$seen, path $path"
 
 [ "$faults" -eq 0 ] && echo "wayland window: all checks passed"
 [ "$faults" -eq 0 ]

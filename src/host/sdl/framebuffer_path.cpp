@@ -3,15 +3,22 @@
 namespace host {
 
 std::unique_ptr<FramebufferPath> FramebufferPath::open(SDL_Window* window, std::string& error) {
-  std::unique_ptr<FramebufferPath> path(new FramebufferPath(window));
-  if (SDL_GetWindowSurface(window)) return path;
+  if (SDL_GetWindowSurface(window)) return std::unique_ptr<FramebufferPath>(new FramebufferPath(window));
   const std::string no_surface = SDL_GetError();
+  std::string no_renderer;
+  std::unique_ptr<FramebufferPath> path = open_on_renderer(window, no_renderer);
+  if (!path) error = "no window surface (" + no_surface + ") and no renderer (" + no_renderer + ")";
+  return path;
+}
+
+std::unique_ptr<FramebufferPath> FramebufferPath::open_on_renderer(SDL_Window* window, std::string& error) {
+  std::unique_ptr<FramebufferPath> path(new FramebufferPath(window));
   // SDL's software renderer draws into the window's surface too, so any
   // renderer SDL has is asked for: on Wayland without a GPU, OpenGL on
   // Mesa's CPU rasteriser.
   path->renderer_ = SDL_CreateRenderer(window, -1, 0);
   if (!path->renderer_) {
-    error = "no window surface (" + no_surface + ") and no renderer (" + SDL_GetError() + ")";
+    error = SDL_GetError();
     return nullptr;
   }
   return path;
@@ -45,6 +52,7 @@ bool FramebufferPath::fetch_target() {
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
       if (!texture_) return false;
       SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+      SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);  // a copy, not a blend
     }
     target_ = canvas_;
   } else {

@@ -28,6 +28,8 @@ class FramebufferPath : public DisplayPath {
   // A path on the window's surface, or on a renderer where the window has
   // no surface; null with error set where it has neither.
   static std::unique_ptr<FramebufferPath> open(SDL_Window* window, std::string& error);
+  // A path on a renderer of the window's, surface or not.
+  static std::unique_ptr<FramebufferPath> open_on_renderer(SDL_Window* window, std::string& error);
   ~FramebufferPath() override;
 
   void draw(const pc::DisplayState& frame, bool whole) override;

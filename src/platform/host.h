@@ -35,8 +35,8 @@ class Host {
   virtual void poll_input(Machine& m) = 0;
 
   // Called at the start of every vertical retrace with what the display
-  // shows at that moment.
-  virtual void present(const DisplayState& display) = 0;
+  // shows at that moment, unless the host lends a frame buffer (below).
+  virtual void present(const DisplayState& display) { (void)display; }
 
   // A host that keeps frames in buffers of its own may lend the machine one
   // to fill at each retrace (every field is written): the machine then
@@ -65,7 +65,6 @@ class NullHost : public Host {
  public:
   MachineTime wait_until(MachineTime, MachineTime target) override { return target; }
   void poll_input(Machine&) override {}
-  void present(const DisplayState&) override {}
 };
 
 }  // namespace pc

@@ -1,12 +1,15 @@
-// The window host's hand-overs between threads: frames, keys, stops and the
-// FM writes for the audio callback. No window is needed.
+// The window host's hand-overs between threads (frames, keys, stops and
+// the FM chip's sound for the audio callback) and its timekeeping, on a fake
+// clock: nothing sleeps. No window is needed.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
 #include <memory>
-#include <thread>
+#include <string>
+#include <vector>
 
+#include "fake_clock.h"
 #include "host/sdl/sdl_host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -16,21 +19,28 @@ namespace {
 int g_wakes = 0;
 void count_wake() { ++g_wakes; }
 
+// A retrace as the machine hands it over: into the host's own buffer.
+void present(host::SdlHost& h, const pc::DisplayState& d) {
+  *h.frame_buffer() = d;
+  h.present_filled();
+}
+
 TEST(SdlHost, HandsOverOnlyTheNewestFrameOnceWithOneWakeUp) {
   g_wakes = 0;
-  host::SdlHost h(count_wake);
+  FakeClock clock;
+  host::SdlHost h(clock, count_wake);
   pc::DisplayState d;
   auto out = std::make_unique<pc::DisplayState>();
   for (std::uint64_t n = 1; n <= 3; ++n) {
     d.frame = n;
-    h.present(d);
+    present(h, d);
   }
   EXPECT_EQ(g_wakes, 1);
   ASSERT_TRUE(h.take_frame(out));
   EXPECT_EQ(out->frame, 3u);
   EXPECT_FALSE(h.take_frame(out));
   d.frame = 4;
-  h.present(d);
+  present(h, d);
   EXPECT_EQ(g_wakes, 2);
   ASSERT_TRUE(h.take_frame(out));
   EXPECT_EQ(out->frame, 4u);
@@ -38,13 +48,14 @@ TEST(SdlHost, HandsOverOnlyTheNewestFrameOnceWithOneWakeUp) {
 
 TEST(SdlHost, HandsOverFramesBySwappingBuffers) {
   g_wakes = 0;
-  host::SdlHost h(count_wake);
+  FakeClock clock;
+  host::SdlHost h(clock, count_wake);
   pc::DisplayState d;
   auto out = std::make_unique<pc::DisplayState>();
   for (std::uint64_t n = 1; n <= 6; ++n) {
     d.frame = n;
     d.pixels.fill(static_cast<std::uint8_t>(n));
-    h.present(d);
+    present(h, d);
     if (n % 3 == 1) continue;  // a frame replaced before it was taken
     ASSERT_TRUE(h.take_frame(out));
     EXPECT_EQ(out->frame, n);
@@ -62,7 +73,8 @@ TEST(SdlHost, HandsOverFramesBySwappingBuffers) {
 // with nothing left over from the frame the buffer held before.
 TEST(SdlHost, FramesFilledInTheHostsBufferAreTheMachinesDisplayWhole) {
   g_wakes = 0;
-  host::SdlHost h(count_wake);
+  FakeClock clock;
+  host::SdlHost h(clock, count_wake);
   pc::Machine m(h);
   auto& mem = *m.memory;
   auto out = std::make_unique<pc::DisplayState>();
@@ -75,7 +87,7 @@ TEST(SdlHost, FramesFilledInTheHostsBufferAreTheMachinesDisplayWhole) {
     for (std::uint32_t i = 0; i < 64000; i += 997) mem[0xA0000 + i] = static_cast<std::uint8_t>(n * 7 + i);
     for (std::uint32_t i = 0; i < 8192; i += 331) mem[0xB8000 + i] = static_cast<std::uint8_t>(n * 5 + i);
     const pc::DisplayState want = m.snapshot_display();
-    m.advance_to(pc::retrace_start(n) + 1);  // retrace n, in real time
+    m.advance_to(pc::retrace_start(n) + 1);  // retrace n, on the clock
     ASSERT_TRUE(h.take_frame(out)) << "retrace " << n;
     EXPECT_EQ(out->frame, n);
     EXPECT_EQ(out->mode, want.mode);
@@ -93,7 +105,8 @@ TEST(SdlHost, FramesFilledInTheHostsBufferAreTheMachinesDisplayWhole) {
 }
 
 TEST(SdlHost, QueuedKeysReachTheBiosBufferInOrder) {
-  host::SdlHost h;
+  FakeClock clock;
+  host::SdlHost h(clock);
   pc::Machine m(h);
   h.queue_key(host::PcKey{host::PcKey::kKey, 'x', 0x2D});
   h.queue_key(host::PcKey{host::PcKey::kKey, 0, 0x48});
@@ -111,7 +124,8 @@ TEST(SdlHost, QueuedKeysReachTheBiosBufferInOrder) {
 }
 
 TEST(SdlHost, CtrlBreakIsNoted) {
-  host::SdlHost h;
+  FakeClock clock;
+  host::SdlHost h(clock);
   pc::Machine m(h);
   h.queue_key(host::PcKey{host::PcKey::kCtrlBreak, 0, 0});
   h.poll_input(m);
@@ -122,40 +136,178 @@ TEST(SdlHost, CtrlBreakIsNoted) {
 constexpr pc::MachineTime kHour = 3600 * pc::kNanosPerSecond;
 
 TEST(SdlHost, AKeyEndsAWaitEarly) {
-  host::SdlHost h;
+  FakeClock clock;
+  clock.hold_sleepers(true);
+  host::SdlHost h(clock);
   const pc::MachineTime start = h.wall_machine_time();
   auto reached = std::async(std::launch::async, [&] { return h.wait_until(start, start + kHour); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  clock.wait_for_sleeper();
+  clock.advance(20 * pc::kNanosPerMilli);
   h.queue_key(host::PcKey{host::PcKey::kKey, ' ', 0x39});
   ASSERT_EQ(reached.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   const pc::MachineTime t = reached.get();
   EXPECT_GE(t, start);
   EXPECT_LT(t, start + kHour);
+  EXPECT_EQ(t, start + 20 * pc::kNanosPerMilli) << "the time the clock reached as the key came";
 }
 
 TEST(SdlHost, AStopEndsTheWaitAndLaterWaitsDoNotSleep) {
-  host::SdlHost h;
+  FakeClock clock;
+  clock.hold_sleepers(true);
+  host::SdlHost h(clock);
   pc::Machine m(h);
   auto reached = std::async(std::launch::async, [&] { return h.wait_until(0, kHour); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  clock.wait_for_sleeper();
   h.stop(m, 143);
   ASSERT_EQ(reached.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_EQ(reached.get(), kHour);  // time runs on at once for the exit procedures
   EXPECT_TRUE(m.stop_requested.load());
   EXPECT_EQ(m.stop_exit_code.load(), 143);
+  const std::size_t slept = clock.sleeps().size();
   auto next = std::async(std::launch::async, [&] { return h.wait_until(kHour, 2 * kHour); });
   ASSERT_EQ(next.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_EQ(next.get(), 2 * kHour);
+  EXPECT_EQ(clock.sleeps().size(), slept);
 }
 
 TEST(SdlHost, AMachineFarBehindTheWallIsCarriedOnNotRaced) {
-  host::SdlHost h;
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  FakeClock clock;
+  host::SdlHost h(clock);
+  clock.advance(300 * pc::kNanosPerMilli);
   // The machine still at 0 after 300 ms: the host moves the clock's anchor,
-  // so a wait of 30 ms from there really lasts about 30 ms of wall time.
+  // so a wait of 30 ms from there really lasts 30 ms on the clock.
   const pc::MachineTime reached = h.wait_until(0, 30 * pc::kNanosPerMilli);
   EXPECT_EQ(reached, 30 * pc::kNanosPerMilli);
   EXPECT_LT(h.wall_machine_time(), 200 * pc::kNanosPerMilli);
+  EXPECT_EQ(clock.sleeps(), std::vector<std::int64_t>{FakeClock::kStart + 330 * pc::kNanosPerMilli});
+  EXPECT_NE(h.pacing().report().find("reanchors 1\n"), std::string::npos) << h.pacing().report();
+}
+
+// The figure `name` of the pacing report; -1 when it has none.
+std::int64_t figure(const host::SdlHost& h, const std::string& name) {
+  const std::string report = const_cast<host::SdlHost&>(h).pacing().report();
+  const std::size_t at = report.find(name + " ");
+  if (at == std::string::npos || (at > 0 && report[at - 1] != '\n')) return -1;
+  return std::stoll(report.substr(at + name.size() + 1));
+}
+
+// Which waits sleep: none that ends within 0.2 ms, none that ends before
+// the next retrace while the machine is less than 15 ms ahead of the clock;
+// every other one, to the target's time on the clock.
+TEST(SdlHostPacing, SleepsOnlyForWaitsThatEndPastTheNextRetraceOrFarAhead) {
+  struct Case {
+    const char* what;
+    pc::MachineTime clock_at;  // the machine time the clock stands for
+    pc::MachineTime now, target;
+    bool sleeps;
+  };
+  const pc::MachineTime r1 = pc::retrace_start(1), r3 = pc::retrace_start(3);
+  ASSERT_LT(r3, pc::tick_time(1));
+  ASSERT_LT(pc::tick_time(1), pc::retrace_start(4));
+  for (const Case& c : {
+           Case{"0.15 ms", 0, 0, 150'000, false},
+           Case{"the 64 us of a retrace", r1, r1, r1 + pc::kRetraceLength, false},
+           Case{"a timer tick before the next retrace", r3, r3, pc::tick_time(1), false},
+           Case{"the next retrace", 0, 0, r1, true},
+           Case{"the next retrace, 0.2 ms ahead", r1 - 200'000, r1 - 200'000, r1, true},
+           Case{"a timer tick before the next retrace, 15 ms ahead", r3 - 3 * pc::kNanosPerMilli, r3,
+                pc::tick_time(1), true},
+           Case{"within a retrace, 16 ms ahead", 0, r1 + pc::kNanosPerMilli, r1 + 2 * pc::kNanosPerMilli, true},
+       }) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LT(c.now, c.target);
+    FakeClock clock;
+    host::SdlHost h(clock);
+    clock.advance(c.clock_at);
+    EXPECT_EQ(h.wait_until(c.now, c.target), c.target);
+    const std::vector<std::int64_t> slept = clock.sleeps();
+    if (c.sleeps) {
+      EXPECT_EQ(slept, std::vector<std::int64_t>{FakeClock::kStart + c.target});
+    } else {
+      EXPECT_TRUE(slept.empty());
+    }
+    EXPECT_EQ(h.wall_machine_time(), c.sleeps ? c.target : c.clock_at);
+    EXPECT_EQ(figure(h, "reanchors"), 0);
+  }
+}
+
+// The sleeps from index `from` on: each to anchor + the due time of the
+// retraces first, first + 1, ... up to the one at or before `until`.
+void expect_sleeps_to_retraces(FakeClock& clock, std::size_t from, std::int64_t anchor, std::uint64_t first,
+                               pc::MachineTime until) {
+  std::vector<std::int64_t> due;
+  for (std::uint64_t n = first; pc::retrace_start(n) <= until; ++n) due.push_back(anchor + pc::retrace_start(n));
+  const std::vector<std::int64_t> slept = clock.sleeps();
+  ASSERT_GE(slept.size(), from);
+  EXPECT_EQ(std::vector<std::int64_t>(slept.begin() + static_cast<std::ptrdiff_t>(from), slept.end()), due);
+}
+
+// The machine run for a second and a half: one sleep a retrace, each to
+// that retrace's due time, every retrace on time in the report; a lag of
+// 100 ms is made up by handing the retraces due in it over at once, late,
+// the clock's anchor kept; a stall of a second moves the anchor, so that
+// nothing is late after it.
+TEST(SdlHostPacing, OneSleepARetraceOnTimeAndALagMadeUpOrAStallCarriedOn) {
+  FakeClock clock;
+  host::SdlHost h(clock);
+  pc::Machine m(h);
+  pc::MachineScope scope(m);
+  h.restart_clock();
+  const pc::MachineTime half = pc::from_seconds(0.5);
+  m.advance_to(half);
+  // Retrace 0 is due as the clock starts; a wait that ends between
+  // retraces (the last, to half) is not slept.
+  expect_sleeps_to_retraces(clock, 0, FakeClock::kStart, 1, half);
+  const std::int64_t on_time = static_cast<std::int64_t>(pc::retrace_at_or_before(half) + 1);
+  EXPECT_EQ(figure(h, "retraces"), on_time);
+  EXPECT_EQ(figure(h, "late_retraces"), 0);
+  EXPECT_EQ(figure(h, "worst_lateness_us"), 0);
+  EXPECT_EQ(figure(h, "missing_retraces"), 0);
+
+  // 100 ms behind: each retrace due by the clock's time comes at once.
+  clock.advance(100 * pc::kNanosPerMilli);
+  const pc::MachineTime lagged = h.wall_machine_time();
+  const std::size_t slept = clock.sleeps().size();
+  const pc::MachineTime one = pc::from_seconds(1.0);
+  m.advance_to(one);
+  EXPECT_EQ(figure(h, "reanchors"), 0);
+  std::uint64_t n = pc::retrace_at_or_before(half) + 1;
+  std::int64_t late = 0;
+  const std::int64_t worst = lagged - pc::retrace_start(n);
+  for (; pc::retrace_start(n) <= lagged; ++n) late += lagged - pc::retrace_start(n) > host::PacingMonitor::kLateNs;
+  ASSERT_GT(late, 4);
+  EXPECT_EQ(figure(h, "late_retraces"), late);
+  EXPECT_EQ(figure(h, "worst_lateness_us"), worst / 1000);
+  // Then the clock paces the machine again from where it stood.
+  expect_sleeps_to_retraces(clock, slept, FakeClock::kStart, n, one);
+
+  // A second's stall: the anchor moves to carry on from the machine's time.
+  clock.advance(pc::kNanosPerSecond);
+  const std::int64_t anchor = clock.now_ns() - m.now;
+  const std::size_t slept_before_stall = clock.sleeps().size();
+  const pc::MachineTime end = pc::from_seconds(1.5);
+  m.advance_to(end);
+  EXPECT_EQ(figure(h, "reanchors"), 1);
+  EXPECT_EQ(figure(h, "late_retraces"), late);
+  EXPECT_EQ(figure(h, "worst_lateness_us"), worst / 1000);
+  EXPECT_EQ(figure(h, "missing_retraces"), 0);
+  EXPECT_EQ(figure(h, "retraces"), static_cast<std::int64_t>(pc::retrace_at_or_before(end) + 1));
+  expect_sleeps_to_retraces(clock, slept_before_stall, anchor, pc::retrace_at_or_before(one) + 1, end);
+}
+
+// Sound buffers asked for on the clock: an ask more than one and a half
+// buffers after the one before is an underrun, and the worst gap is kept.
+TEST(SdlHostPacing, AudioAsksTooFarApartAreUnderruns) {
+  FakeClock clock;
+  host::SdlHost h(clock);
+  std::vector<std::int16_t> buffer(1024);  // 20.6 ms at the chip's rate
+  for (std::int64_t gap_ms : {0, 20, 21, 20, 30, 40, 20, 75, 19}) {
+    clock.advance(gap_ms * pc::kNanosPerMilli);
+    h.fill_audio(buffer.data(), static_cast<int>(buffer.size()));
+  }
+  EXPECT_EQ(figure(h, "audio_buffers"), 9);
+  EXPECT_EQ(figure(h, "audio_underruns"), 2);
+  EXPECT_EQ(figure(h, "worst_audio_gap_us"), 75'000);
 }
 
 std::int64_t energy(const std::vector<std::int16_t>& v) {
@@ -169,7 +321,8 @@ const std::pair<std::uint8_t, std::uint8_t> kTone[] = {{0x20, 0x01}, {0x23, 0x01
                                                        {0xC0, 0x01}, {0xA0, 0x44}, {0xB0, 0x32}};
 
 TEST(SdlHost, AudioCallbackAppliesTheWritesThatAreDue) {
-  host::SdlHost h;
+  FakeClock clock;
+  host::SdlHost h(clock);
   pc::Opl2 chip;
   h.enable_audio(chip);
   std::vector<std::int16_t> buffer(1024);
@@ -179,7 +332,7 @@ TEST(SdlHost, AudioCallbackAppliesTheWritesThatAreDue) {
   for (const auto& [reg, value] : kTone) chip.write(now, reg, value);
   // A write an hour ahead stays queued (it would silence the tone).
   chip.write(now + kHour, 0xB0, 0x12);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  clock.advance(30 * pc::kNanosPerMilli);
   std::int64_t total = 0;
   for (int i = 0; i < 4; ++i) {
     h.fill_audio(buffer.data(), 1024);
@@ -192,11 +345,12 @@ TEST(SdlHost, AudioCallbackAppliesTheWritesThatAreDue) {
 }
 
 TEST(SdlHost, WithoutAudioTheCallbackGivesSilenceAndRendersNothing) {
-  host::SdlHost h;
+  FakeClock clock;
+  host::SdlHost h(clock);
   pc::Opl2 chip;
   const pc::MachineTime now = h.wall_machine_time();
   for (const auto& [reg, value] : kTone) chip.write(now, reg, value);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  clock.advance(30 * pc::kNanosPerMilli);
   std::vector<std::int16_t> buffer(1024, 1);
   h.fill_audio(buffer.data(), 1024);
   EXPECT_EQ(energy(buffer), 0);
@@ -206,10 +360,11 @@ TEST(SdlHost, WithoutAudioTheCallbackGivesSilenceAndRendersNothing) {
 // Sound enabled after the show wrote its instruments: they are not lost, the
 // stretch before the first buffer is made unheard and the tone plays.
 TEST(SdlHost, AudioEnabledLateHearsTheWritesMadeBefore) {
-  host::SdlHost h;
+  FakeClock clock;
+  host::SdlHost h(clock);
   pc::Opl2 chip;
   for (const auto& [reg, value] : kTone) chip.write(h.wall_machine_time(), reg, value);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  clock.advance(300 * pc::kNanosPerMilli);
   h.enable_audio(chip);
   std::vector<std::int16_t> buffer(1024);
   h.fill_audio(buffer.data(), 1024);
@@ -222,10 +377,11 @@ TEST(SdlHost, AudioEnabledLateHearsTheWritesMadeBefore) {
 // chip not rendered ahead of the machine meanwhile, the writes due by the
 // wall clock's time taken.
 TEST(SdlHost, AudioWaitsInSilenceWhenTheClockWentBack) {
-  host::SdlHost h;
+  FakeClock clock;
+  host::SdlHost h(clock);
   pc::Opl2 chip;
   h.enable_audio(chip);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  clock.advance(400 * pc::kNanosPerMilli);
   std::vector<std::int16_t> buffer(1024);
   h.fill_audio(buffer.data(), 1024);  // lines up at 400 ms
   auto nothing = [](const std::int16_t*, std::size_t) {};
@@ -236,7 +392,7 @@ TEST(SdlHost, AudioWaitsInSilenceWhenTheClockWentBack) {
   ASSERT_LT(h.wall_machine_time(), 200 * pc::kNanosPerMilli);
   for (const auto& [reg, value] : kTone) chip.write(0, reg, value);
   chip.write(pc::from_seconds(1.0), 0xB0, 0x12);
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  clock.advance(5 * pc::kNanosPerMilli);
   h.fill_audio(buffer.data(), 1024);
   EXPECT_EQ(energy(buffer), 0);
   EXPECT_EQ(chip.render_until(0, nothing), made) << "not rendered ahead";

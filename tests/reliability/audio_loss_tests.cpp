@@ -1,9 +1,11 @@
 // The window host when its sound device is lost while the show plays: the
-// FM writes no callback will take are not kept for long.
+// FM writes no callback will take are not kept for long. The host runs on a
+// fake clock, moved as a device's callbacks would move it.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "fake_clock.h"
 #include "host/sdl/sdl_host.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
@@ -21,7 +23,8 @@ void play_writes(pc::Machine& m, host::SdlHost& h, int n) {
 }
 
 TEST(AudioLoss, AfterTheDeviceWentTheCallbackRendersNothingAndWritesAreSoonDropped) {
-  host::SdlHost h;
+  FakeClock clock;
+  host::SdlHost h(clock);
   pc::Machine m(h);
   h.enable_audio(m.opl2);
   std::vector<std::int16_t> buffer(1024);
@@ -43,7 +46,8 @@ TEST(AudioLoss, AfterTheDeviceWentTheCallbackRendersNothingAndWritesAreSoonDropp
 }
 
 TEST(AudioLoss, ACallbackThatNeverComesDoesNotLetTheQueueGrowWithoutEnd) {
-  host::SdlHost h;
+  FakeClock clock;
+  host::SdlHost h(clock);
   pc::Machine m(h);
   h.enable_audio(m.opl2);
   std::size_t most = 0;
@@ -56,15 +60,19 @@ TEST(AudioLoss, ACallbackThatNeverComesDoesNotLetTheQueueGrowWithoutEnd) {
 }
 
 TEST(AudioLoss, AWorkingCallbackKeepsTheQueueShort) {
-  host::SdlHost h;
+  FakeClock clock;
+  host::SdlHost h(clock);
   pc::Machine m(h);
   h.enable_audio(m.opl2);
   std::vector<std::int16_t> buffer(1024);
   // Writes stamped at the wall clock's machine time, drained by the callback
   // as a device would; the queue never nears its bound.
+  const std::int64_t buffer_ns = static_cast<std::int64_t>(buffer.size()) * pc::kNanosPerSecond / pc::Opl2::kRate;
   for (int round = 0; round < 200; ++round) {
     play_writes(m, h, 20);
+    clock.advance(buffer_ns);
     h.fill_audio(buffer.data(), static_cast<int>(buffer.size()));
+    clock.advance(buffer_ns);
     h.fill_audio(buffer.data(), static_cast<int>(buffer.size()));
   }
   EXPECT_LT(m.opl2.queued_writes(), 1000u);

@@ -77,7 +77,6 @@ class ScriptedHost : public pc::Host {
     }
   }
 
-  void present(const pc::DisplayState&) override {}
 
  protected:
   // Called after each input is handed over, before the next one.

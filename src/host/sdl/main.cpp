@@ -144,7 +144,8 @@ int main(int, char**) {
   }
   g_wake_event = SDL_RegisterEvents(1);
 
-  host::SdlHost sdl_host(push_wake);
+  host::SteadyClock wall_clock;
+  host::SdlHost sdl_host(wall_clock, push_wake);
   pc::Machine machine(sdl_host);
   const SDL_AudioDeviceID audio = open_audio(sdl_host, machine.opl2);
 

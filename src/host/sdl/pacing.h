@@ -22,8 +22,8 @@ class PacingMonitor {
   // A retrace's lateness beyond which it counts as late.
   static constexpr std::int64_t kLateNs = pc::kNanosPerMilli;
 
-  // Wall clock readings are CLOCK_REALTIME nanoseconds, so that a script
-  // can compare them with the moment it started the program.
+  // The first frames' times are CLOCK_REALTIME nanoseconds, so that a
+  // script can compare them with the moment it started the program.
   static std::int64_t wall_ns();
 
   // The show's thread: retrace `frame` is handed over `lateness_ns` after
@@ -34,7 +34,8 @@ class PacingMonitor {
   // The show's thread: a frame replaced one the window had not taken yet.
   void frame_replaced() { replaced_.fetch_add(1, std::memory_order_relaxed); }
 
-  // The audio callback: a buffer of buffer_ns of sound is asked for at wall.
+  // The audio callback: a buffer of buffer_ns of sound is asked for at
+  // reading `wall` of the host's clock (ns).
   // SDL keeps one buffer playing while the next is filled, so an ask that
   // comes more than one and a half buffers after the one before leaves the
   // device without sound for a moment: an underrun.

@@ -1,31 +1,26 @@
-// Real time for the machine: waits sleep on a condition variable until the
-// wall clock reaches the target or input arrives; frames are handed over in
-// a one-frame slot; the audio callback renders the FM chip up to the wall
-// clock's machine time.
+// Real time for the machine: waits sleep until the clock reaches the target
+// or input arrives; frames are handed over in a one-frame slot; the audio
+// callback renders the FM chip up to the clock's machine time.
 #include "host/sdl/sdl_host.h"
 
 #include <algorithm>
 
 namespace host {
 
-SdlHost::SdlHost(void (*frame_ready)())
-    : frame_ready_(frame_ready),
-      anchor_(wall_ns()),
+SdlHost::SdlHost(Clock& clock, void (*frame_ready)())
+    : clock_(clock),
+      frame_ready_(frame_ready),
+      anchor_(clock.now_ns()),
       newest_(std::make_unique<pc::DisplayState>()),
       back_(std::make_unique<pc::DisplayState>()) {}
 
-std::int64_t SdlHost::wall_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-pc::MachineTime SdlHost::wall_machine_time() const { return wall_ns() - anchor_.load(); }
+pc::MachineTime SdlHost::wall_machine_time() const { return clock_.now_ns() - anchor_.load(); }
 
 pc::MachineTime SdlHost::wait_until(pc::MachineTime now, pc::MachineTime target) {
   std::unique_lock<std::mutex> lock(input_mutex_);
   if (stopping_) return target;
   std::int64_t anchor = anchor_.load();
-  std::int64_t wall = wall_ns();
+  std::int64_t wall = clock_.now_ns();
   if (wall - (anchor + now) > kMaxLagNs) {
     // After a stall (a suspended process, a slow start) the machine would
     // otherwise rush through the missed time: carry on from here instead.
@@ -39,8 +34,8 @@ pc::MachineTime SdlHost::wait_until(pc::MachineTime now, pc::MachineTime target)
     return target;
   }
   while (!wake_ && wall < deadline) {
-    input_cv_.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline)));
-    wall = wall_ns();
+    clock_.sleep_until(lock, input_cv_, deadline);
+    wall = clock_.now_ns();
   }
   if (stopping_ || wall >= deadline) return target;
   return std::clamp<pc::MachineTime>(wall - anchor, now, target);
@@ -82,20 +77,6 @@ void SdlHost::stop(pc::Machine& m, int code) {
   input_cv_.notify_all();
 }
 
-void SdlHost::present(const pc::DisplayState& display) {
-  pacing_.retrace(display.frame, wall_machine_time() - pc::retrace_start(display.frame));
-  bool was_fresh;
-  {
-    std::lock_guard<std::mutex> lock(frame_mutex_);
-    *newest_ = display;
-    was_fresh = fresh_;
-    fresh_ = true;
-  }
-  // One wake-up is enough until the main thread takes the frame.
-  if (was_fresh) pacing_.frame_replaced();
-  if (!was_fresh && frame_ready_) frame_ready_();
-}
-
 void SdlHost::present_filled() {
   pacing_.retrace(back_->frame, wall_machine_time() - pc::retrace_start(back_->frame));
   bool was_fresh;
@@ -105,6 +86,7 @@ void SdlHost::present_filled() {
     was_fresh = fresh_;
     fresh_ = true;
   }
+  // One wake-up is enough until the main thread takes the frame.
   if (was_fresh) pacing_.frame_replaced();
   if (!was_fresh && frame_ready_) frame_ready_();
 }
@@ -126,7 +108,7 @@ void SdlHost::fill_audio(std::int16_t* out, int n) {
   constexpr int kRate = pc::Opl2::kRate;
   const pc::MachineTime buffer_ns =
       static_cast<pc::MachineTime>(static_cast<pc::WideInt>(n) * pc::kNanosPerSecond / kRate);
-  pacing_.audio_buffer(PacingMonitor::wall_ns(), buffer_ns);
+  pacing_.audio_buffer(clock_.now_ns(), buffer_ns);
   int filled = 0;
   if (pc::Opl2* chip = chip_.load()) {
     // The earliest machine time that falls on sample k.

@@ -1,6 +1,7 @@
-// The window host's side of the machine: machine time on the wall clock,
-// keys from the window into the BIOS buffer, the newest finished frame for
-// the window, and the FM chip's sound for the audio callback.
+// The window host's side of the machine: machine time on a clock (the wall
+// clock in bbstro, host/sdl/clock.h), keys from the window into the BIOS
+// buffer, the newest finished frame for the window, and the FM chip's sound
+// for the audio callback.
 //
 // The show runs on a thread of its own and calls wait_until, poll_input and
 // present from there; the main thread (SDL's) calls the queue_* and
@@ -9,7 +10,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -17,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "host/sdl/clock.h"
 #include "host/sdl/key_map.h"
 #include "host/sdl/pacing.h"
 #include "platform/host.h"
@@ -43,18 +44,20 @@ class SdlHost : public pc::Host {
   // wait for the retrace after it sleeps to the retrace's due time.
   static constexpr std::int64_t kMaxLeadNs = 15'000'000;
 
-  // frame_ready is called from the show's thread after a new frame was left
-  // for take_frame (to wake the main thread); it may be empty.
-  explicit SdlHost(void (*frame_ready)() = nullptr);
+  // Machine time runs on clock (SteadyClock in bbstro), which must outlive
+  // the host. frame_ready is called from the show's thread after a new
+  // frame was left for take_frame (to wake the main thread); it may be
+  // empty.
+  explicit SdlHost(Clock& clock, void (*frame_ready)() = nullptr);
 
   // --- the show's thread ---
   pc::MachineTime wait_until(pc::MachineTime now, pc::MachineTime target) override;
   // Machine time 0 is now: called as the show starts.
-  void restart_clock() { anchor_.store(wall_ns()); }
+  void restart_clock() { anchor_.store(clock_.now_ns()); }
   void poll_input(pc::Machine& m) override;
-  void present(const pc::DisplayState& display) override;
   // The show's thread fills a buffer of its own at each retrace, which
-  // then trades places with the newest frame's: no frame is copied.
+  // then trades places with the newest frame's: no frame is copied (so the
+  // machine never calls present).
   pc::DisplayState* frame_buffer() override { return back_.get(); }
   void present_filled() override;
 
@@ -83,19 +86,18 @@ class SdlHost : public pc::Host {
   // re-anchored after a stall), silence.
   void fill_audio(std::int16_t* out, int n);
 
-  // Machine time that the wall clock stands for now.
+  // Machine time that the clock stands for now.
   pc::MachineTime wall_machine_time() const;
 
   // The timekeeping figures of this run.
   PacingMonitor& pacing() { return pacing_; }
 
  private:
-  static std::int64_t wall_ns();
-
+  Clock& clock_;
   void (*frame_ready_)();
   PacingMonitor pacing_;
 
-  // The wall clock's reading (ns) at machine time 0.
+  // The clock's reading (ns) at machine time 0.
   std::atomic<std::int64_t> anchor_;
 
   std::mutex input_mutex_;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -104,14 +105,27 @@ double synthesise_minute(const std::vector<FmWrite>& writes) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The processor time this thread has used, in seconds.
+double thread_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
 // The minute's sound alone: the floor of every sound-making run.
 void BM_SynthesisMinute(benchmark::State& state) {
   const std::vector<FmWrite>& writes = show_writes();
   double seconds = 0;
+  const double cpu_start = thread_cpu_seconds();
   for (auto _ : state) seconds += synthesise_minute(writes);
+  const double cpu = (thread_cpu_seconds() - cpu_start) / static_cast<double>(state.iterations());
   seconds /= static_cast<double>(state.iterations());
-  // One core's share that the sound takes when it plays in real time.
+  // One core's share that the sound takes when it plays in real time: by
+  // the wall clock, and by the processor time it used (the same on a quiet
+  // machine; on a busy one the wall clock also counts the time it waited).
   state.counters["core_pct"] = 100.0 * seconds / 60.0;
+  state.counters["cpu_core_pct"] = 100.0 * cpu / 60.0;
+  state.counters["ns_per_sample"] = 1e9 * cpu / (60.0 * pc::Opl2::kRate);
   state.counters["writes"] = static_cast<double>(writes.size());
 }
 BENCHMARK(BM_SynthesisMinute)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

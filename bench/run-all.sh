@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # bbstro's performance figures in one go, each printed beside its goal:
-#   - the FM synth alone and headless captures of a minute (bench_capture);
+#   - AdPlug's FM emulator alone and headless captures of a minute
+#     (bench_capture);
 #   - bbstro-capture's peak memory and wall time for a minute with sound;
 #   - bbstro in a window under Xvfb for a little over a minute: processor
 #     share in the graphics show, its fade out, the text screen and the
@@ -152,13 +153,16 @@ min_time=2
 counter() { grep "^$1" "$work/capture.txt" | grep -o "$2=[0-9.e+-]*" | head -1 | cut -d= -f2; }
 millis() { grep "^$1" "$work/capture.txt" | awk '{ print $2 }' | head -1; }
 synth_pct=$(counter BM_SynthesisMinute core_pct)
+synth_cpu_pct=$(counter BM_SynthesisMinute cpu_core_pct)
+synth_ns=$(counter BM_SynthesisMinute ns_per_sample)
 synth_s=$(counter BM_CaptureMinuteSound synthesis_s)
 sound_ms=$(millis BM_CaptureMinuteSound)
 sound_ratio=$(counter BM_CaptureMinuteSound x_synthesis)
 frames_x=$(counter BM_CaptureMinuteEveryFrame x_real_time)
 
 echo "== headless (bench/bench_capture, $build/bbstro-capture)"
-figure "FM synth alone, share of one core in real time" "$(calc "${synth_pct:-0}")%" "about 2% (the floor)" 1
+figure "FM emulator alone, share of one core in real time" "$(calc "${synth_pct:-0}")%" "(the floor)" 1
+figure "  by its processor time ($(calc "${synth_ns:-0}" 0) ns a sample)" "$(calc "${synth_cpu_pct:-0}")%" "(the floor)" 1
 figure "capture, 60 s with sound, no frames (wall)" "${sound_ms:-?} ms" "< 2000 ms" "$(holds "${sound_ms:-1e9} < 2000")"
 figure "  against the synthesis alone ($(calc "1000 * ${synth_s:-0}" 0) ms)" "$(calc "${sound_ratio:-0}")x" "<= 1.3x" "$(holds "${sound_ratio:-1e9} <= 1.3")"
 figure "capture, 60 s with every frame as PNG" "$(calc "${frames_x:-0}" 1)x" ">= 20x" "$(holds "${frames_x:-0} >= 20")"
@@ -193,7 +197,7 @@ run_s=$(calc "$retraces / 70.086" 1)
 figure "graphics show with music, share of one core" "$(value graphics_pct)%" "<= 4%" "$(holds "$(value graphics_pct) <= 4")"
 figure "  of it the sound thread (the floor)" "$(value graphics_audio_pct)%" "" 1
 figure "  ratio to the sound thread" "$(calc "$(value graphics_pct) / $(value graphics_audio_pct)" 1)x" "" 1
-figure "  ratio to the synth alone (bench_capture)" "$(calc "$(value graphics_pct) / ${synth_pct:-1}" 1)x" "" 1
+figure "  ratio to the FM emulator alone (bench_capture)" "$(calc "$(value graphics_pct) / ${synth_pct:-1}" 1)x" "" 1
 figure "  the X server meanwhile (not bbstro's)" "$(value graphics_x_pct)%" "" 1
 # A busy wait would take a whole core: anything near the show's own share is none.
 figure "graphics show's fade out" "$(value fade_pct)%" "no busy wait (< 10%)" "$(holds "$(value fade_pct) < 10")"

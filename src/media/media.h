@@ -1,4 +1,5 @@
-// Writing pictures and sound to files: PNG through libpng, WAV by hand.
+// Writing pictures and sound to files: PNG through libpng, WAV by hand
+// (media/wav.h).
 // Used by the capture host and by the content tools.
 #pragma once
 
@@ -6,6 +7,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "media/wav.h"
 
 namespace media {
 
@@ -27,25 +30,5 @@ bool read_png_rgb(const std::string& path, int& width, int& height, std::vector<
 // pixels are decoded, so that a small file claiming a huge size costs nothing.
 bool read_png_rgb_memory(const void* data, std::size_t size, int& width, int& height, std::vector<std::uint8_t>& rgb,
                          std::string* error, std::uint64_t max_pixels);
-
-// A 16-bit PCM WAV file written as it goes: the header's sizes are filled in
-// at close.
-class WavWriter {
- public:
-  WavWriter() = default;
-  ~WavWriter();
-  WavWriter(const WavWriter&) = delete;
-  WavWriter& operator=(const WavWriter&) = delete;
-
-  bool open(const std::string& path, int sample_rate, int channels);
-  void write(const std::int16_t* samples, std::size_t count);  // count samples (all channels)
-  bool close();
-  std::uint64_t samples_written() const { return samples_; }
-
- private:
-  std::FILE* file_ = nullptr;
-  std::uint64_t samples_ = 0;
-  int channels_ = 1;
-};
 
 }  // namespace media

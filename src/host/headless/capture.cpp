@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,60 +15,24 @@
 #include <unistd.h>
 
 #include "host/common/cp437.h"
+#include "host/common/key_script.h"
+#include "host/common/trace_line.h"
 #include "host/headless/frame_writer.h"
 #include "host/headless/video.h"
 #include "media/media.h"
 #include "platform/display.h"
 #include "platform/host.h"
-#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/opl2.h"
 
 namespace host {
 namespace {
 
-// --- option parsing ---
-
-// A decimal number of seconds: digits with an optional fraction, nothing else.
-bool parse_seconds(const std::string& text, pc::MachineTime& out) {
-  if (text.empty() || text.size() > 32) return false;
-  bool digits = false, dot = false;
-  for (char c : text) {
-    if (c >= '0' && c <= '9') {
-      digits = true;
-    } else if (c == '.' && !dot) {
-      dot = true;
-    } else {
-      return false;
-    }
-  }
-  if (!digits) return false;
-  double s = std::strtod(text.c_str(), nullptr);
-  // A day of machine time is far beyond any show; it keeps the nanoseconds
-  // well inside 64 bits.
-  if (!std::isfinite(s) || s > 86400.0) return false;
-  out = pc::from_seconds(s);
-  return true;
-}
-
-bool parse_count(const std::string& text, std::uint64_t& out) {
-  if (text.empty() || text.size() > 12) return false;
-  std::uint64_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  out = v;
-  return true;
-}
-
-// --- recording ---
-
 // The host that the machine runs on: it hands out time up to the next key or
 // the limit, types the keys when they are due, and records what it is shown.
 class CaptureHost : public pc::Host {
  public:
-  CaptureHost(const CaptureOptions& options) : options_(options) {}
+  CaptureHost(const CaptureOptions& options) : options_(options), keys_(options.keys, options.limit) {}
 
   bool open(std::string& error) {
     namespace fs = std::filesystem;
@@ -119,36 +82,16 @@ class CaptureHost : public pc::Host {
   const std::string& failure() const { return failure_; }
 
   pc::MachineTime wait_until(pc::MachineTime now, pc::MachineTime target) override {
-    pc::MachineTime reached = target;
-    if (next_key_ < options_.keys.size() && options_.keys[next_key_].at > now) {
-      reached = std::min(reached, options_.keys[next_key_].at);
-    }
-    if (now < options_.limit) reached = std::min(reached, options_.limit);
-    return reached;
+    return keys_.wait_until(now, target);
   }
 
-  void poll_input(pc::Machine& m) override {
-    while (next_key_ < options_.keys.size() && options_.keys[next_key_].at <= m.now) {
-      const TimedKey& key = options_.keys[next_key_++];
-      if (key.ctrl_break) {
-        m.note_ctrl_break();
-      } else {
-        m.type_key(key.ch, key.scan);
-      }
-    }
-    if (m.now >= options_.limit && !limit_reached_) {
-      limit_reached_ = true;
-      m.request_stop(kTimeLimitStatus);
-    }
-  }
+  void poll_input(pc::Machine& m) override { keys_.poll_input(m); }
 
   void present(const pc::DisplayState& d) override {
     const pc::MachineTime t = machine_ ? machine_->now : pc::retrace_start(frame_);
     render_until(t);
-    const bool music = machine_ && machine_->vectors[0x1C] != nullptr;
-    std::fprintf(trace_, "{\"frame\":%" PRIu64 ",\"t\":%" PRId64 ".%09" PRId64 ",\"mode\":%u,\"preset\":%u,\"music\":\"%s\"}\n",
-                 frame_, t / pc::kNanosPerSecond, t % pc::kNanosPerSecond, static_cast<unsigned>(d.mode),
-                 static_cast<unsigned>(d.preset_row_scan), music ? "playing" : "idle");
+    const std::string line = trace_line(frame_, t, d, machine_ && music_playing(*machine_));
+    std::fwrite(line.data(), 1, line.size(), trace_);
     if (wanted(frame_)) write_frame(d);
     if (options_.frame_observer) options_.frame_observer(frame_, d);
     if (video_ && !failed_) {
@@ -205,8 +148,7 @@ class CaptureHost : public pc::Host {
   pc::Machine* machine_ = nullptr;
   VideoEncoder* video_ = nullptr;
   ProgressBar* progress_ = nullptr;
-  std::size_t next_key_ = 0;        // the first key not yet typed
-  bool limit_reached_ = false;
+  KeyScript keys_;
   std::uint64_t frame_ = 0;         // the retrace being presented
   std::FILE* trace_ = nullptr;
   std::FILE* console_ = nullptr;
@@ -219,132 +161,6 @@ class CaptureHost : public pc::Host {
 };
 
 }  // namespace
-
-std::string capture_usage() {
-  return "usage: bbstro-capture --out DIR [--key T[:NAME]]... [--seconds S] [--frames A-B]... [--every K] [--video FILE]";
-}
-
-bool parse_key_name(const std::string& name, TimedKey& key) {
-  key.ch = 0;
-  key.scan = 0;
-  key.ctrl_break = false;
-  struct Named {
-    const char* name;
-    std::uint8_t ch, scan;
-  };
-  static constexpr Named kNamed[] = {
-      {"space", ' ', pc::scan::kSpace}, {"enter", '\r', pc::scan::kEnter}, {"esc", 0x1B, pc::scan::kEsc},
-      {"up", 0, pc::scan::kUp},         {"down", 0, pc::scan::kDown},      {"left", 0, pc::scan::kLeft},
-      {"right", 0, pc::scan::kRight},
-  };
-  for (const Named& n : kNamed) {
-    if (name == n.name) {
-      key.ch = n.ch;
-      key.scan = n.scan;
-      return true;
-    }
-  }
-  if (name == "ctrl-break") {
-    key.ctrl_break = true;
-    return true;
-  }
-  if (name.size() == 1) {
-    const char c = name[0];
-    if (const std::uint8_t scan = pc::scan::letter(c) ? pc::scan::letter(c) : pc::scan::digit(c)) {
-      key.ch = static_cast<std::uint8_t>(c);
-      key.scan = scan;
-      return true;
-    }
-  }
-  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f') {
-    std::uint64_t n = 0;
-    if (parse_count(name.substr(1), n) && n >= 1 && n <= 12 && name[1] != '0') {
-      key.scan = pc::scan::function_key(static_cast<unsigned>(n));
-      return true;
-    }
-  }
-  return false;
-}
-
-ParsedOptions parse_capture_options(const std::vector<std::string>& args) {
-  ParsedOptions result;
-  CaptureOptions& o = result.options;
-  bool have_out = false, have_seconds = false, have_every = false, have_video = false;
-  auto fail = [&](const std::string& message) {
-    result.ok = false;
-    result.error = "bbstro-capture: " + message + " (" + capture_usage() + ")";
-    return result;
-  };
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string option = args[i], value;
-    bool inline_value = false;
-    if (option.rfind("--", 0) == 0) {
-      const auto eq = option.find('=');
-      if (eq != std::string::npos) {
-        value = option.substr(eq + 1);
-        option.resize(eq);
-        inline_value = true;
-      }
-    }
-    if (option == "--help" || option == "-h") {
-      if (inline_value) return fail("--help takes no value");
-      result.help = true;
-      result.ok = true;
-      return result;
-    }
-    const bool known = option == "--out" || option == "--key" || option == "--seconds" ||
-                       option == "--frames" || option == "--every" || option == "--video";
-    if (!known) return fail("unknown option " + args[i]);
-    if (!inline_value) {
-      if (i + 1 >= args.size()) return fail(option + " needs a value");
-      value = args[++i];
-    }
-    if (option == "--out") {
-      if (have_out) return fail("--out given twice");
-      if (value.empty()) return fail("--out needs a folder");
-      o.out = value;
-      have_out = true;
-    } else if (option == "--key") {
-      const auto colon = value.find(':');
-      TimedKey key;
-      if (!parse_seconds(value.substr(0, colon), key.at)) return fail("bad time in --key " + value);
-      const std::string name = colon == std::string::npos ? "space" : value.substr(colon + 1);
-      if (!parse_key_name(name, key)) return fail("unknown key name in --key " + value);
-      o.keys.push_back(key);
-    } else if (option == "--seconds") {
-      if (have_seconds) return fail("--seconds given twice");
-      if (!parse_seconds(value, o.limit)) return fail("bad number of seconds " + value);
-      have_seconds = true;
-    } else if (option == "--frames") {
-      const auto dash = value.find('-');
-      FrameRange r;
-      if (dash == std::string::npos || !parse_count(value.substr(0, dash), r.first) ||
-          !parse_count(value.substr(dash + 1), r.last) || r.first > r.last) {
-        return fail("bad frame range " + value + " (want A-B with A <= B)");
-      }
-      o.frames.push_back(r);
-    } else if (option == "--video") {
-      if (have_video) return fail("--video given twice");
-      // ffmpeg picks the container by the file's extension.
-      const std::filesystem::path file(value);
-      if (value.empty() || file.filename().empty() || file.extension().empty() ||
-          file.extension() == file.filename()) {
-        return fail("--video needs a file name with an extension, such as show.mp4");
-      }
-      o.video = value;
-      have_video = true;
-    } else {  // --every
-      if (have_every) return fail("--every given twice");
-      if (!parse_count(value, o.every) || o.every == 0) return fail("bad frame step " + value);
-      have_every = true;
-    }
-  }
-  if (!have_out) return fail("--out DIR is required");
-  std::stable_sort(o.keys.begin(), o.keys.end(),
-                   [](const TimedKey& a, const TimedKey& b) { return a.at < b.at; });
-  result.ok = true;
-  return result;
-}
 
 int run_capture(const CaptureOptions& options, void (*entry)()) {
   // Without ffmpeg there is no video: say so before the show runs.

@@ -1,0 +1,56 @@
+# The web build of the show's core: configure the top CMakeLists.txt with
+#
+#   emcmake cmake -S . -B build-web/core -G Ninja -DBBSTRO_WEB=ON \
+#     -DBBSTRO_NATIVE_BUILD=build -DBBSTRO_ADPLUG_WEB=build-web/adplug
+#
+# (scripts/build-web.sh does this). It builds the show (src/show, gfx,
+# textmode, music, assets, base) and the emulated PC (src/platform) as the
+# native build does, from the same CMake folders, and the node host
+# (src/host/web); no window, no X, no PNG, no threads, no tests.
+#
+# BBSTRO_NATIVE_BUILD: a native build folder with the content tools built
+#   (bbstro-content, psf_to_cpp): they make the carried blocks and the fonts
+#   here as they do there, since nothing compiled for the web runs at build
+#   time.
+# BBSTRO_ADPLUG_WEB: AdPlug's HSC player and Nuked OPL emulator with
+#   libbinio, compiled for the web (libadplug-web.a and its include folder,
+#   see web/adplug/CMakeLists.txt).
+if(NOT EMSCRIPTEN)
+  message(FATAL_ERROR "BBSTRO_WEB builds with emscripten: configure with emcmake cmake")
+endif()
+foreach(var BBSTRO_NATIVE_BUILD BBSTRO_ADPLUG_WEB)
+  if(NOT ${var})
+    message(FATAL_ERROR "BBSTRO_WEB needs ${var} (see cmake/web.cmake)")
+  endif()
+  get_filename_component(${var} "${${var}}" ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
+endforeach()
+
+# The native content tools, run by the build as in the native tree.
+foreach(tool bbstro-content:tools/bbstro-content psf_to_cpp:src/platform/psf_to_cpp)
+  string(REPLACE ":" ";" tool ${tool})
+  list(GET tool 0 name)
+  list(GET tool 1 path)
+  if(NOT EXISTS ${BBSTRO_NATIVE_BUILD}/${path})
+    message(FATAL_ERROR "${BBSTRO_NATIVE_BUILD}/${path} is missing: build it first "
+                        "(cmake --build ${BBSTRO_NATIVE_BUILD} --target ${name})")
+  endif()
+  add_executable(${name} IMPORTED)
+  set_target_properties(${name} PROPERTIES IMPORTED_LOCATION ${BBSTRO_NATIVE_BUILD}/${path})
+endforeach()
+
+# AdPlug for the web under the name the native build gives libadplug-dev's.
+set(adplug_web_library ${BBSTRO_ADPLUG_WEB}/libadplug-web.a)
+if(NOT EXISTS ${adplug_web_library})
+  message(FATAL_ERROR "${adplug_web_library} is missing: run scripts/build-web.sh")
+endif()
+add_library(PkgConfig::ADPLUG INTERFACE IMPORTED)
+set_target_properties(PkgConfig::ADPLUG PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${BBSTRO_ADPLUG_WEB}/include;${BBSTRO_ADPLUG_WEB}/include/libbinio"
+  INTERFACE_LINK_LIBRARIES ${adplug_web_library})
+
+# The show ends by throwing: C++ exceptions on, compiled and linked
+# (without them a throw aborts). Not -fwasm-exceptions: with asyncify, which
+# the page will need, it breaks the optimiser.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+set(BBSTRO_BENCH OFF CACHE BOOL "" FORCE)

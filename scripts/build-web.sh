@@ -4,13 +4,20 @@
 #   bash scripts/build-web.sh               installs what is missing, then builds
 #   bash scripts/build-web.sh --no-install  builds only (fails if a tool is missing)
 #
-# So far: AdPlug's HSC player with the libbinio it reads through, compiled with
+# First AdPlug's HSC player with the libbinio it reads through, compiled with
 # emscripten from Debian's source packages, unmodified, into
 # build-web/adplug/libadplug-web.a with its headers in build-web/adplug/include
 # (include <adplug/hsc.h> with -I include -I include/libbinio, as with
 # Debian's libadplug-dev). The sources are fetched with apt-get through a
 # private deb-src list in build-web/debsrc; the system's apt configuration is
 # not touched. A second run fetches nothing and compiles only what changed.
+#
+# Then the show's core on it: the top CMakeLists.txt configured with
+# emcmake and BBSTRO_WEB=ON (cmake/web.cmake) in build-web/core, which makes
+# build-web/core/bbstro-core.js and .wasm, the show on virtual time under
+# node (src/host/web). Its content blocks and fonts are made by the content
+# tools of the native build in $BBSTRO_BUILD (default build; configured here
+# if it is not yet, and only those tools built).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -115,3 +122,21 @@ if [ ! -f "$lib_build/build.ninja" ] || [ "$stamp" -nt "$lib_build/CMakeCache.tx
 fi
 cmake --build "$lib_build" -j8
 echo "built $out/adplug/libadplug-web.a ($(basename "$adplug_dir"), $(basename "$binio_dir"))"
+
+# --- the show's core ---------------------------------------------------------
+native=${BBSTRO_BUILD:-build}
+case "$native" in /*) ;; *) native=$root/$native ;; esac
+if [ ! -f "$native/build.ninja" ] && [ ! -f "$native/Makefile" ]; then
+  cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$native" -j8 --target bbstro-content psf_to_cpp >/dev/null
+core_build=$out/core
+# The JavaScript optimiser (at -O1 and above) needs Debian's node modules,
+# which a newer node on PATH does not look for by itself.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+if [ ! -f "$core_build/build.ninja" ]; then
+  emcmake cmake -S "$root" -B "$core_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBBSTRO_WEB=ON \
+    -DBBSTRO_NATIVE_BUILD="$native" -DBBSTRO_ADPLUG_WEB="$out/adplug" >/dev/null
+fi
+cmake --build "$core_build" -j8
+echo "built $core_build/bbstro-core.js and bbstro-core.wasm ($(stat -c %s "$core_build/bbstro-core.wasm") bytes)"

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Checks that the web build of the show's core plays the show as the native
+# build does: for each golden key script, bbstro-core.js runs the whole show
+# under node on virtual time, and its files must equal tests/golden/<script>/
+# byte for byte (trace.jsonl, console.txt, frames.txt = a hash of every
+# retrace's picture, sound.txt = the samples and a hash of audio.wav,
+# status.txt = the exit status).
+#
+# Run it from anywhere, after scripts/build-web.sh has run once (it installs
+# emscripten and fetches AdPlug's sources; this script builds again only what
+# changed, with --no-install):
+#
+#   bash tests/web/core_golden_test.sh [SCRIPT ...]
+#
+# With no script named it runs all five. The key scripts (keys and time
+# limits) are read from tests/golden/golden_tests.cpp, the table the native
+# golden test runs, so that both run the same. Environment: BBSTRO_BUILD, the
+# native build folder whose content tools make the blocks (default build);
+# NODE, the node to run with (default node on PATH).
+#
+# Exits 0 when every script matches, 1 on a mismatch (naming the file and its
+# first differing line, the actual files left in build-web/golden/<script>),
+# 77 (skipped) when emcc or node is missing.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+node=${NODE:-node}
+out=$root/build-web/golden
+
+command -v emcc >/dev/null || { echo "SKIPPED: emcc is missing (bash scripts/build-web.sh installs emscripten)"; exit 77; }
+command -v "$node" >/dev/null || { echo "SKIPPED: node is missing"; exit 77; }
+export EMSDK_PYTHON="${EMSDK_PYTHON:-/usr/bin/python3}"
+
+bash scripts/build-web.sh --no-install >/dev/null
+core=$root/build-web/core/bbstro-core.js
+
+# The table in golden_tests.cpp, one line a script:
+#     {"chatter", {"0.05:x", "8:space", "13:f1"}, 60},
+# read as "name seconds key...".
+table=$(sed -n 's/^ *{"\([a-z]*\)", {\([^}]*\)}, \([0-9.]*\)},.*$/\1 \3 \2/p' tests/golden/golden_tests.cpp | tr -d '",')
+[ "$(wc -l <<<"$table")" -ge 5 ] || { echo "FAIL: cannot read the key scripts from tests/golden/golden_tests.cpp"; exit 1; }
+
+# The first line where two files differ, as "line N: expected ... / actual ...".
+first_difference() {
+  awk 'NR == FNR { e[FNR] = $0; ne = FNR; next }
+       { a[FNR] = $0; na = FNR }
+       END {
+         n = ne > na ? ne : na
+         for (i = 1; i <= n; i++) {
+           x = i <= ne ? e[i] : "(no line)"; y = i <= na ? a[i] : "(no line)"
+           if (x != y) { printf "line %d:\n      expected %s\n      actual   %s\n", i, x, y; exit }
+         }
+         print "(the line ends differ)"
+       }' "$1" "$2"
+}
+
+ms_now() { date +%s%N | cut -c1-13; }
+
+wanted=("$@")
+status=0
+ran=0
+while read -r name seconds keys; do
+  if [ "${#wanted[@]}" -gt 0 ] && ! printf '%s\n' "${wanted[@]}" | grep -qx "$name"; then continue; fi
+  ran=$((ran + 1))
+  golden=tests/golden/$name
+  actual=$out/$name
+  rm -rf "$actual" && mkdir -p "$actual/dos"
+  args=(--out "$actual" --seconds "$seconds")
+  for key in $keys; do args+=(--key "$key"); done
+  t0=$(ms_now)
+  # The show writes its temporary module file into the current folder.
+  code=0
+  (cd "$actual/dos" && "$node" "$core" "${args[@]}") || code=$?
+  t1=$(ms_now)
+  echo "$code" >"$actual/status.txt"
+  failed=0
+  for file in status.txt frames.txt trace.jsonl console.txt sound.txt; do
+    if ! cmp -s "$golden/$file" "$actual/$file"; then
+      [ "$failed" -eq 1 ] || echo "FAIL $name (${args[*]:2})"
+      echo "  $file first differs at $(first_difference "$golden/$file" "$actual/$file")"
+      failed=1
+    fi
+  done
+  if [ "$failed" -eq 0 ]; then
+    echo "ok   $name: $(wc -l <"$actual/frames.txt") frames, $(sed -n 's/^samples //p' "$actual/sound.txt") samples, status $code, $((t1 - t0)) ms in node"
+  else
+    echo "  the actual files are in $actual"
+    status=1
+  fi
+done <<<"$table"
+[ "$ran" -gt 0 ] || { echo "FAIL: no key script named ${wanted[*]}"; exit 1; }
+exit "$status"

@@ -31,7 +31,8 @@ set(rules
   # The FM synthesiser the hosts render the sound with lives in music.
   "host=host,music,media,assets,platform"
   "host/sdl/main.cpp=host,show,music,media,assets,platform"
-  "host/headless/main.cpp=host,show,music,media,assets,platform")
+  "host/headless/main.cpp=host,show,music,media,assets,platform"
+  "host/web/node_main.cpp=host,show,music,media,assets,platform")
 
 if(NOT SOURCE_DIR OR NOT IS_DIRECTORY "${SOURCE_DIR}")
   message(FATAL_ERROR "check_includes: SOURCE_DIR '${SOURCE_DIR}' is not a folder")

@@ -83,6 +83,28 @@ TEST(CaptureOptions, TakeEveryOptionInBothSpellings) {
   EXPECT_EQ(o.keys[0].scan, pc::scan::kSpace);
 }
 
+// A host that writes no pictures (the web build's node host) takes the keys
+// and the time limit as bbstro-capture does, and refuses the picture options
+// under its own name, with its own usage.
+TEST(CaptureOptions, AProgramWithoutPicturesRefusesThePictureOptionsUnderItsName) {
+  constexpr host::CaptureProgram kNoPictures{"bbstro-core", false};
+  const host::ParsedOptions taken =
+      host::parse_capture_options({"--out", "d", "--seconds", "8", "--key", "3:f1"}, kNoPictures);
+  ASSERT_TRUE(taken.ok) << taken.error;
+  EXPECT_EQ(taken.options.limit, 8 * pc::kNanosPerSecond);
+  ASSERT_EQ(taken.options.keys.size(), 1u);
+  EXPECT_EQ(taken.options.keys[0].scan, pc::scan::function_key(1));
+  EXPECT_EQ(host::capture_usage(kNoPictures).find("--frames"), std::string::npos);
+  EXPECT_NE(host::capture_usage().find("--frames"), std::string::npos);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--out", "d", "--frames", "1-2"}, {"--out", "d", "--every=5"}, {"--out", "d", "--video", "a.mp4"}}) {
+    const host::ParsedOptions refused = host::parse_capture_options(args, kNoPictures);
+    EXPECT_FALSE(refused.ok) << args[2];
+    EXPECT_EQ(refused.error.rfind("bbstro-core: unknown option", 0), 0u) << refused.error;
+    EXPECT_NE(refused.error.find(host::capture_usage(kNoPictures)), std::string::npos) << refused.error;
+  }
+}
+
 TEST(CaptureOptions, TakeAVideoFileWithAnyExtension) {
   for (const std::string file : {"show.mp4", "out/clip.webm", "a.b.mkv"}) {
     const host::ParsedOptions parsed = host::parse_capture_options({"--out", "x", "--video", file});

@@ -77,7 +77,6 @@ class ScriptedHost : public pc::Host {
     }
   }
 
-
  protected:
   // Called after each input is handed over, before the next one.
   virtual void after_input(pc::Machine&, const Input&) {}

@@ -186,8 +186,8 @@ TEST(WindowSound, ADeviceThatFailsWhilePlayingLeavesTheShowRunningSilently) {
   const auto script = folder / "script.sh";
   std::ofstream(script) << "'" BBSTRO_PATH "' >bbstro_stdout.txt 2>bbstro_stderr.txt & pid=$!\n"
                            "win=$(timeout 20 xdotool search --sync --name '^bbstro$' | head -1)\n"
-                           "sleep 3; xdotool key --window \"$win\" space\n"
-                           "sleep 3; xdotool key --window \"$win\" Return\n"
+                           "sleep 1; xdotool key --window \"$win\" space\n"
+                           "sleep 1; xdotool key --window \"$win\" Return\n"
                            "wait $pid; echo \"status $?\"; ls -A\n";
   for (const char* driver : {"disk", "no_such_driver"}) {
     const auto r = run_command("cd " + quoted(folder) + " && " + without_dbus_leak(folder) +

@@ -54,3 +54,9 @@ set_target_properties(PkgConfig::ADPLUG PROPERTIES
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 set(BBSTRO_BENCH OFF CACHE BOOL "" FORCE)
+
+# The link runs emscripten's JavaScript optimiser, which needs Debian's node
+# modules (acorn); a newer node on PATH does not look for them by itself. So
+# that `cmake --build` links without it in the environment:
+set(BBSTRO_NODE_MODULES /usr/share/nodejs CACHE PATH "Where the system's node modules are (acorn)")
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env "NODE_PATH=${BBSTRO_NODE_MODULES}")

@@ -16,7 +16,10 @@
 # limits) are read from tests/golden/golden_tests.cpp, the table the native
 # golden test runs, so that both run the same. Environment: BBSTRO_BUILD, the
 # native build folder whose content tools make the blocks (default build);
-# NODE, the node to run with (default node on PATH).
+# NODE, the node to run with (default node on PATH). The scripts run side by
+# side, five node processes: about 7 s on an idle machine once the build is
+# up to date (the longest script, graphics, alone takes 6 s, most of it
+# hashing every frame's pixels).
 #
 # Exits 0 when every script matches, 1 on a mismatch (naming the file and its
 # first differing line, the actual files left in build-web/golden/<script>),
@@ -56,37 +59,52 @@ first_difference() {
 
 ms_now() { date +%s%N | cut -c1-13; }
 
-wanted=("$@")
-status=0
-ran=0
-while read -r name seconds keys; do
-  if [ "${#wanted[@]}" -gt 0 ] && ! printf '%s\n' "${wanted[@]}" | grep -qx "$name"; then continue; fi
-  ran=$((ran + 1))
-  golden=tests/golden/$name
-  actual=$out/$name
+# Runs one script into $out/<name> and writes its verdict into
+# $out/<name>.verdict (the scripts run side by side, their verdicts are
+# printed in the table's order). Returns 1 on a mismatch.
+check_script() {
+  local name=$1 seconds=$2 keys=$3
+  local golden=tests/golden/$name actual=$out/$name
+  local verdict=$out/$name.verdict
   rm -rf "$actual" && mkdir -p "$actual/dos"
-  args=(--out "$actual" --seconds "$seconds")
+  local args=(--out "$actual" --seconds "$seconds")
   for key in $keys; do args+=(--key "$key"); done
+  local t0 t1 code=0 failed=0
   t0=$(ms_now)
   # The show writes its temporary module file into the current folder.
-  code=0
-  (cd "$actual/dos" && "$node" "$core" "${args[@]}") || code=$?
+  (cd "$actual/dos" && "$node" "$core" "${args[@]}") 2>"$actual/stderr.txt" || code=$?
   t1=$(ms_now)
   echo "$code" >"$actual/status.txt"
-  failed=0
+  : >"$verdict"
   for file in status.txt frames.txt trace.jsonl console.txt sound.txt; do
     if ! cmp -s "$golden/$file" "$actual/$file"; then
-      [ "$failed" -eq 1 ] || echo "FAIL $name (${args[*]:2})"
-      echo "  $file first differs at $(first_difference "$golden/$file" "$actual/$file")"
+      [ "$failed" -eq 1 ] || echo "FAIL $name (${args[*]:2})" >>"$verdict"
+      echo "  $file first differs at $(first_difference "$golden/$file" "$actual/$file")" >>"$verdict"
       failed=1
     fi
   done
   if [ "$failed" -eq 0 ]; then
-    echo "ok   $name: $(wc -l <"$actual/frames.txt") frames, $(sed -n 's/^samples //p' "$actual/sound.txt") samples, status $code, $((t1 - t0)) ms in node"
-  else
-    echo "  the actual files are in $actual"
-    status=1
+    echo "ok   $name: $(wc -l <"$actual/frames.txt") frames, $(sed -n 's/^samples //p' "$actual/sound.txt") samples, status $code, $((t1 - t0)) ms in node" >>"$verdict"
+    return 0
   fi
+  [ -s "$actual/stderr.txt" ] && sed 's/^/  node: /' "$actual/stderr.txt" | head -5 >>"$verdict"
+  echo "  the actual files are in $actual" >>"$verdict"
+  return 1
+}
+
+wanted=("$@")
+names=()
+pids=()
+while read -r name seconds keys; do
+  if [ "${#wanted[@]}" -gt 0 ] && ! printf '%s\n' "${wanted[@]}" | grep -qx "$name"; then continue; fi
+  check_script "$name" "$seconds" "$keys" &
+  names+=("$name")
+  pids+=($!)
 done <<<"$table"
-[ "$ran" -gt 0 ] || { echo "FAIL: no key script named ${wanted[*]}"; exit 1; }
+[ "${#names[@]}" -gt 0 ] || { echo "FAIL: no key script named ${wanted[*]}"; exit 1; }
+status=0
+for i in "${!names[@]}"; do
+  wait "${pids[$i]}" || status=1
+  cat "$out/${names[$i]}.verdict"
+done
 exit "$status"

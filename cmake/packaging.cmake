@@ -39,28 +39,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/bbstro.desktop DESTINATION ${CMAKE
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${pkg}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The installed tree, checked file by file, and the Debian package's
-# control data and contents.
-add_test(NAME packaging.install_tree
-  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/install_tree_test.sh ${CMAKE_BINARY_DIR}
-          ${CMAKE_CURRENT_BINARY_DIR}/install-test ${BBSTRO_ICON_SIZES})
-add_test(NAME packaging.debian_package
-  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/debian_package_test.sh ${CMAKE_BINARY_DIR}
-          ${CMAKE_CURRENT_BINARY_DIR}/deb-test)
-set_tests_properties(packaging.install_tree packaging.debian_package PROPERTIES
-  SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
-
-# The window's title, icon, first size and full screen under a window
-# manager; the probe tells whether the mouse pointer is drawn.
-pkg_check_modules(XFIXES IMPORTED_TARGET x11 xfixes)
-if(XFIXES_FOUND)
-  add_executable(pointer-probe ${PROJECT_SOURCE_DIR}/tests/packaging/pointer_probe.c)
-  target_link_libraries(pointer-probe PRIVATE PkgConfig::XFIXES bbstro_warnings)
-  add_test(NAME packaging.window
-    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/window_test.sh $<TARGET_FILE:bbstro>
-            $<TARGET_FILE:pointer-probe> ${CMAKE_CURRENT_BINARY_DIR}/window-test)
-  set_tests_properties(packaging.window PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
-endif()
+# The tests of the installed tree, the package and the window are in
+# tests/packaging.
 
 # The window on a Wayland desktop without a GPU (weston nested in Xvfb),
 # where SDL gives the window no surface: it must still show the picture.

@@ -11,10 +11,18 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 timeout 300 bash bench/run-all.sh build --smoke || true  # performance figures, printed only (about a minute)
 
+# The board's second tree is built without the sanitizers in any case: the
+# plain run above has built and tested it.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBBSTRO_SANITIZE=ON -DBBSTRO_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE board
+
+# Debian's clang 14 builds everything, warnings as errors, and the unit and
+# golden tests pass with it (the show's frames and sound as with GCC).
+CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-clang -j "$jobs"
+ctest --test-dir build-clang --output-on-failure -j "$jobs" -L 'unit|golden'
 
 # Every libFuzzer target in tests/fuzz, built with clang, for a set time each
 # (FUZZ_SECONDS, 45 by default); a finding fails the run and leaves its input

@@ -104,10 +104,12 @@ std::vector<Retrace> read_trace(const fs::path& file) {
   return trace;
 }
 
-// Runs the board build's capture tool; returns its exit status.
-int capture(const fs::path& folder, const std::string& arguments) {
+// Runs the board build's capture tool (or the one at `program`); returns its
+// exit status.
+int capture(const fs::path& folder, const std::string& arguments,
+            const std::string& program = BOARD_BUILD "/bbstro-capture") {
   fs::create_directories(folder / "dos");
-  const std::string command = "cd '" + (folder / "dos").string() + "' && '" BOARD_BUILD "/bbstro-capture' --out '" +
+  const std::string command = "cd '" + (folder / "dos").string() + "' && '" + program + "' --out '" +
                               (folder / "out").string() + "' " + arguments + " >/dev/null 2>'" +
                               (folder / "stderr.txt").string() + "'";
   const int status = std::system(command.c_str());
@@ -325,6 +327,37 @@ TEST(BoardBuild, CarriesTheBoardsModuleAndStagesItsLength) {
   EXPECT_NE(size_header.find("kMusicModuleSize = " + std::to_string(module.size()) + ";"), std::string::npos)
       << size_header;
   EXPECT_NE(module.size(), sizeof MusicModule) << "the board's module must differ in length from ours";
+}
+
+// The board's build is the default target, tests and all, and installs
+// as ours does: the installed programs are the board's (the credit line
+// types its handle), the icon is made from its picture.
+TEST(BoardBuild, BuildsTheDefaultTargetAndInstallsTheBoardsShow) {
+  EXPECT_TRUE(fs::exists(BOARD_BUILD "/tests/music/music_tests")) << "the tests of the default target";
+  const fs::path installed = BOARD_BUILD "/install";
+  for (const char* file : {"bin/bbstro", "bin/bbstro-capture", "share/applications/bbstro.desktop",
+                           "share/man/man6/bbstro.6.gz", "share/man/man6/bbstro-capture.6.gz",
+                           "share/icons/hicolor/256x256/apps/bbstro.png"})
+    EXPECT_TRUE(fs::is_regular_file(installed / file)) << file;
+
+  const auto icon = read_bytes(installed / "share/icons/hicolor/256x256/apps/bbstro.png");
+  ASSERT_FALSE(icon.empty());
+  EXPECT_EQ(icon, read_bytes(BOARD_BUILD "/packaging/icons/256x256/bbstro.png"));
+  EXPECT_NE(icon, read_bytes(OUR_ICON)) << "the icon is made from the board's picture";
+
+  std::string handle, error;
+  ASSERT_TRUE(content::parse_board_handle(read_text(BOARD_SOURCE "/handle.txt"), handle, error)) << error;
+  char pattern[] = "/tmp/bbstro-installed-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path folder = pattern;
+  EXPECT_EQ(capture(folder, "--key 1 --key 2 --seconds 90", (installed / "bin/bbstro-capture").string()), 0)
+      << read_text(folder / "stderr.txt");
+  const std::string console = read_text(folder / "out/console.txt");
+  std::string typed;
+  for (char ch : handle) typed += std::string("-/\u2502\\") + ch;
+  EXPECT_NE(console.find(typed), std::string::npos) << console;
+  std::error_code ec;
+  fs::remove_all(folder, ec);
 }
 
 // The lines and the picture differ from ours, so the frames above could not

@@ -3,6 +3,7 @@
 // each way of sending the player outside its tables is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -17,6 +18,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes our_module() { return Bytes(MusicModule, MusicModule + kMusicModuleSize); }
 
+// The whole patterns of the carried module: ours holds seven, a board's
+// module as many as its length gives.
+constexpr std::size_t kPatterns = hsc_patterns_in(kMusicModuleSize);
+constexpr std::size_t kLast = kPatterns - 1;
+static_assert(kPatterns >= 1);
+
 struct CheckCase {
   const char* name;
   void (*change)(Bytes&);
@@ -25,29 +32,31 @@ struct CheckCase {
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 std::uint8_t& order(Bytes& b, std::size_t pos) { return b[kHscInstrumentBytes + pos]; }
+// A cell's note or effect byte; a pattern past the module's last is its last.
 std::uint8_t& note(Bytes& b, std::size_t pattern, std::size_t row, std::size_t channel, bool effect) {
+  pattern = std::min(pattern, kLast);
   return b[kHscHeaderBytes + pattern * kHscPatternBytes + (row * 9 + channel) * 2 + (effect ? 1 : 0)];
 }
 
 const CheckCase kCases[] = {
     {"our_module", [](Bytes&) {}, true},
     {"other_notes", [](Bytes& b) { note(b, 0, 0, 0, false) = 0x31; note(b, 2, 5, 3, false) = 0x7F; }, true},
-    {"goto_a_pattern", [](Bytes& b) { order(b, 11) = 0x80 | 3; }, true},
+    {"goto_a_pattern", [](Bytes& b) { order(b, 11) = 0x80 | 0; }, true},
     {"instrument_127", [](Bytes& b) { note(b, 1, 0, 0, false) = 0x80; note(b, 1, 0, 0, true) = 127; }, true},
-    {"pattern_beyond_the_file", [](Bytes& b) { order(b, 4) = 8; }, false},
+    {"pattern_beyond_the_file", [](Bytes& b) { order(b, 4) = kPatterns + 1; }, false},
     {"pattern_beyond_the_table", [](Bytes& b) { order(b, 4) = 0x55; }, false},
-    {"goto_an_end", [](Bytes& b) { order(b, 2) = 0x80 | 20; }, false},
-    {"goto_a_missing_pattern", [](Bytes& b) { order(b, 1) = 0x80 | 5; order(b, 5) = 40; }, false},
+    {"goto_an_end", [](Bytes& b) { order(b, 2) = 0x80 | 20; order(b, 20) = 0xFF; }, false},
+    {"goto_a_missing_pattern", [](Bytes& b) { order(b, 1) = 0x80 | 5; order(b, 5) = kPatterns; }, false},
     {"goto_a_goto", [](Bytes& b) { order(b, 2) = 0x80 | 3; order(b, 3) = 0x80 | 1; }, false},
-    {"end_back_to_a_goto", [](Bytes& b) { order(b, 0) = 0x80 | 1; }, false},
+    {"end_back_to_a_goto", [](Bytes& b) { order(b, 0) = 0x80 | 1; order(b, 49) = 0xFF; }, false},
     {"instrument_128", [](Bytes& b) { note(b, 6, 63, 8, false) = 0x80; note(b, 6, 63, 8, true) = 128; }, false},
     {"instrument_255", [](Bytes& b) { note(b, 3, 10, 2, false) = 0xFF; note(b, 3, 10, 2, true) = 255; }, false},
     {"header_only", [](Bytes& b) { b.resize(kHscHeaderBytes); }, false},
-    {"one_pattern_short", [](Bytes& b) { b.resize(kHscHeaderBytes + 6 * kHscPatternBytes); }, false},
+    {"one_pattern_short", [](Bytes& b) { b.resize(kHscHeaderBytes + kLast * kHscPatternBytes); }, false},
     // The player ignores the bytes after the last whole pattern: a pattern
     // begun but not whole is not one the module holds.
-    {"last_pattern_begun", [](Bytes& b) { b.resize(kHscHeaderBytes + 6 * kHscPatternBytes + 1); }, false},
-    {"last_pattern_whole", [](Bytes& b) { b.resize(kHscHeaderBytes + 7 * kHscPatternBytes); }, true},
+    {"last_pattern_begun", [](Bytes& b) { b.resize(kHscHeaderBytes + kLast * kHscPatternBytes + 1); }, false},
+    {"last_pattern_whole", [](Bytes& b) { b.resize(kHscHeaderBytes + kPatterns * kHscPatternBytes); }, true},
     {"largest", [](Bytes& b) { b.resize(kHscLargestModule); }, true},
     {"fifty_patterns_and_a_byte", [](Bytes& b) { b.resize(kHscHeaderBytes + 50 * kHscPatternBytes + 1); }, true},
     {"past_the_largest", [](Bytes& b) { b.resize(kHscLargestModule + 1); }, false},

@@ -39,15 +39,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/bbstro.desktop DESTINATION ${CMAKE
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${pkg}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The tests of the installed tree, the package and the window are in
-# tests/packaging.
-
-# The window on a Wayland desktop without a GPU (weston nested in Xvfb),
-# where SDL gives the window no surface: it must still show the picture.
-add_test(NAME packaging.wayland_window
-  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/wayland_window_test.sh $<TARGET_FILE:bbstro>
-          $<TARGET_FILE:bbstro-capture> ${CMAKE_CURRENT_BINARY_DIR}/wayland-window-test)
-set_tests_properties(packaging.wayland_window PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+# The tests of the installed tree, the package and the window (X11 and
+# Wayland) are in tests/packaging.
 
 # --- the Debian package ---
 set(CPACK_GENERATOR DEB)

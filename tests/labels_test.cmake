@@ -48,7 +48,7 @@ endforeach()
 
 # Tests that must carry a label, every one of them the build has.
 set(expected
-  "window:packaging.window" "window:XRenderWindow." "window:WindowProgram." "window:WindowStopped."
+  "window:packaging.window" "window:packaging.wayland_window" "window:XRenderWindow." "window:WindowProgram." "window:WindowStopped."
   "program:CaptureProgram." "program:VideoProgram." "program:CaptureSignalled." "program:BadBoardFile."
   "package:packaging.install_tree" "package:packaging.debian_package"
   "board:OwnBoard.BuildsTheShowWithTheExampleBoard" "board:BoardCapture."

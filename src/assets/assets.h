@@ -9,6 +9,8 @@
 
 // Storage for the off-screen frame; FrameBuffer is its first 64,000 bytes.
 alignas(16) extern std::uint8_t FrameBlock[64016];
+// Program start: FrameBlock all zero.
+void reset_frame_block();
 
 // The picture in the RIX3 layout: "RIX3", width, height, palette type AFh,
 // storage type 0, the 768-byte 6-bit palette at offset 10, the 64,000 pixels

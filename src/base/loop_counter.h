@@ -6,3 +6,6 @@
 #include <cstdint>
 
 extern std::uint16_t LoopCounter;
+
+// Program start: LoopCounter 0.
+void reset_loop_counter();

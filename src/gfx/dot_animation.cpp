@@ -14,6 +14,11 @@ std::uint8_t Dissolving;
 // Dissolve frames since the dissolve was last armed.
 std::uint16_t DissolveTicks;
 
+void reset_dot_animation_state() {
+  Dissolving = 0;
+  DissolveTicks = 0;
+}
+
 namespace {
 
 constexpr std::int16_t w16(int v) { return static_cast<std::int16_t>(v); }

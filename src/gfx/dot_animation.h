@@ -9,6 +9,9 @@ extern std::uint8_t Dissolving;
 // Dissolve frames since the dissolve was last armed.
 extern std::uint16_t DissolveTicks;
 
+// Program start: not dissolving, DissolveTicks 0.
+void reset_dot_animation_state();
+
 // Lifts the current line, switches the flash shape, dissolves the line and
 // lays out the next one when the line has risen far enough.
 void animate_dots();

@@ -12,6 +12,11 @@ DotFieldState DotField;
 // The BIOS's 8x8 character table; nil until the first font pixel test.
 const std::uint8_t* FontTable;
 
+void reset_dot_text_state() {
+  DotField = DotFieldState{};
+  FontTable = nullptr;
+}
+
 namespace {
 
 // Where a line's dots start: X = 26 * j + 3 * column, Y = 170 + 3 * row.

@@ -29,6 +29,10 @@ extern DotFieldState DotField;
 // The BIOS's 8x8 character table, asked for at the first font pixel test.
 extern const std::uint8_t* FontTable;
 
+// Program start: every dot at (0, 0), none active, LastDot and LineNumber 0,
+// FontTable nil.
+void reset_dot_text_state();
+
 // Whether pixel (row, column) of the character's 8x8 glyph is lit; false
 // for a row or column outside 0..7.
 bool font_pixel_test(std::uint8_t character, std::int16_t row, std::int16_t column);

@@ -13,6 +13,13 @@ std::int16_t FlashX;
 // The flash shape's origin row.
 std::int16_t FlashY;
 
+void reset_frame_buffer_state() {
+  FrameBuffer = nullptr;
+  FlashEnabled = 0;
+  FlashX = 0;
+  FlashY = 0;
+}
+
 namespace {
 
 // 16-bit signed arithmetic, wrapping as the original word registers do.

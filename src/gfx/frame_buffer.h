@@ -17,6 +17,10 @@ extern std::uint8_t FlashEnabled;
 extern std::int16_t FlashX;
 extern std::int16_t FlashY;
 
+// Program start: FrameBuffer nil (the start-up points it at FrameBlock), no
+// flash, its origin at (0, 0).
+void reset_frame_buffer_state();
+
 // Writes colour at offset y * 320 + x of FrameBuffer; an offset outside
 // 0..63999 is dropped. An x outside 0..319 lands on the neighbouring row.
 inline void plot_pixel(std::int32_t offset, std::uint8_t colour) {

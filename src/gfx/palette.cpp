@@ -28,6 +28,11 @@ Palette FadePalette;
 // The last DAC entry a fade writes (entries 1 to FadeEntryCount).
 std::uint8_t FadeEntryCount;
 
+void reset_palette_state() {
+  FadePalette = Palette{};
+  FadeEntryCount = 0;
+}
+
 // ---------------------------------------------------------------------------
 // Palette operations
 // ---------------------------------------------------------------------------

@@ -15,6 +15,9 @@ extern Palette FadePalette;
 // set fade entries writes DAC entries 1 to FadeEntryCount.
 extern std::uint8_t FadeEntryCount;
 
+// Program start: FadePalette all zero, FadeEntryCount 0.
+void reset_palette_state();
+
 void set_dac_entry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 void read_dac_entry(std::uint8_t index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue);
 void set_palette(const Palette& p);

@@ -88,6 +88,12 @@ void create_temp_file() {
 
 }  // namespace
 
+void reset_staging_state() {
+  TempFile = pc::TextFile{};
+  MusicModuleAddress = nullptr;
+  TempFileMade = false;
+}
+
 void stage_module() {
   pc::assign(TempFile, "Nah");
   pc::add_exit_procedure(erase_temp_file_at_exit);

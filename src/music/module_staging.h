@@ -19,6 +19,10 @@ extern pc::TextFile TempFile;
 // The module's far address, set by the start-up to MusicModule.
 extern const std::uint8_t* MusicModuleAddress;
 
+// Program start: TempFile unbound and closed, MusicModuleAddress nil, no
+// "Nah" made by this run.
+void reset_staging_state();
+
 void stage_module();
 void load_module(ModuleRecord& record);
 void release_module(ModuleRecord& record);

@@ -67,6 +67,13 @@ class FmPorts : public Copl {
     }
   }
 
+  // Program start: nothing written, nothing sent, no fade.
+  void forget_registers() {
+    written_.fill(0);
+    sent_.fill(0);
+    fade_ = 0;
+  }
+
   // One step quieter, until the quietest.
   void step_fade() {
     if (fade_ >= kFadeSteps) return;
@@ -213,3 +220,13 @@ void fade_out_music() {
 }
 
 bool music_playing() { return Player != nullptr; }
+
+void reset_music_player_state() {
+  FmChip.forget_registers();
+  Player.reset();
+  SavedTickVector = nullptr;
+  ChainTick = false;
+  PollingMode = false;
+  PendingTicks = 0;
+  Fading = false;
+}

@@ -25,3 +25,7 @@ void stop_music();
 // music goes on.
 void fade_out_music();
 bool music_playing();
+
+// Program start: idle, no saved tick vector, no fade, the chip's copy of
+// its registers all zero. Touches no port: the machine is not the player's.
+void reset_music_player_state();

@@ -4,7 +4,10 @@
 #include <cstdint>
 
 #include "assets/assets.h"
+#include "base/loop_counter.h"
 #include "base/screen_modes.h"
+#include "gfx/dot_animation.h"
+#include "gfx/dot_text.h"
 #include "gfx/frame_buffer.h"
 #include "gfx/graphics_show.h"
 #include "gfx/palette.h"
@@ -14,6 +17,8 @@
 #include "platform/keyboard.h"
 #include "platform/ports.h"
 #include "show/show.h"
+#include "textmode/bouncing_scroller.h"
+#include "textmode/crunched_screen.h"
 
 // The start-up copy of the picture's palette, loaded into the DAC after the
 // switch to mode 13h.
@@ -21,7 +26,24 @@ Palette PicturePalette;
 // The loaded music module, from load module to release module.
 ModuleRecord MusicRecord;
 
+void reset_show_state() {
+  reset_loop_counter();
+  reset_frame_block();
+  reset_palette_state();
+  reset_frame_buffer_state();
+  reset_dot_text_state();
+  reset_dot_animation_state();
+  reset_text_screen();
+  reset_scroller_state();
+  reset_staging_state();
+  reset_music_player_state();
+  PicturePalette = Palette{};
+  MusicRecord = ModuleRecord{};
+}
+
 void bbstro_main() {
+  // What loading the program does: every variable at its start value.
+  reset_show_state();
   pc::write_string("BLa BLa ");
   hide_cursor();
   FrameBuffer = &FrameBlock[0];

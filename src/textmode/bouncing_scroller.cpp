@@ -15,6 +15,11 @@
 std::int16_t TopRow;           // the TextScreen row at the top of the text memory
 std::uint8_t ScrollDirection;  // 1 forward, 0 backward
 
+void reset_scroller_state() {
+  TopRow = 0;
+  ScrollDirection = 0;
+}
+
 namespace {
 
 constexpr std::uint16_t kCrtcIndexPort = 0x3D4;

@@ -6,6 +6,10 @@
 
 std::uint8_t TextScreen[kTextScreenSize];  // the decoded 50-row screen the scroller shows
 
+void reset_text_screen() {
+  for (std::uint8_t& byte : TextScreen) byte = 0;
+}
+
 namespace {
 
 constexpr std::size_t kRowBytes = 160;  // 80 cells of character and attribute

@@ -10,6 +10,9 @@
 constexpr std::size_t kTextScreenSize = 8000;
 extern std::uint8_t TextScreen[kTextScreenSize];
 
+// Program start: TextScreen all zero.
+void reset_text_screen();
+
 // Decodes length bytes of source into destination, whose first byte is the
 // top-left cell. Cells that would fall beyond destination_size bytes are
 // dropped, and a run cut off by the end of the block stops there.

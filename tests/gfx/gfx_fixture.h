@@ -1,6 +1,6 @@
-// A machine of its own for every test, the graphics show's module state put
-// back to its program-start values, and a frame with guard bytes around it
-// so that a write outside the 64,000 pixels shows.
+// A machine of its own for every test, the show's module state as the
+// program starts it, and a frame with guard bytes around it so that a write
+// outside the 64,000 pixels shows.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 #include "platform/machine.h"
 #include "platform/pascal_string.h"
 #include "scripted_host.h"
+#include "show/show.h"
 
 namespace gfx_test {
 
@@ -43,18 +44,11 @@ constexpr std::size_t kGuard = 640;
 constexpr std::uint8_t kGuardByte = 0xA5;
 constexpr std::uint8_t kBackground = 0xEE;
 
-// The graphics show's module state as it is at program start.
-inline void reset_graphics_state() {
-  FadePalette = Palette{};
-  FadeEntryCount = 0;
-  FlashEnabled = 0;
-  FlashX = FlashY = 0;
-  DotField = DotFieldState{};
-  FontTable = nullptr;
-  Dissolving = 0;
-  DissolveTicks = 0;
-  LoopCounter = 0;
-}
+// The show's module-level variables as the program starts them; a
+// fixture's first member, so that the frame below is pointed at after it.
+struct ProgramStart {
+  ProgramStart() { reset_show_state(); }
+};
 
 // FrameBuffer pointed into a block with guard bytes on both sides, the
 // frame itself filled with fill.
@@ -62,8 +56,10 @@ class GuardedFrame {
  public:
   explicit GuardedFrame(std::uint8_t fill) : storage_(kGuard + kFrameSize + kGuard, kGuardByte) {
     std::fill_n(storage_.begin() + kGuard, kFrameSize, fill);
-    FrameBuffer = storage_.data() + kGuard;
+    point_frame_buffer();
   }
+  // Points FrameBuffer at the frame, as the start-up points it at FrameBlock.
+  void point_frame_buffer() { FrameBuffer = storage_.data() + kGuard; }
   // True when no byte before or after the frame was written.
   bool intact() const {
     return std::all_of(storage_.begin(), storage_.begin() + kGuard, [](std::uint8_t b) { return b == kGuardByte; }) &&
@@ -76,9 +72,7 @@ class GuardedFrame {
 
 class GfxTest : public ::testing::Test {
  protected:
-  GfxTest() : machine(host), scope(machine), guarded_frame(kBackground) {
-    reset_graphics_state();
-  }
+  GfxTest() : machine(host), scope(machine), guarded_frame(kBackground) {}
 
   // True when no byte before or after the frame was written.
   bool guards_intact() const { return guarded_frame.intact(); }
@@ -94,6 +88,7 @@ class GfxTest : public ::testing::Test {
 
   std::uint8_t pixel(int x, int y) const { return FrameBuffer[y * kFrameWidth + x]; }
 
+  ProgramStart program_start;
   DacHost host;
   pc::Machine machine;
   pc::MachineScope scope;

@@ -43,7 +43,6 @@ class ShowHost : public ScriptedHost {
 class GraphicsShowTest : public ::testing::Test {
  protected:
   GraphicsShowTest() : machine(host), scope(machine), guarded_frame(kGuardByte) {
-    reset_graphics_state();
     // As the start-up leaves it: mode 13h with the picture's palette.
     pc::bios_set_video_mode(0x13);
     Palette picture_palette;
@@ -64,6 +63,7 @@ class GraphicsShowTest : public ::testing::Test {
     return host.shown.size();
   }
 
+  ProgramStart program_start;
   ShowHost host;
   pc::Machine machine;
   pc::MachineScope scope;
@@ -178,10 +178,8 @@ TEST_F(GraphicsShowTest, TheSameKeyTimeGivesTheSameShow) {
   pc::Machine m2(again);
   again.type_letters_at({key});
   pc::MachineScope s2(m2);
-  DotField = DotFieldState{};
-  FlashEnabled = 0;
-  Dissolving = 0;
-  DissolveTicks = 0;
+  reset_show_state();
+  guarded_frame.point_frame_buffer();
   pc::bios_set_video_mode(0x13);
   Palette picture_palette;
   std::memcpy(picture_palette.rgb, &Picture[kPicturePaletteOffset], 768);

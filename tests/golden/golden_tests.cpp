@@ -24,8 +24,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/headless/capture.h"
@@ -208,6 +211,48 @@ TEST_P(GoldenCapture, MatchesTheKeptFilesFrameForFrame) {
   }
   write_capture(beside, actual);
   ADD_FAILURE() << report << "the actual files are in " << beside;
+}
+
+const Script& script_named(std::string_view name) {
+  for (const Script& script : kScripts) {
+    if (script.name == name) return script;
+  }
+  throw std::invalid_argument("no key script " + std::string(name));
+}
+
+// Every file of a folder, by name.
+std::map<std::string, std::string> files_in(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    files[entry.path().filename().string()] = read_file(entry.path());
+  }
+  return files;
+}
+
+// The show starts from the same state at every run: a capture made after
+// other runs in the same process (one broken off in the chatter, one ended
+// during the credit line) has the same files, frames and status as the
+// first run's.
+TEST(GoldenCaptureRuns, TwoRunsInOneProcessGiveTheSameCapture) {
+  const fs::path work = fs::path(testing::TempDir()) / ("bbstro_golden_" + std::to_string(::getpid()) + "_twice");
+  fs::remove_all(work);
+  const Script& script = script_named("chatter");
+  const Capture first = run(script, work / "first");
+  run(script_named("break"), work / "break");
+  run(script_named("closing"), work / "closing");
+  const Capture again = run(script, work / "again");
+
+  EXPECT_EQ(first.status, again.status);
+  EXPECT_EQ(first_difference(first.frames, again.frames, "frames.txt (frame number, picture hash)"), "");
+  const auto first_files = files_in(work / "first" / "out");
+  const auto again_files = files_in(work / "again" / "out");
+  ASSERT_GE(first_files.size(), 3u) << "trace, console text and sound at least";
+  for (const auto& [name, bytes] : first_files) {
+    ASSERT_TRUE(again_files.count(name)) << name << " is missing from the second run";
+    EXPECT_TRUE(bytes == again_files.at(name)) << name << " differs between the runs";
+  }
+  EXPECT_EQ(first_files.size(), again_files.size());
+  fs::remove_all(work);
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyScripts, GoldenCapture, testing::ValuesIn(kScripts),

@@ -10,8 +10,8 @@
 
 #include "assets/assets.h"
 #include "music/hsc_format.h"
-#include "music/music_player.h"
 #include "platform/opl2.h"
+#include "show/show.h"
 
 namespace fs = std::filesystem;
 
@@ -92,6 +92,7 @@ double rms(const std::vector<std::int16_t>& s, double from, double to) {
 }
 
 void MusicTest::SetUp() {
+  reset_show_state();  // the player and the staging as the program starts them
   dir = fs::temp_directory_path() / ("bbstro-music-" + std::to_string(::getpid()) + "-" +
                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::remove_all(dir);
@@ -100,7 +101,6 @@ void MusicTest::SetUp() {
 }
 
 void MusicTest::TearDown() {
-  stop_music();  // the player's state outlives the machine
   fs::permissions(dir, fs::perms::owner_all);
   fs::remove_all(dir);
 }

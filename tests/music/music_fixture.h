@@ -55,7 +55,8 @@ std::vector<std::int16_t> render_writes(const std::vector<OplWrite>& writes, pc:
 // Root-mean-square level of samples [from, to) seconds.
 double rms(const std::vector<std::int16_t>& s, double from, double to);
 
-// A test with a machine whose current directory is a fresh temporary folder.
+// A test with a machine whose current directory is a fresh temporary folder,
+// the show's module-level variables as the program starts them.
 class MusicTest : public ::testing::Test {
  protected:
   MusicHost host;

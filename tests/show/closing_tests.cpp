@@ -32,7 +32,7 @@ bool ModuleLoaded = true;
 // module in its heap block and playing, Ctrl-Break checking off, mode 13h
 // after a while of show. Then the closing, which ends the program.
 void graphics_show_then_closing() {
-  MusicRecord = ModuleRecord{};
+  reset_show_state();
   if (ModuleLoaded) {
     MusicRecord.Data = static_cast<std::uint8_t*>(pc::heap_allocate(kMusicModuleSize));
     std::memcpy(MusicRecord.Data, MusicModule, kMusicModuleSize);

@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "assets/assets.h"
+#include "base/loop_counter.h"
+#include "gfx/dot_animation.h"
+#include "gfx/dot_text.h"
+#include "gfx/frame_buffer.h"
+#include "gfx/palette.h"
 #include "music/module_staging.h"
 #include "music/music_player.h"
 #include "platform/bios.h"
@@ -15,6 +22,8 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "show/show.h"
+#include "textmode/bouncing_scroller.h"
+#include "textmode/crunched_screen.h"
 #include "textmode/text_test_host.h"
 
 namespace {
@@ -93,6 +102,69 @@ TEST(WholeShow, TwoKeysEndTheShowWithTheCreditLineAndExitCodeZero) {
   EXPECT_TRUE(m.console.pending_scan);
   EXPECT_FALSE(pc::bios_key_available(m));
   std::filesystem::remove_all(directory);
+}
+
+bool all_zero(const std::uint8_t* bytes, std::size_t n) {
+  return std::all_of(bytes, bytes + n, [](std::uint8_t b) { return b == 0; });
+}
+
+// After a whole show, reset_show_state puts every module-level variable the
+// show can reach back to its program-start value: zero, nil, empty.
+TEST(WholeShow, ResetShowStatePutsBackEveryVariableTheShowChanged) {
+  char pattern[] = "/tmp/bbstro-show-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path directory = pattern;
+  TextTestHost host;
+  pc::Machine m{host};
+  host.machine = &m;
+  m.dos.directory = directory.string();
+  host.key_at(pc::from_seconds(9.0), ' ', pc::scan::kSpace);
+  host.key_at(pc::from_seconds(13.3), ' ', pc::scan::kSpace);
+  ASSERT_EQ(pc::run_program(m, bbstro_main), 0);
+  std::filesystem::remove_all(directory);
+
+  struct Variable {
+    const char* name;
+    bool changed_by_the_show;  // not at its start value when the show ends
+    std::function<bool()> at_start;
+  };
+  const Variable variables[] = {
+      {"LoopCounter", false, [] { return LoopCounter == 0; }},
+      {"FrameBlock", true, [] { return all_zero(FrameBlock, sizeof FrameBlock); }},
+      {"FadePalette", true, [] { return all_zero(FadePalette.rgb, sizeof FadePalette.rgb); }},
+      {"FadeEntryCount", true, [] { return FadeEntryCount == 0; }},
+      {"FrameBuffer", true, [] { return FrameBuffer == nullptr; }},
+      {"FlashEnabled", false, [] { return FlashEnabled == 0; }},
+      {"FlashX, FlashY", true, [] { return FlashX == 0 && FlashY == 0; }},
+      {"DotField", true,
+       [] {
+         return DotField.LastDot == 0 && DotField.LineNumber == 0 && all_zero(DotField.Active, DotCapacity) &&
+                std::all_of(std::begin(DotField.Pos), std::end(DotField.Pos),
+                            [](const DotPosition& p) { return p.X == 0 && p.Y == 0; });
+       }},
+      {"FontTable", true, [] { return FontTable == nullptr; }},
+      {"Dissolving, DissolveTicks", true, [] { return Dissolving == 0 && DissolveTicks == 0; }},
+      {"TextScreen", true, [] { return all_zero(TextScreen, sizeof TextScreen); }},
+      {"TopRow, ScrollDirection", true, [] { return TopRow == 0 && ScrollDirection == 0; }},
+      {"TempFile", true, [] { return TempFile.name.empty() && TempFile.handle == -1 && TempFile.buffered == 0; }},
+      {"MusicModuleAddress", true, [] { return MusicModuleAddress == nullptr; }},
+      {"PicturePalette", true, [] { return all_zero(PicturePalette.rgb, sizeof PicturePalette.rgb); }},
+      {"MusicRecord", true,
+       [] {
+         return MusicRecord.Data == nullptr && MusicRecord.Size == 0 && MusicRecord.FileName.length == 0 &&
+                !MusicRecord.Loaded;
+       }},
+  };
+  for (const Variable& v : variables) {
+    if (v.changed_by_the_show) {
+      EXPECT_FALSE(v.at_start()) << v.name << " is at its start value before the reset";
+    }
+  }
+  LoopCounter = 7;
+  FlashEnabled = 1;
+  reset_show_state();
+  for (const Variable& v : variables) EXPECT_TRUE(v.at_start()) << v.name;
+  EXPECT_FALSE(music_playing());
 }
 
 }  // namespace

@@ -28,11 +28,10 @@ set(rules
   "music=music,base,assets,platform"
   "show=show,gfx,textmode,music,assets,base,platform"
   "media=media"
-  # The FM synthesiser the hosts render the sound with lives in music.
-  "host=host,music,media,assets,platform"
-  "host/sdl/main.cpp=host,show,music,media,assets,platform"
-  "host/headless/main.cpp=host,show,music,media,assets,platform"
-  "host/web/node_main.cpp=host,show,music,media,assets,platform")
+  "host=host,media,assets,platform"
+  "host/sdl/main.cpp=host,show,media,assets,platform"
+  "host/headless/main.cpp=host,show,media,assets,platform"
+  "host/web/node_main.cpp=host,show,media,assets,platform")
 
 if(NOT SOURCE_DIR OR NOT IS_DIRECTORY "${SOURCE_DIR}")
   message(FATAL_ERROR "check_includes: SOURCE_DIR '${SOURCE_DIR}' is not a folder")

@@ -357,6 +357,15 @@ TEST(SdlHost, WithoutAudioTheCallbackGivesSilenceAndRendersNothing) {
   EXPECT_EQ(chip.queued_writes(), std::size(kTone)) << "the chip was not rendered";
 }
 
+// The machine keeping pace with the clock from machine time `from` to `to`,
+// one wait every 10 ms.
+void keep_pace(FakeClock& clock, host::SdlHost& h, pc::MachineTime from, pc::MachineTime to) {
+  for (pc::MachineTime t = from + 10 * pc::kNanosPerMilli; t <= to; t += 10 * pc::kNanosPerMilli) {
+    clock.advance(10 * pc::kNanosPerMilli);
+    h.wait_until(t, t);
+  }
+}
+
 // Sound enabled after the show wrote its instruments: they are not lost, the
 // stretch before the first buffer is made unheard and the tone plays.
 TEST(SdlHost, AudioEnabledLateHearsTheWritesMadeBefore) {
@@ -364,39 +373,113 @@ TEST(SdlHost, AudioEnabledLateHearsTheWritesMadeBefore) {
   host::SdlHost h(clock);
   pc::Opl2 chip;
   for (const auto& [reg, value] : kTone) chip.write(h.wall_machine_time(), reg, value);
-  clock.advance(300 * pc::kNanosPerMilli);
+  keep_pace(clock, h, 0, 300 * pc::kNanosPerMilli);
   h.enable_audio(chip);
   std::vector<std::int16_t> buffer(1024);
   h.fill_audio(buffer.data(), 1024);
   EXPECT_GT(energy(buffer), 0);
   EXPECT_EQ(chip.queued_writes(), 0u);
+  auto nothing = [](const std::int16_t*, std::size_t) {};
+  EXPECT_EQ(chip.render_until(0, nothing), pc::Opl2::sample_at(300 * pc::kNanosPerMilli))
+      << "the buffer ends at the clock's machine time";
 }
 
-// The machine's clock re-anchored after a stall puts the wall clock's
-// machine time well behind the sound made: silence until it catches up, the
-// chip not rendered ahead of the machine meanwhile, the writes due by the
-// wall clock's time taken.
+// The process stopped for an hour: the clock ran on, the machine did not.
+// The callback that comes first does not make the hour unheard (an hour of
+// emulation); once the machine has re-anchored, the sound goes on.
+TEST(SdlHost, AudioAfterAStoppedProcessGoesOnWithoutMakingTheStoppedTime) {
+  FakeClock clock;
+  host::SdlHost h(clock);
+  pc::Opl2 chip;
+  h.enable_audio(chip);
+  for (const auto& [reg, value] : kTone) chip.write(0, reg, value);
+  keep_pace(clock, h, 0, 100 * pc::kNanosPerMilli);
+  std::vector<std::int16_t> buffer(1024);
+  h.fill_audio(buffer.data(), 1024);
+  auto nothing = [](const std::int16_t*, std::size_t) {};
+  const std::uint64_t made = chip.render_until(0, nothing);
+  clock.advance(3600 * pc::kNanosPerSecond);
+  h.fill_audio(buffer.data(), 1024);
+  EXPECT_EQ(chip.render_until(0, nothing), made + 1024) << "one buffer, not the hour";
+  EXPECT_GT(energy(buffer), 0);
+  h.wait_until(100 * pc::kNanosPerMilli, 110 * pc::kNanosPerMilli);  // re-anchors
+  keep_pace(clock, h, 110 * pc::kNanosPerMilli, 200 * pc::kNanosPerMilli);
+  std::int64_t heard = 0;
+  for (int i = 0; i < 3; ++i) {
+    h.fill_audio(buffer.data(), 1024);
+    heard += energy(buffer);
+  }
+  EXPECT_GT(heard, 0);
+  EXPECT_EQ(chip.render_until(0, nothing), made + 4 * 1024);
+}
+
+// A device that asked for buffers faster than the clock ran: the sound got
+// ahead of it by more than the slack. Silence for what it is ahead by, the
+// last of it in part of a buffer, and then every buffer ends at the clock's
+// machine time to the sample again.
+TEST(SdlHost, AudioAheadOfTheClockLinesUpAgainToTheSample) {
+  FakeClock clock;
+  host::SdlHost h(clock);
+  pc::Opl2 chip;
+  h.enable_audio(chip);
+  for (const auto& [reg, value] : kTone) chip.write(0, reg, value);
+  keep_pace(clock, h, 0, 200 * pc::kNanosPerMilli);
+  std::vector<std::int16_t> buffer(1024);
+  h.fill_audio(buffer.data(), 1024);
+  for (int i = 0; i < 7; ++i) h.fill_audio(buffer.data(), 1000);  // with no time passing
+  auto nothing = [](const std::int16_t*, std::size_t) {};
+  const pc::MachineTime per_buffer = 1024 * pc::kNanosPerSecond / pc::Opl2::kRate;
+  pc::MachineTime t = 200 * pc::kNanosPerMilli;
+  bool part_silent = false;
+  for (int i = 0; i < 10; ++i) {
+    clock.advance(per_buffer + 3'000);
+    t += per_buffer + 3'000;
+    h.wait_until(t, t);
+    h.fill_audio(buffer.data(), 1024);
+    if (buffer.front() == 0 && energy(buffer) > 0) part_silent = true;
+  }
+  EXPECT_TRUE(part_silent) << "the last of the silence in part of a buffer";
+  // The clock's steps are a few microseconds longer than a buffer's.
+  EXPECT_NEAR(static_cast<double>(chip.render_until(0, nothing)),
+              static_cast<double>(pc::Opl2::sample_at(h.wall_machine_time())), 1.0);
+  EXPECT_GT(energy(buffer), 0);
+}
+
+// The machine stalled while the callbacks went on: they made sound ahead
+// of it. Once it re-anchors its clock, the sound is that far ahead of the
+// clock's machine time: silence for as long, the chip not rendered ahead
+// meanwhile (the writes due by the clock's time still taken), then sound
+// lined up with the clock again to the sample.
 TEST(SdlHost, AudioWaitsInSilenceWhenTheClockWentBack) {
   FakeClock clock;
   host::SdlHost h(clock);
   pc::Opl2 chip;
   h.enable_audio(chip);
-  clock.advance(400 * pc::kNanosPerMilli);
+  keep_pace(clock, h, 0, 400 * pc::kNanosPerMilli);
   std::vector<std::int16_t> buffer(1024);
-  h.fill_audio(buffer.data(), 1024);  // lines up at 400 ms
+  for (int i = 0; i < 20; ++i) {  // the stall: 400 ms of callbacks
+    clock.advance(20 * pc::kNanosPerMilli);
+    h.fill_audio(buffer.data(), 1024);
+  }
   auto nothing = [](const std::int16_t*, std::size_t) {};
   const std::uint64_t made = chip.render_until(0, nothing);
-  ASSERT_GT(made, static_cast<std::uint64_t>(pc::Opl2::kRate / 4));
-  const pc::MachineTime reached = h.wait_until(0, pc::kNanosPerMilli);  // re-anchors the clock at 0
-  ASSERT_EQ(reached, pc::kNanosPerMilli);
-  ASSERT_LT(h.wall_machine_time(), 200 * pc::kNanosPerMilli);
-  for (const auto& [reg, value] : kTone) chip.write(0, reg, value);
-  chip.write(pc::from_seconds(1.0), 0xB0, 0x12);
-  clock.advance(5 * pc::kNanosPerMilli);
+  ASSERT_GT(made, pc::Opl2::sample_at(700 * pc::kNanosPerMilli));
+  const pc::MachineTime reached = h.wait_until(400 * pc::kNanosPerMilli, 401 * pc::kNanosPerMilli);  // re-anchors
+  ASSERT_EQ(reached, 401 * pc::kNanosPerMilli);
+  ASSERT_LT(h.wall_machine_time(), 410 * pc::kNanosPerMilli);
+  for (const auto& [reg, value] : kTone) chip.write(401 * pc::kNanosPerMilli, reg, value);
+  chip.write(pc::from_seconds(2.0), 0xB0, 0x12);
+  keep_pace(clock, h, 401 * pc::kNanosPerMilli, 421 * pc::kNanosPerMilli);
   h.fill_audio(buffer.data(), 1024);
   EXPECT_EQ(energy(buffer), 0);
   EXPECT_EQ(chip.render_until(0, nothing), made) << "not rendered ahead";
   EXPECT_EQ(chip.queued_writes(), 1u) << "the writes due taken, the one to come kept";
+  // The clock catches up with the sound made: sound again, lined up.
+  keep_pace(clock, h, 421 * pc::kNanosPerMilli, 1001 * pc::kNanosPerMilli);
+  h.fill_audio(buffer.data(), 1024);
+  EXPECT_GT(energy(buffer), 0);
+  EXPECT_EQ(chip.render_until(0, nothing), pc::Opl2::sample_at(h.wall_machine_time()))
+      << "the buffer ends at the clock's machine time";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ SdlHost::SdlHost(Clock& clock, void (*frame_ready)())
 pc::MachineTime SdlHost::wall_machine_time() const { return clock_.now_ns() - anchor_.load(); }
 
 pc::MachineTime SdlHost::wait_until(pc::MachineTime now, pc::MachineTime target) {
+  machine_now_.store(now);
   std::unique_lock<std::mutex> lock(input_mutex_);
   if (stopping_) return target;
   std::int64_t anchor = anchor_.load();
@@ -124,19 +125,37 @@ void SdlHost::fill_audio(std::int16_t* out, int n) {
     const std::int64_t slack = 4 * static_cast<std::int64_t>(n) + kRate / 50;
     auto discard = [](const std::int16_t*, std::size_t) {};
     if (behind > slack || (!audio_started_ && behind > 0)) {
-      audio_samples_ = chip->render_until(time_of(end - n), discard);
+      // Never past the machine's time at its latest wait: when the clock
+      // ran on and the machine did not (the process was stopped), the
+      // machine re-anchors at its next wait and the sound goes on from
+      // where it was, instead of making the stopped time unheard.
+      const auto machine = static_cast<std::int64_t>(pc::Opl2::sample_at(machine_now_.load()));
+      const std::int64_t to = std::min(end - n, machine);
+      if (to > static_cast<std::int64_t>(audio_samples_)) audio_samples_ = chip->render_until(time_of(to), discard);
     }
     audio_started_ = true;
-    if (behind < -slack) {
-      // Ahead: nothing is made, but the writes due by now are taken.
+    // Ahead by more than that (the machine's clock was re-anchored after a
+    // stall): silence for what the sound is ahead by, buffer after buffer,
+    // until it lines up with the clock again to the sample, instead of
+    // hearing every write late from then on.
+    if (behind < -slack) audio_realigning_ = true;
+    int silence = 0;
+    if (audio_realigning_) {
+      silence = static_cast<int>(std::clamp<std::int64_t>(-behind, 0, n));
+      if (silence < n) audio_realigning_ = false;
+    }
+    std::fill(out, out + silence, std::int16_t{0});
+    filled = silence;
+    if (silence == n) {
+      // Nothing is made, but the writes due by now are taken.
       audio_samples_ = chip->render_until(end_time, discard);
     } else {
-      audio_samples_ = chip->render_until(
-          time_of(static_cast<std::int64_t>(audio_samples_) + n), [&](const std::int16_t* samples, std::size_t k) {
-            const std::size_t take = std::min(k, static_cast<std::size_t>(n - filled));
-            std::copy(samples, samples + take, out + filled);
-            filled += static_cast<int>(take);
-          });
+      audio_samples_ = chip->render_until(time_of(static_cast<std::int64_t>(audio_samples_) + n - silence),
+                                          [&](const std::int16_t* samples, std::size_t k) {
+                                            const std::size_t take = std::min(k, static_cast<std::size_t>(n - filled));
+                                            std::copy(samples, samples + take, out + filled);
+                                            filled += static_cast<int>(take);
+                                          });
     }
   }
   std::fill(out + filled, out + n, std::int16_t{0});

@@ -81,9 +81,10 @@ class SdlHost : public pc::Host {
   // Fills n samples for the device with the chip's sound of the machine
   // time that ends at the wall clock's machine time (heard about one buffer
   // later): the writes keep their spacing and sound one buffer late. A
-  // stretch the callback fell behind by is made unheard; while the wall
-  // clock is well behind the sound already made (the machine's clock was
-  // re-anchored after a stall), silence.
+  // stretch the callback fell behind by is made unheard (up to the
+  // machine's time at its latest wait); while the wall clock is well behind
+  // the sound already made (the machine's clock was re-anchored after a
+  // stall), silence.
   void fill_audio(std::int16_t* out, int n);
 
   // Machine time that the clock stands for now.
@@ -112,8 +113,10 @@ class SdlHost : public pc::Host {
   bool fresh_ = false;                         // newest_ not yet taken
 
   std::atomic<pc::Opl2*> chip_{nullptr};
+  std::atomic<pc::MachineTime> machine_now_{0};  // the machine's time at its latest wait
   // Audio thread only:
   bool audio_started_ = false;
+  bool audio_realigning_ = false;    // ahead of the clock: silence until lined up
   std::uint64_t audio_samples_ = 0;  // samples the chip has made for the device
 };
 

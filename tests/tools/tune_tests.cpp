@@ -141,6 +141,13 @@ TEST(ModuleCheck, FindsEachFaultInASmallChangeToAValidModule) {
   auto fifty_patterns = valid;
   fifty_patterns.resize(kHscLargestModule, 0);
   EXPECT_TRUE(content::check_module(fifty_patterns).empty());
+  // The longest the check takes is one the player loads, and a byte more
+  // is one it refuses.
+  EXPECT_TRUE(content::adplug_loads_module(fifty_patterns));
+  auto one_more = fifty_patterns;
+  one_more.push_back(0);
+  EXPECT_FALSE(content::adplug_loads_module(one_more));
+  EXPECT_FALSE(content::check_module(one_more).empty());
   for (const auto& c : cases) {
     auto module = valid;
     c.spoil(module);

@@ -1,21 +1,15 @@
 #include "host/sdl/framebuffer_path.h"
 
+#include <cstdio>
+
 namespace host {
 
-std::unique_ptr<FramebufferPath> FramebufferPath::open(SDL_Window* window, std::string& error) {
-  if (SDL_GetWindowSurface(window)) return std::unique_ptr<FramebufferPath>(new FramebufferPath(window));
-  const std::string no_surface = SDL_GetError();
-  std::string no_renderer;
-  std::unique_ptr<FramebufferPath> path = open_on_renderer(window, no_renderer);
-  if (!path) error = "no window surface (" + no_surface + ") and no renderer (" + no_renderer + ")";
-  return path;
+std::unique_ptr<FramebufferPath> FramebufferPath::open(SDL_Window* window) {
+  return std::unique_ptr<FramebufferPath>(new FramebufferPath(window));
 }
 
 std::unique_ptr<FramebufferPath> FramebufferPath::open_on_renderer(SDL_Window* window, std::string& error) {
   std::unique_ptr<FramebufferPath> path(new FramebufferPath(window));
-  // SDL's software renderer draws into the window's surface too, so any
-  // renderer SDL has is asked for: on Wayland without a GPU, OpenGL on
-  // Mesa's CPU rasteriser.
   path->renderer_ = SDL_CreateRenderer(window, -1, 0);
   if (!path->renderer_) {
     error = SDL_GetError();
@@ -57,7 +51,22 @@ bool FramebufferPath::fetch_target() {
     target_ = canvas_;
   } else {
     surface_ = SDL_GetWindowSurface(window_);
-    if (!surface_) return false;
+    if (!surface_) {
+      // Wayland gives none while SDL's framebuffer acceleration is off.
+      // SDL's software renderer would draw into that surface too, so any
+      // renderer SDL has is asked for: on Wayland without a GPU, OpenGL on
+      // Mesa's CPU rasteriser.
+      if (surface_missing_) return false;
+      const std::string no_surface = SDL_GetError();
+      renderer_ = SDL_CreateRenderer(window_, -1, 0);
+      if (!renderer_) {
+        std::fprintf(stderr, "bbstro: the window cannot be drawn into: no window surface (%s) and no renderer (%s)\n",
+                     no_surface.c_str(), SDL_GetError());
+        surface_missing_ = true;
+        return false;
+      }
+      return fetch_target();
+    }
     if (staging_) SDL_FreeSurface(staging_);
     staging_ = nullptr;
     if (surface_->format->BytesPerPixel != 4) {

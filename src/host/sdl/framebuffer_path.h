@@ -25,10 +25,13 @@ namespace host {
 
 class FramebufferPath : public DisplayPath {
  public:
-  // A path on the window's surface, or on a renderer where the window has
-  // no surface; null with error set where it has neither.
-  static std::unique_ptr<FramebufferPath> open(SDL_Window* window, std::string& error);
-  // A path on a renderer of the window's, surface or not.
+  // A path on the window's surface, or on a renderer where the window
+  // turns out to have no surface: that is found at the first drawing, when
+  // the surface is fetched (at the window's size by then), so that it is
+  // not made for a size the window leaves before anything is drawn.
+  static std::unique_ptr<FramebufferPath> open(SDL_Window* window);
+  // A path on a renderer of the window's, surface or not; null with error
+  // set where SDL has no renderer for it.
   static std::unique_ptr<FramebufferPath> open_on_renderer(SDL_Window* window, std::string& error);
   ~FramebufferPath() override;
 
@@ -56,6 +59,7 @@ class FramebufferPath : public DisplayPath {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   SDL_Surface* canvas_ = nullptr;
+  bool surface_missing_ = false;  // neither a surface nor a renderer: said once
   NearestScaler scaler_;
   FramePixels source_;
   ChangedRuns drawn_;

@@ -101,11 +101,9 @@ bool WindowDisplay::open(std::string& error) {
     path_ = Path::kRenderer;
   } else if ((drawing_ = XRenderPath::open(window_))) {
     path_ = Path::kXRender;
-  } else if ((drawing_ = FramebufferPath::open(window_, error))) {
-    path_ = Path::kFramebuffer;
   } else {
-    close();
-    return false;
+    drawing_ = FramebufferPath::open(window_);
+    path_ = Path::kFramebuffer;
   }
   return true;
 }

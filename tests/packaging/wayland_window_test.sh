@@ -80,12 +80,16 @@ bbstro_pid=$!
 look_at_window() {
   look=""
   DISPLAY=$x_display import -window root shot.png || { look="no screenshot"; return; }
-  # bbstro's window: what is not weston's green.
-  read -r w h x y < <(convert shot.png -bordercolor '#00FF00' -border 1 -format '%@' info: | tr 'x+' '  ')
-  if [ -z "${w:-}" ] || [ "$w" -ge 1024 ] || [ "$w" -lt 320 ]; then
+  # bbstro's window: what is not weston's green, less weston's pointer
+  # (under 25 pixels wide, wherever it is): the area that a 25x25 square
+  # fits in everywhere, grown back by 12 pixels each way.
+  read -r w h x y < <(convert shot.png -fill white +opaque '#00FF00' -fill black -opaque '#00FF00' \
+    -morphology Erode Square:12 -bordercolor black -border 1 -format '%@' info: 2>/dev/null | tr 'x+' '  ')
+  if [ -z "${w:-}" ] || [ "$w" -ge 1000 ] || [ "$w" -lt 296 ]; then
     look="no window on weston's desktop (non-background area ${w:-?}x${h:-?})"
     return
   fi
+  w=$((w + 24)) h=$((h + 24)) x=$((x - 12)) y=$((y - 12))
   [ $((w * 3 - h * 4)) -ge -4 ] && [ $((w * 3 - h * 4)) -le 4 ] || { look="the picture is ${w}x${h}, not 4:3"; return; }
   # Every pixel one of the show's colours (weston's pointer may cover a few).
   convert shot.png -crop "${w}x${h}+$((x - 1))+$((y - 1))" +repage -depth 8 -format %c histogram:info:- |

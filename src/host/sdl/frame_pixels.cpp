@@ -24,6 +24,7 @@ void FramePixels::convert(const pc::DisplayState& frame, const SDL_PixelFormat* 
   if (pc::is_graphics_mode(frame.mode)) {
     width_ = pitch_ = 320;
     height_ = 200;
+    picture_.resize(64000);
     for (int i = 0; i < 64000; ++i) {
       picture_[static_cast<std::size_t>(i)] = dac_packed_[frame.pixels[static_cast<std::size_t>(i)]];
     }

@@ -38,7 +38,8 @@ class FramePixels {
   int width() const { return width_; }
   int height() const { return height_; }
   int pitch() const { return pitch_; }
-  // The mode 13h pixels (320x200), as convert and convert_run left them.
+  // The mode 13h pixels (320x200), as convert and convert_run left them
+  // (after convert was given a mode 13h frame).
   const std::uint32_t* picture() const { return picture_.data(); }
   const std::array<std::uint32_t, 256>& dac() const { return dac_packed_; }
   TextPage& page() { return page_; }
@@ -46,8 +47,8 @@ class FramePixels {
  private:
   const std::uint32_t* pixels_ = nullptr;
   int width_ = 0, height_ = 0, pitch_ = 0;
-  std::vector<std::uint32_t> picture_ = std::vector<std::uint32_t>(64000);  // a mode 13h frame's pixels
-  TextPage page_;                                                            // a text frame's page
+  std::vector<std::uint32_t> picture_;  // a mode 13h frame's pixels, once there was one
+  TextPage page_;                       // a text frame's page
   std::array<std::uint32_t, 256> dac_packed_{};
 };
 

@@ -140,3 +140,15 @@ if [ ! -f "$core_build/build.ninja" ]; then
 fi
 cmake --build "$core_build" -j8
 echo "built $core_build/bbstro-core.js and bbstro-core.wasm ($(stat -c %s "$core_build/bbstro-core.wasm") bytes)"
+
+# --- the page ----------------------------------------------------------------
+# The same build makes the page in its two forms (src/host/CMakeLists.txt);
+# they are put at the top of build-web: bbstro.html, one self-contained file
+# that runs from file://, and site/ (index.html, index.js, index.wasm), which
+# a web server serves.
+cp "$core_build/page/bbstro.html" "$out/bbstro.html.tmp" && mv "$out/bbstro.html.tmp" "$out/bbstro.html"
+mkdir -p "$out/site"
+for f in index.html index.js index.wasm; do
+  cp "$core_build/site/$f" "$out/site/$f.tmp" && mv "$out/site/$f.tmp" "$out/site/$f"
+done
+echo "built $out/bbstro.html ($(stat -c %s "$out/bbstro.html") bytes) and $out/site/"

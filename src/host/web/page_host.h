@@ -1,0 +1,38 @@
+// The browser page's host: the show in real time on the page's clock, its
+// pictures on a canvas, its sound through WebAudio, keys from the page.
+//
+// Everything runs on the page's one thread. The show's code stays
+// straight-line: when the machine's clock has caught up with the page's,
+// wait_until yields to the browser (Asyncify: an EM_ASYNC_JS call awaiting
+// a promise that the page resolves at its next animation frame) and goes on
+// from there when it resumes. Machine time follows the animation frames'
+// timestamps with the window host's rules: at each display refresh the
+// machine runs up to the refresh's time and the newest finished frame is
+// drawn; the mapping never drifts; after a stall longer than kMaxLagNs (a
+// hidden tab gets no animation frames) the clock is re-anchored and the
+// show goes on from where it stopped.
+//
+// Just before each yield the host hands the page (the shell's JavaScript,
+// host/web/shell.html, the global bbstroPage):
+//   draw(rgba, width, height, retrace, mode)  the newest frame, when it is new,
+//                         as pc::render_display makes it (320x200 or 720x400)
+//   sound(samples, n)     the FM chip's sound up to the machine's time, 16-bit
+//                         mono at 49,716 Hz, rendered in machine time
+//   console(text)         the console's characters since the last time, in
+//                         UTF-8 as console.txt has them
+// and it takes from the page the keys pressed since (takeKey: the event's
+// code, key and modifiers, mapped by host/web/dom_key_map.h). At the end it
+// draws the last frame, hands over what is left and calls ended(code).
+//
+// The page calls bbstro_page_run() (exported) to start a run at machine
+// time 0; it returns at the first yield, the run goes on at each animation
+// frame until the show ends.
+#pragma once
+
+extern "C" {
+// Starts the show; returns (at its first wait) before the show ends.
+void bbstro_page_run();
+// The board's name (the first advertisement line), for the start prompt:
+// a 0-terminated string of printable ASCII.
+const char* bbstro_board_name();
+}

@@ -1,0 +1,332 @@
+#!/usr/bin/python3
+"""The show in a browser page, checked in headless Chromium through Selenium.
+
+Run it from anywhere, with Debian's python (the python3 first on PATH may
+lack selenium and PIL), after scripts/build-web.sh has run once (it installs
+emscripten, Chromium, chromedriver, selenium and PIL when they are missing):
+
+    /usr/bin/python3 tests/web/page_test.py
+
+It brings the page and the native capture up to date first
+(scripts/build-web.sh --no-install; cmake --build $BBSTRO_BUILD --target
+bbstro-capture, BBSTRO_BUILD defaulting to build). Then:
+
+  the one-file page, build-web/bbstro.html from file:// with #autostart:
+    it runs at once; a mode 13h retrace's snapshot() equals the PNG that
+    `bbstro-capture --frames N-N` writes of the same retrace, byte for byte;
+    the machine keeps pace with the page's clock (about 70 retraces a second)
+    and the sound with it (about 49,716 samples a second handed to a running
+    AudioContext); a key brings the text screen (mode 3), whose snapshot is
+    720x400, a second key the end: state "ended", exit code 0, the last
+    screen kept, the console text as the capture's console.txt has it;
+
+  the site form, build-web/site/ from a local HTTP server, without
+    #autostart: it waits on its start prompt (state "ready", the board's
+    name shown, no frame) until a key starts it, and then plays the same
+    pictures (again a mode 13h snapshot equal to the capture's PNG).
+
+Prints the page's size (bytes and gzipped) and the time to its first frame.
+Exits 0 when all holds, 1 on a failure (one line saying what), 77 (skipped)
+with one line when a tool is missing.
+"""
+import base64
+import gzip
+import http.server
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+WEB = os.path.join(ROOT, "build-web")
+NATIVE = os.environ.get("BBSTRO_BUILD", "build")
+if not os.path.isabs(NATIVE):
+    NATIVE = os.path.join(ROOT, NATIVE)
+RATE = 49716
+RETRACE_HZ = 70.086
+
+
+def skip(why):
+    print("SKIPPED: " + why)
+    sys.exit(77)
+
+
+def fail(why):
+    print("FAIL: " + why)
+    sys.exit(1)
+
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+except ImportError:
+    skip("python3-selenium is missing (bash scripts/build-web.sh installs it; run with /usr/bin/python3)")
+try:
+    from PIL import Image
+except ImportError:
+    skip("python3-pil is missing (bash scripts/build-web.sh installs it; run with /usr/bin/python3)")
+CHROMIUM = shutil.which("chromium")
+CHROMEDRIVER = shutil.which("chromedriver")
+if not CHROMIUM or not CHROMEDRIVER:
+    skip("chromium or chromium-driver is missing (bash scripts/build-web.sh installs them)")
+if not shutil.which("emcc"):
+    skip("emcc is missing (bash scripts/build-web.sh installs emscripten)")
+
+# Up to date: the page and the native capture.
+build = subprocess.run(["bash", os.path.join(ROOT, "scripts", "build-web.sh"), "--no-install"],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+if build.returncode != 0:
+    fail("scripts/build-web.sh --no-install failed:\n" + build.stdout[-3000:])
+build = subprocess.run(["cmake", "--build", NATIVE, "-j8", "--target", "bbstro-capture"],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+if build.returncode != 0:
+    fail("building bbstro-capture in " + NATIVE + " failed:\n" + build.stdout[-3000:])
+CAPTURE = os.path.join(NATIVE, "bbstro-capture")
+PAGE = os.path.join(WEB, "bbstro.html")
+SITE = os.path.join(WEB, "site")
+
+work = tempfile.mkdtemp(prefix="bbstro-page-test-")
+
+
+def browser():
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    flags = ["--headless=new", "--autoplay-policy=no-user-gesture-required", "--disable-background-networking",
+             "--disable-component-update", "--disable-sync", "--no-first-run", "--window-size=1024,768",
+             "--user-data-dir=" + tempfile.mkdtemp(dir=work)]
+    if os.geteuid() == 0:
+        flags.append("--no-sandbox")
+    for flag in flags:
+        options.add_argument(flag)
+    return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+
+
+def page_state(driver):
+    return driver.execute_script(
+        "return {state: bbstro.state, retrace: bbstro.retrace, mode: bbstro.mode, exitCode: bbstro.exitCode,"
+        " audioState: bbstro.audio.state, samples: bbstro.audio.samples};")
+
+
+def wait_for(driver, what, test, seconds):
+    deadline = time.monotonic() + seconds
+    while True:
+        s = page_state(driver)
+        if test(s):
+            return s
+        if time.monotonic() > deadline:
+            fail("the page never reached %s within %g s (last seen: %s)" % (what, seconds, json.dumps(s)))
+        time.sleep(0.05)
+
+
+# snapshot() with its pixels as base64 (a million numbers do not travel well
+# as a JSON list).
+SNAPSHOT = """
+const s = bbstro.snapshot();
+if (!s) return null;
+let text = '';
+for (let i = 0; i < s.rgba.length; i += 0x8000) text += String.fromCharCode.apply(null, s.rgba.subarray(i, i + 0x8000));
+return {retrace: s.retrace, mode: s.mode, width: s.width, height: s.height, rgba: btoa(text)};
+"""
+
+
+def snapshot(driver):
+    s = driver.execute_script(SNAPSHOT)
+    if s is None:
+        fail("snapshot() returned nothing while a frame was shown")
+    s["rgba"] = base64.b64decode(s["rgba"])
+    return s
+
+
+def captured_frame(n):
+    """The capture's PNG of retrace n as RGBA bytes, with its trace line."""
+    out = os.path.join(work, "capture-%d" % n)
+    seconds = n / RETRACE_HZ + 1
+    run = subprocess.run([CAPTURE, "--out", out, "--frames", "%d-%d" % (n, n), "--seconds", "%.3f" % seconds],
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if run.returncode not in (0, 124):
+        fail("bbstro-capture exited %d: %s" % (run.returncode, run.stdout.strip()))
+    with open(os.path.join(out, "trace.jsonl")) as f:
+        trace = json.loads(f.readlines()[n])
+    image = Image.open(os.path.join(out, "frames", "%06d.png" % n))
+    return image.size, image.convert("RGBA").tobytes(), trace
+
+
+def check_against_capture(driver, form):
+    s = snapshot(driver)
+    if s["mode"] != 19 or (s["width"], s["height"]) != (320, 200):
+        fail("%s: a mode 13h snapshot is mode %s, %dx%d" % (form, s["mode"], s["width"], s["height"]))
+    size, rgba, trace = captured_frame(s["retrace"])
+    if trace["mode"] != 19:
+        fail("%s: retrace %d is mode %d in the capture, 19 in the page" % (form, s["retrace"], trace["mode"]))
+    if size != (s["width"], s["height"]) or len(rgba) != len(s["rgba"]):
+        fail("%s: retrace %d is %dx%d in the capture, %dx%d in the page" % (form, s["retrace"], size[0], size[1],
+                                                                          s["width"], s["height"]))
+    if rgba != s["rgba"]:
+        first = next(i for i in range(len(rgba)) if rgba[i] != s["rgba"][i]) // 4
+        fail("%s: retrace %d differs from the capture's PNG, first at pixel (%d, %d)" %
+             (form, s["retrace"], first % s["width"], first // s["width"]))
+    print("%s: retrace %d (mode 13h) equals bbstro-capture's PNG byte for byte" % (form, s["retrace"]))
+    return s["retrace"]
+
+
+def press(driver, key):
+    ActionChains(driver).send_keys(key).perform()
+
+
+def one_file_page():
+    driver = browser()
+    try:
+        opened = time.monotonic()
+        driver.get("file://" + PAGE + "#autostart")
+        s = wait_for(driver, "a first frame", lambda s: s["retrace"] is not None, 20)
+        first_ms = driver.execute_script("return bbstro.firstFrameAt")
+        print("one file: first frame %.0f ms after the page began loading (%.0f ms after the test opened it)" %
+              (first_ms, (time.monotonic() - opened) * 1000))
+        if s["state"] != "running":
+            fail("one file: with #autostart the state is %s at the first frame, not running" % s["state"])
+        s = wait_for(driver, "a mode 13h retrace past 100", lambda s: s["mode"] == 19 and s["retrace"] >= 100, 20)
+        check_against_capture(driver, "one file")
+
+        # Real time: retraces and samples keep pace with the page's clock.
+        t0, a = time.monotonic(), page_state(driver)
+        time.sleep(2)
+        t1, b = time.monotonic(), page_state(driver)
+        retraces = (b["retrace"] - a["retrace"]) / (t1 - t0)
+        samples = (b["samples"] - a["samples"]) / (t1 - t0)
+        print("one file: %.1f retraces and %.0f samples a second, AudioContext %s" %
+              (retraces, samples, b["audioState"]))
+        if b["audioState"] != "running":
+            fail("one file: the AudioContext is %s, not running" % b["audioState"])
+        if not 60 <= retraces <= 80:
+            fail("one file: %.1f retraces a second, not about 70" % retraces)
+        if not 0.8 * RATE <= samples <= 1.2 * RATE:
+            fail("one file: %.0f samples a second handed to the AudioContext, not about %d" % (samples, RATE))
+
+        press(driver, Keys.SPACE)
+        wait_for(driver, "the text screen after a key", lambda s: s["mode"] == 3, 10)
+        s = snapshot(driver)
+        if (s["mode"], s["width"], s["height"]) != (3, 720, 400):
+            fail("one file: the text screen's snapshot is mode %s, %dx%d" % (s["mode"], s["width"], s["height"]))
+        time.sleep(1)
+        press(driver, Keys.SPACE)
+        s = wait_for(driver, "the end after a second key", lambda s: s["state"] == "ended", 15)
+        if s["exitCode"] != 0:
+            fail("one file: the show ended with exit code %s, not 0" % s["exitCode"])
+        last = snapshot(driver)
+        time.sleep(0.5)
+        kept = snapshot(driver)
+        if kept["retrace"] != last["retrace"] or kept["rgba"] != last["rgba"] or kept["mode"] != 3:
+            fail("one file: the last screen did not stay after the end")
+        golden = os.path.join(ROOT, "tests", "golden", "graphics", "console.txt")
+        with open(golden, encoding="utf-8", newline="") as f:
+            expected = f.read()
+        console = driver.execute_script("return bbstro.console")
+        if console != expected:
+            open(os.path.join(WEB, "page-console.txt"), "w", encoding="utf-8", newline="").write(console)
+            fail("one file: the console text differs from the capture's console.txt (%d against %d characters)" %
+                 (len(console), len(expected)))
+        again = driver.execute_script("return document.getElementById('prompt').hidden ? '' : "
+                                      "document.getElementById('prompt').textContent")
+        if "again" not in again:
+            fail("one file: after the end the page does not offer to run it again (%r)" % again)
+        print("one file: key -> text screen, key -> end with exit code 0, last screen kept, console text as "
+              "console.txt, run-again prompt shown")
+
+        # Run again: from machine time 0, with the console text anew.
+        press(driver, Keys.SPACE)
+        s = wait_for(driver, "running again after a key", lambda s: s["state"] == "running", 5)
+        s = wait_for(driver, "a new run's mode 13h picture", lambda s: s["mode"] == 19, 10)
+        if s["retrace"] > 200 or s["exitCode"] is not None:
+            fail("one file: the second run did not start from the beginning (%s)" % json.dumps(s))
+        console = driver.execute_script("return bbstro.console")
+        if not expected.startswith(console) or not console:
+            fail("one file: the second run's console text is not the show's from its start")
+        wait_for(driver, "a second run's mode 13h retrace past 100", lambda s: s["mode"] == 19 and s["retrace"] >= 100,
+                 10)
+        check_against_capture(driver, "one file, run again")
+    finally:
+        driver.quit()
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, directory=SITE, **kwargs)
+
+    def log_message(self, *args):
+        pass
+
+
+def site():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), QuietHandler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    driver = browser()
+    try:
+        driver.get("http://127.0.0.1:%d/index.html" % port)
+        wait_for(driver, "its start prompt", lambda s: s["state"] == "ready", 20)
+        time.sleep(0.5)
+        s = page_state(driver)
+        if s["state"] != "ready" or s["retrace"] is not None:
+            fail("site: without #autostart the show started by itself (%s)" % json.dumps(s))
+        name = driver.execute_script("return document.getElementById('prompt').textContent")
+        if "GLiMMeRVauLT" not in name or "press a key" not in name:
+            fail("site: the start prompt shows %r, not the board's name and the call to press a key" % name)
+        press(driver, Keys.ENTER)
+        wait_for(driver, "a mode 13h retrace past 100 after the start key",
+                 lambda s: s["state"] == "running" and s["mode"] == 19 and s["retrace"] >= 100, 20)
+        check_against_capture(driver, "site")
+
+        # Full screen with Alt+Enter, and back.
+        ActionChains(driver).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
+        time.sleep(0.5)
+        if not driver.execute_script("return document.fullscreenElement !== null"):
+            fail("site: Alt+Enter did not put the page in full screen")
+        ActionChains(driver).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
+        time.sleep(0.5)
+        if driver.execute_script("return document.fullscreenElement !== null"):
+            fail("site: a second Alt+Enter did not leave full screen")
+        if page_state(driver)["mode"] != 19:
+            fail("site: Alt+Enter was typed into the show")
+
+        # Ctrl+Break (Ctrl+Pause) ends the show as in the window, exit code
+        # 255, while the show still checks for it (its first moments): right
+        # after the start key.
+        driver.refresh()
+        wait_for(driver, "its start prompt again", lambda s: s["state"] == "ready", 20)
+        ActionChains(driver).send_keys(Keys.ENTER).key_down(Keys.CONTROL).send_keys(Keys.PAUSE) \
+            .key_up(Keys.CONTROL).perform()
+        s = wait_for(driver, "the end after Ctrl+Break", lambda s: s["state"] == "ended", 10)
+        if s["exitCode"] != 255:
+            fail("site: Ctrl+Break ended the show with exit code %s, not 255" % s["exitCode"])
+        print("site: start prompt, key -> show, Alt+Enter toggles full screen, Ctrl+Break -> exit code 255")
+    finally:
+        driver.quit()
+        server.shutdown()
+
+
+def sizes():
+    with open(PAGE, "rb") as f:
+        page = f.read()
+    print("bbstro.html: %d bytes, %d gzipped" % (len(page), len(gzip.compress(page, 9))))
+    for name in ("index.html", "index.js", "index.wasm"):
+        with open(os.path.join(SITE, name), "rb") as f:
+            data = f.read()
+        print("site/%s: %d bytes, %d gzipped" % (name, len(data), len(gzip.compress(data, 9))))
+
+
+try:
+    one_file_page()
+    site()
+    sizes()
+finally:
+    shutil.rmtree(work, ignore_errors=True)
+print("PASS")

@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +10,7 @@
 #include "assets/assets.h"
 #include "host/common/cp437.h"
 #include "host/web/dom_key_map.h"
+#include "host/web/page_clock.h"
 #include "platform/display.h"
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -47,13 +47,8 @@ constexpr std::int64_t kNanosPerMs = 1'000'000;
 
 class PageHost : public pc::Host {
  public:
-  // A lag of the machine behind the page's clock beyond which the clock is
-  // re-anchored instead of letting the machine race to catch up.
-  static constexpr std::int64_t kMaxLagNs = 250 * pc::kNanosPerMilli;
-
   PageHost()
-      : frame_ns_(static_cast<std::int64_t>(page_now() * kNanosPerMs)),
-        anchor_(frame_ns_),
+      : clock_(static_cast<std::int64_t>(page_now() * kNanosPerMs)),
         newest_(std::make_unique<pc::DisplayState>()),
         back_(std::make_unique<pc::DisplayState>()) {}
 
@@ -61,15 +56,14 @@ class PageHost : public pc::Host {
 
   pc::MachineTime wait_until(pc::MachineTime now, pc::MachineTime target) override {
     for (;;) {
-      if (frame_ns_ - (anchor_ + now) > kMaxLagNs) anchor_ = frame_ns_ - now;
-      // The machine runs on until it reaches this refresh's time.
-      if (anchor_ + target <= frame_ns_) return target;
+      // The machine runs on until it reaches this animation frame's time.
+      if (clock_.reaches(now, target)) return target;
       if (keys_waiting_) {
         keys_waiting_ = false;
-        return std::clamp<pc::MachineTime>(frame_ns_ - anchor_, now, target);
+        return clock_.cut(now, target);
       }
       hand_over(now);
-      frame_ns_ = static_cast<std::int64_t>(page_next_frame() * kNanosPerMs);
+      clock_.frame(static_cast<std::int64_t>(page_next_frame() * kNanosPerMs));
       keys_waiting_ = page_has_key() != 0;
     }
   }
@@ -130,8 +124,7 @@ class PageHost : public pc::Host {
   }
 
   pc::Machine* machine_ = nullptr;
-  std::int64_t frame_ns_;  // the page's clock at the current animation frame (ns)
-  std::int64_t anchor_;    // the page's clock at machine time 0 (ns)
+  host::PageClock clock_;
   bool keys_waiting_ = false;
   std::unique_ptr<pc::DisplayState> newest_, back_;
   bool fresh_ = false;  // newest_ not drawn yet

@@ -5,8 +5,8 @@
 #
 # (scripts/build-web.sh does this). It builds the show (src/show, gfx,
 # textmode, music, assets, base) and the emulated PC (src/platform) as the
-# native build does, from the same CMake folders, and the node host
-# (src/host/web); no window, no X, no PNG, no threads, no tests.
+# native build does, from the same CMake folders, the node host and the
+# browser page (src/host/web); no window, no X, no PNG, no threads, no tests.
 #
 # BBSTRO_NATIVE_BUILD: a native build folder with the content tools built
 #   (bbstro-content, psf_to_cpp): they make the carried blocks and the fonts

@@ -15,7 +15,9 @@
 # Then the show's core on it: the top CMakeLists.txt configured with
 # emcmake and BBSTRO_WEB=ON (cmake/web.cmake) in build-web/core, which makes
 # build-web/core/bbstro-core.js and .wasm, the show on virtual time under
-# node (src/host/web). Its content blocks and fonts are made by the content
+# node (src/host/web), and the browser page: build-web/bbstro.html (one
+# self-contained file) and build-web/site/ (index.html, index.js,
+# index.wasm). Its content blocks and fonts are made by the content
 # tools of the native build in $BBSTRO_BUILD (default build; configured here
 # if it is not yet, and only those tools built).
 set -euo pipefail
@@ -35,8 +37,10 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 # emscripten (3.1.6 on Debian 12, with its own clang, binaryen and node
-# modules), dpkg-dev for unpacking source packages, and the build tools.
-packages=(emscripten dpkg-dev cmake ninja-build)
+# modules), dpkg-dev for unpacking source packages, and the build tools; for
+# the page's test (tests/web/page_test.py), headless Chromium driven through
+# Selenium, and PIL to read the capture's PNGs.
+packages=(emscripten dpkg-dev cmake ninja-build chromium chromium-driver python3-selenium python3-pil)
 if [ "$install" -eq 1 ]; then
   missing=()
   for p in "${packages[@]}"; do

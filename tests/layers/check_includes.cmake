@@ -31,7 +31,8 @@ set(rules
   "host=host,media,assets,platform"
   "host/sdl/main.cpp=host,show,media,assets,platform"
   "host/headless/main.cpp=host,show,media,assets,platform"
-  "host/web/node_main.cpp=host,show,media,assets,platform")
+  "host/web/node_main.cpp=host,show,media,assets,platform"
+  "host/web/page_main.cpp=host,show,media,assets,platform")
 
 if(NOT SOURCE_DIR OR NOT IS_DIRECTORY "${SOURCE_DIR}")
   message(FATAL_ERROR "check_includes: SOURCE_DIR '${SOURCE_DIR}' is not a folder")

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "assets/assets.h"
 #include "host/common/cp437.h"
 #include "host/web/dom_key_map.h"
 #include "host/web/page_clock.h"
@@ -15,7 +14,6 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/opl2.h"
-#include "show/show.h"
 
 // The page's side (host/web/shell.html).
 // The timestamp (ms) of the next animation frame, once it comes.
@@ -135,19 +133,14 @@ class PageHost : public pc::Host {
 
 }  // namespace
 
-extern "C" {
+namespace host {
 
-EMSCRIPTEN_KEEPALIVE void bbstro_page_run() {
-  auto host = std::make_unique<PageHost>();
-  auto machine = std::make_unique<pc::Machine>(*host);
-  host->attach(*machine);
-  const int code = pc::run_program(*machine, bbstro_main);
-  host->finish(machine->now, code);
+void run_page(void (*entry)()) {
+  auto page = std::make_unique<PageHost>();
+  auto machine = std::make_unique<pc::Machine>(*page);
+  page->attach(*machine);
+  const int code = pc::run_program(*machine, entry);
+  page->finish(machine->now, code);
 }
 
-EMSCRIPTEN_KEEPALIVE const char* bbstro_board_name() {
-  static const std::string name(AdLines[0].view());
-  return name.c_str();
-}
-
-}  // extern "C"
+}  // namespace host

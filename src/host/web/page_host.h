@@ -24,15 +24,15 @@
 // code, key and modifiers, mapped by host/web/dom_key_map.h). At the end it
 // draws the last frame, hands over what is left and calls ended(code).
 //
-// The page calls bbstro_page_run() (exported) to start a run at machine
-// time 0; it returns at the first yield, the run goes on at each animation
-// frame until the show ends.
+// The page calls bbstro_page_run() (exported, host/web/page_main.cpp) to
+// start a run at machine time 0; it returns at the first yield, the run goes
+// on at each animation frame until the show ends.
 #pragma once
 
-extern "C" {
-// Starts the show; returns (at its first wait) before the show ends.
-void bbstro_page_run();
-// The board's name (the first advertisement line), for the start prompt:
-// a 0-terminated string of printable ASCII.
-const char* bbstro_board_name();
-}
+namespace host {
+
+// Runs a program (the show) on the page from machine time 0; returns at its
+// first wait, long before it ends (page_main.cpp's bbstro_page_run).
+void run_page(void (*entry)());
+
+}  // namespace host

@@ -195,19 +195,46 @@ def one_file_page():
         check_against_capture(driver, "one file")
 
         # Real time: retraces and samples keep pace with the page's clock.
-        t0, a = time.monotonic(), page_state(driver)
+        stats = "return Object.assign({}, bbstro.stats)"
+        t0, a, busy0 = time.monotonic(), page_state(driver), driver.execute_script(stats)
         time.sleep(2)
-        t1, b = time.monotonic(), page_state(driver)
+        t1, b, busy1 = time.monotonic(), page_state(driver), driver.execute_script(stats)
         retraces = (b["retrace"] - a["retrace"]) / (t1 - t0)
         samples = (b["samples"] - a["samples"]) / (t1 - t0)
         print("one file: %.1f retraces and %.0f samples a second, AudioContext %s" %
               (retraces, samples, b["audioState"]))
+        print("one file: %.1f animation frames a second, the show %.1f%% of the main thread (longest %.1f ms)" %
+              ((busy1["frames"] - busy0["frames"]) / (t1 - t0),
+               (busy1["busyMs"] - busy0["busyMs"]) / 10 / (t1 - t0), busy1["longestMs"]))
         if b["audioState"] != "running":
             fail("one file: the AudioContext is %s, not running" % b["audioState"])
         if not 60 <= retraces <= 80:
             fail("one file: %.1f retraces a second, not about 70" % retraces)
         if not 0.8 * RATE <= samples <= 1.2 * RATE:
             fail("one file: %.0f samples a second handed to the AudioContext, not about %d" % (samples, RATE))
+
+
+        # A hidden tab gets no animation frames: the show waits, and when the
+        # tab shows again it goes on from where it stopped (re-anchored), not
+        # racing through the time it was hidden.
+        show = driver.current_window_handle
+        a = page_state(driver)
+        t0 = time.monotonic()
+        driver.switch_to.new_window("tab")
+        time.sleep(3)
+        driver.close()
+        driver.switch_to.window(show)
+        driver.execute_cdp_cmd("Page.bringToFront", {})
+        time.sleep(1)
+        b = page_state(driver)
+        elapsed = time.monotonic() - t0
+        jumped = b["retrace"] - a["retrace"]
+        print("one file: %d retraces over %.1f s with the tab hidden for 3 s of them" % (jumped, elapsed))
+        if jumped > (elapsed - 3 + 1) * RETRACE_HZ:
+            fail("one file: the show raced through the time its tab was hidden (%d retraces in %.1f s)" %
+                 (jumped, elapsed))
+        if jumped < 0.5 * RETRACE_HZ or b["state"] != "running":
+            fail("one file: the show did not go on after its tab showed again (%s)" % json.dumps(b))
 
         press(driver, Keys.SPACE)
         wait_for(driver, "the text screen after a key", lambda s: s["mode"] == 3, 10)

@@ -16,14 +16,18 @@ bbstro-capture, BBSTRO_BUILD defaulting to build). Then:
     `bbstro-capture --frames N-N` writes of the same retrace, byte for byte;
     the machine keeps pace with the page's clock (about 70 retraces a second)
     and the sound with it (about 49,716 samples a second handed to a running
-    AudioContext); a key brings the text screen (mode 3), whose snapshot is
+    AudioContext, scheduled back to back without a gap); with its tab hidden
+    for 3 s the show waits and then goes on from where it stopped; a key brings the text screen (mode 3), whose snapshot is
     720x400, a second key the end: state "ended", exit code 0, the last
     screen kept, the console text as the capture's console.txt has it;
 
   the site form, build-web/site/ from a local HTTP server, without
     #autostart: it waits on its start prompt (state "ready", the board's
     name shown, no frame) until a key starts it, and then plays the same
-    pictures (again a mode 13h snapshot equal to the capture's PNG).
+    pictures (again a mode 13h snapshot equal to the capture's PNG); Alt+Enter
+    puts it in full screen and takes it out, untyped; after a reload,
+    Ctrl+Break (Ctrl+Pause) right after the start key ends the show with exit
+    code 255, as in the window.
 
 Prints the page's size (bytes and gzipped) and the time to its first frame.
 Exits 0 when all holds, 1 on a failure (one line saying what), 77 (skipped)
@@ -111,7 +115,7 @@ def browser():
 def page_state(driver):
     return driver.execute_script(
         "return {state: bbstro.state, retrace: bbstro.retrace, mode: bbstro.mode, exitCode: bbstro.exitCode,"
-        " audioState: bbstro.audio.state, samples: bbstro.audio.samples};")
+        " audioState: bbstro.audio.state, samples: bbstro.audio.samples, gaps: bbstro.audio.gaps};")
 
 
 def wait_for(driver, what, test, seconds):
@@ -212,6 +216,8 @@ def one_file_page():
             fail("one file: %.1f retraces a second, not about 70" % retraces)
         if not 0.8 * RATE <= samples <= 1.2 * RATE:
             fail("one file: %.0f samples a second handed to the AudioContext, not about %d" % (samples, RATE))
+        if b["gaps"] != a["gaps"]:
+            fail("one file: the sound had %d gaps in 2 s of steady play" % (b["gaps"] - a["gaps"]))
 
 
         # A hidden tab gets no animation frames: the show waits, and when the

@@ -13,6 +13,10 @@
 //                     player then takes as the pattern number
 //            B2h-FFh  the end: back to entry 0, whose value the player then
 //                     takes as the pattern number
+//            On loading, the player turns every entry whose low seven bits
+//            are the module's pattern count or more into FFh, an end: a
+//            pattern the file does not hold, and a jump to an entry at or
+//            past that count, alike (hsc_order_as_loaded).
 //   1587     the patterns, 64 rows of 9 channels, 2 bytes a cell (note,
 //            effect); a note with bit 7 set chooses the instrument in its
 //            effect byte. The module holds as many patterns as fit whole
@@ -36,6 +40,12 @@ constexpr std::size_t kHscLargestModule = kHscHeaderBytes + kHscMostPatterns * k
 constexpr std::uint8_t kHscFirstJump = 0x80;
 constexpr std::uint8_t kHscFirstEnd = 0xB2;
 constexpr std::uint8_t kHscOrderEnd = 0xFF;  // the end marker a compiler writes
+
+// An order entry as the player holds it after loading a module of
+// `patterns` patterns.
+constexpr std::uint8_t hsc_order_as_loaded(std::uint8_t entry, std::size_t patterns) {
+  return (entry & 0x7F) >= patterns ? kHscOrderEnd : entry;
+}
 
 // Note bytes: 1 to 96 play a note (octaves 0 to 7), 127 releases the key,
 // bit 7 chooses an instrument.

@@ -6,29 +6,42 @@
 
 namespace {
 
+// The order list as the player holds it once loaded (hsc_order_as_loaded).
+struct LoadedOrder {
+  const std::uint8_t* raw;
+  std::size_t patterns;
+  std::uint8_t operator[](std::size_t at) const { return hsc_order_as_loaded(raw[at], patterns); }
+};
+
 // The pattern the player takes at order entry `at`: a pattern number as it
-// stands, the value of a jump's target entry, or entry 0's value after an
-// end. `from` is the entry whose value it is.
-std::uint8_t pattern_played_at(const std::uint8_t* order, std::size_t at, std::size_t& from) {
-  const std::uint8_t entry = order[at];
+// stands (one the file does not hold is a fault, though the player would
+// take it as an end), the loaded value of a jump's target entry, or entry
+// 0's loaded value after an end. `from` is the entry whose value it is.
+std::uint8_t pattern_played_at(const LoadedOrder& order, std::size_t at, std::size_t& from) {
   from = at;
-  if (entry >= kHscFirstEnd) {
-    from = 0;
-  } else if (entry >= kHscFirstJump) {
-    from = entry & 0x7F;
-  }
+  if (order.raw[at] < kHscFirstJump) return order.raw[at];
+  const std::uint8_t entry = order[at];
+  from = entry >= kHscFirstEnd ? 0 : entry & 0x7F;
   return order[from];
 }
 
-// The fault of order entry `at`, or an empty string.
-std::string order_fault(const std::uint8_t* order, std::size_t at, std::size_t patterns) {
+// The fault of order entry `at`, or an empty string. The message gives the
+// file's own values.
+std::string order_fault(const LoadedOrder& order, std::size_t at) {
   std::size_t from = 0;
   const std::uint8_t played = pattern_played_at(order, at, from);
-  if (played < patterns) return {};
-  const std::string pattern = "plays pattern " + std::to_string(played) + " of " + std::to_string(patterns);
+  if (played < order.patterns) return {};
+  const std::string of = " of " + std::to_string(order.patterns);
+  const std::string pattern = "plays pattern " + std::to_string(order.raw[from]) + of;
   const std::string entry = "order entry " + std::to_string(at);
-  if (order[at] < kHscFirstJump) return entry + " " + pattern;
+  const std::uint8_t raw = order.raw[at];
+  if (raw < kHscFirstJump) return entry + " " + pattern;
   if (order[at] < kHscFirstEnd) return entry + " jumps to entry " + std::to_string(from) + ", which " + pattern;
+  if (raw < kHscFirstEnd) {
+    // A jump past the pattern count, which the player takes as an end.
+    return entry + " jumps to entry " + std::to_string(raw & 0x7F) + ", past the" + of +
+           " patterns, which the player takes as the end; entry 0 then " + pattern;
+  }
   return entry + " ends the song, which goes back to entry 0, which " + pattern;
 }
 
@@ -57,12 +70,12 @@ std::vector<std::string> hsc_module_faults(const std::uint8_t* bytes, std::size_
   const std::size_t patterns = hsc_patterns_in(size);
 
   // The order: the first entry at fault is named.
-  const std::uint8_t* order = bytes + kHscOrderOffset;
-  if (order[0] >= kHscFirstEnd) {
+  const LoadedOrder order{bytes + kHscOrderOffset, patterns};
+  if (order.raw[0] >= kHscFirstJump && order[0] >= kHscFirstEnd) {
     faults.push_back("the order list plays no pattern");
   } else {
     for (std::size_t at = 0; at < kHscPlayedOrderEntries; ++at) {
-      std::string fault = order_fault(order, at, patterns);
+      std::string fault = order_fault(order, at);
       if (!fault.empty()) {
         faults.push_back(std::move(fault));
         break;

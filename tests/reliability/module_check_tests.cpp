@@ -45,10 +45,16 @@ const CheckCase kCases[] = {
     {"instrument_127", [](Bytes& b) { note(b, 1, 0, 0, false) = 0x80; note(b, 1, 0, 0, true) = 127; }, true},
     {"pattern_beyond_the_file", [](Bytes& b) { order(b, 4) = kPatterns + 1; }, false},
     {"pattern_beyond_the_table", [](Bytes& b) { order(b, 4) = 0x55; }, false},
-    {"goto_an_end", [](Bytes& b) { order(b, 2) = 0x80 | 20; order(b, 20) = 0xFF; }, false},
+    {"goto_an_end", [](Bytes& b) { order(b, 2) = 0x80 | 5; order(b, 5) = 0xFF; }, false},
     {"goto_a_missing_pattern", [](Bytes& b) { order(b, 1) = 0x80 | 5; order(b, 5) = kPatterns; }, false},
     {"goto_a_goto", [](Bytes& b) { order(b, 2) = 0x80 | 3; order(b, 3) = 0x80 | 1; }, false},
     {"end_back_to_a_goto", [](Bytes& b) { order(b, 0) = 0x80 | 1; order(b, 49) = 0xFF; }, false},
+    // The player takes a jump to an entry at or past the pattern count as an
+    // end, back to entry 0: harmless where entry 0 plays a pattern...
+    {"goto_past_the_patterns_ends", [](Bytes& b) { order(b, 3) = 0x80 | kPatterns; order(b, kPatterns) = 0; }, true},
+    // ...but entry 0 itself such a jump sends the player to pattern FFh.
+    {"start_with_a_goto_past_the_patterns",
+     [](Bytes& b) { order(b, 0) = 0x80 | 28; order(b, 28) = 0; }, false},
     {"instrument_128", [](Bytes& b) { note(b, 6, 63, 8, false) = 0x80; note(b, 6, 63, 8, true) = 128; }, false},
     {"instrument_255", [](Bytes& b) { note(b, 3, 10, 2, false) = 0xFF; note(b, 3, 10, 2, true) = 255; }, false},
     {"header_only", [](Bytes& b) { b.resize(kHscHeaderBytes); }, false},

@@ -51,3 +51,14 @@ rm -rf build/valgrind-capture && mkdir -p build/valgrind-capture
 (cd build/valgrind-capture && valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
   ../bbstro-capture --out out --key 0.05:x --key 6:space --key 10:f1 --key 10.2:esc) \
   && echo "valgrind: the whole capture, no error"
+
+# The web edition: AdPlug built for the web from Debian's sources plays our
+# tune sample for sample as the native library does; the show's core under
+# node gives the golden captures' files byte for byte; the page in headless
+# Chromium shows the native capture's pictures, takes keys, plays its sound
+# and ends. build-web.sh installs emscripten, Chromium, chromedriver,
+# selenium and PIL when they are missing.
+bash scripts/build-web.sh
+bash tests/web/adplug_web_test.sh
+bash tests/web/core_golden_test.sh
+/usr/bin/python3 tests/web/page_test.py

@@ -66,8 +66,7 @@ def fail(why):
 
 
 try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
+    import chromium
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.keys import Keys
 except ImportError:
@@ -76,9 +75,7 @@ try:
     from PIL import Image
 except ImportError:
     skip("python3-pil is missing (bash scripts/build-web.sh installs it; run with /usr/bin/python3)")
-CHROMIUM = shutil.which("chromium")
-CHROMEDRIVER = shutil.which("chromedriver")
-if not CHROMIUM or not CHROMEDRIVER:
+if not chromium.chromium() or not chromium.chromedriver():
     skip("chromium or chromium-driver is missing (bash scripts/build-web.sh installs them)")
 if not shutil.which("emcc"):
     skip("emcc is missing (bash scripts/build-web.sh installs emscripten)")
@@ -100,16 +97,7 @@ work = tempfile.mkdtemp(prefix="bbstro-page-test-")
 
 
 def browser():
-    options = webdriver.ChromeOptions()
-    options.binary_location = CHROMIUM
-    flags = ["--headless=new", "--autoplay-policy=no-user-gesture-required", "--disable-background-networking",
-             "--disable-component-update", "--disable-sync", "--no-first-run", "--window-size=1024,768",
-             "--user-data-dir=" + tempfile.mkdtemp(dir=work)]
-    if os.geteuid() == 0:
-        flags.append("--no-sandbox")
-    for flag in flags:
-        options.add_argument(flag)
-    return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    return chromium.browser(work)
 
 
 def page_state(driver):

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/opl2.h"
+#include "platform/text_display.h"
 
 // The page's side (host/web/shell.html).
 // The timestamp (ms) of the next animation frame, once it comes.
@@ -22,8 +24,12 @@ EM_ASYNC_JS(double, page_next_frame, (), { return await bbstroPage.nextFrame(); 
 EM_JS(double, page_now, (), { return performance.now(); });
 EM_JS(void, page_draw, (const std::uint8_t* rgba, int width, int height, double retrace, int mode),
       { bbstroPage.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, retrace, mode); });
-EM_JS(void, page_sound, (const std::int16_t* samples, int n),
-      { bbstroPage.sound(HEAP16.subarray(samples >> 1, (samples >> 1) + n)); });
+// The same picture as the last drawn, at a newer retrace.
+EM_JS(void, page_same, (double retrace, int mode), { bbstroPage.same(retrace, mode); });
+EM_JS(void, page_sound, (const float* samples, int n),
+      { bbstroPage.sound(HEAPF32.subarray(samples >> 2, (samples >> 2) + n)); });
+// The time (ms) the FM chip's emulation took since the last call.
+EM_JS(void, page_fm_time, (double ms), { bbstroPage.fmTime(ms); });
 EM_JS(void, page_console, (const char* text, int n), { bbstroPage.console(UTF8ToString(text, n)); });
 // The oldest key not yet taken: its code and key (0-terminated, into the
 // buffers) and its modifiers (bits: 1 shift, 2 ctrl, 4 alt, 8 caps lock,
@@ -42,6 +48,53 @@ EM_JS(void, page_ended, (int code), { bbstroPage.ended(code); });
 namespace {
 
 constexpr std::int64_t kNanosPerMs = 1'000'000;
+
+// Whether two snapshots make the same picture: equal in everything
+// render_display reads, the retrace number only through the blink phases it
+// takes from it.
+bool same_picture(const pc::DisplayState& a, const pc::DisplayState& b) {
+  if (a.mode != b.mode || a.dac != b.dac) return false;
+  if (pc::is_graphics_mode(a.mode)) return a.pixels == b.pixels;
+  return a.preset_row_scan == b.preset_row_scan && a.cursor_start == b.cursor_start &&
+         a.cursor_end == b.cursor_end && a.cursor_column == b.cursor_column && a.cursor_row == b.cursor_row &&
+         pc::text_blink_off(a.frame) == pc::text_blink_off(b.frame) &&
+         pc::cursor_shown(a.cursor_start, a.frame) == pc::cursor_shown(b.cursor_start, b.frame) && a.text == b.text;
+}
+
+// The canvas's pixels of a snapshot, four bytes a pixel (RGBA, opaque), as
+// render_display makes them; mode 13h straight through the DAC's colours.
+void render_rgba(const pc::DisplayState& d, pc::RgbImage& scratch, std::vector<std::uint8_t>& rgba, int& width,
+                 int& height) {
+  if (pc::is_graphics_mode(d.mode)) {
+    width = 320;
+    height = 200;
+    std::uint8_t lut[256][4];
+    for (int c = 0; c < 256; ++c) {
+      lut[c][0] = pc::dac_to_8bit(d.dac[3 * c]);
+      lut[c][1] = pc::dac_to_8bit(d.dac[3 * c + 1]);
+      lut[c][2] = pc::dac_to_8bit(d.dac[3 * c + 2]);
+      lut[c][3] = 255;
+    }
+    rgba.resize(d.pixels.size() * 4);
+    std::uint8_t* out = rgba.data();
+    for (const std::uint8_t p : d.pixels) {
+      std::memcpy(out, lut[p], 4);
+      out += 4;
+    }
+    return;
+  }
+  pc::render_display(d, scratch);
+  width = scratch.width;
+  height = scratch.height;
+  const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  rgba.resize(pixels * 4);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    rgba[4 * i] = scratch.rgb[3 * i];
+    rgba[4 * i + 1] = scratch.rgb[3 * i + 1];
+    rgba[4 * i + 2] = scratch.rgb[3 * i + 2];
+    rgba[4 * i + 3] = 255;
+  }
+}
 
 class PageHost : public pc::Host {
  public:
@@ -99,21 +152,30 @@ class PageHost : public pc::Host {
   void hand_over(pc::MachineTime now) {
     if (fresh_) {
       fresh_ = false;
-      pc::render_display(*newest_, image_);
-      const std::size_t pixels = static_cast<std::size_t>(image_.width) * static_cast<std::size_t>(image_.height);
-      rgba_.resize(pixels * 4);
-      for (std::size_t i = 0; i < pixels; ++i) {
-        rgba_[4 * i] = image_.rgb[3 * i];
-        rgba_[4 * i + 1] = image_.rgb[3 * i + 1];
-        rgba_[4 * i + 2] = image_.rgb[3 * i + 2];
-        rgba_[4 * i + 3] = 255;
+      // A picture that has not changed (a still text screen) is not drawn
+      // again: the page only hears of its retrace.
+      if (drawn_valid_ && same_picture(*newest_, *drawn_)) {
+        page_same(static_cast<double>(newest_->frame), newest_->mode);
+      } else {
+        int width = 0, height = 0;
+        render_rgba(*newest_, image_, rgba_, width, height);
+        page_draw(rgba_.data(), width, height, static_cast<double>(newest_->frame), newest_->mode);
       }
-      page_draw(rgba_.data(), image_.width, image_.height, static_cast<double>(newest_->frame), newest_->mode);
+      *drawn_ = *newest_;
+      drawn_valid_ = true;
     }
     if (machine_) {
-      machine_->opl2.render_until(now, [](const std::int16_t* samples, std::size_t n) {
-        page_sound(samples, static_cast<int>(n));
+      // The emulation's time, without the sound's hand-over to the page.
+      double handing = 0;
+      const double t0 = emscripten_get_now();
+      machine_->opl2.render_until(now, [this, &handing](const std::int16_t* samples, std::size_t n) {
+        const double h0 = emscripten_get_now();
+        sound_.resize(n);
+        for (std::size_t i = 0; i < n; ++i) sound_[i] = static_cast<float>(samples[i]) / 32768.0f;
+        page_sound(sound_.data(), static_cast<int>(n));
+        handing += emscripten_get_now() - h0;
       });
+      page_fm_time(emscripten_get_now() - t0 - handing);
     }
     if (!console_.empty()) {
       page_console(console_.data(), static_cast<int>(console_.size()));
@@ -126,8 +188,11 @@ class PageHost : public pc::Host {
   bool keys_waiting_ = false;
   std::unique_ptr<pc::DisplayState> newest_, back_;
   bool fresh_ = false;  // newest_ not drawn yet
+  std::unique_ptr<pc::DisplayState> drawn_ = std::make_unique<pc::DisplayState>();  // the picture on the canvas
+  bool drawn_valid_ = false;
   pc::RgbImage image_;
   std::vector<std::uint8_t> rgba_;
+  std::vector<float> sound_;
   std::string console_;
 };
 

@@ -14,10 +14,15 @@
 //
 // Just before each yield the host hands the page (the shell's JavaScript,
 // host/web/shell.html, the global bbstroPage):
-//   draw(rgba, width, height, retrace, mode)  the newest frame, when it is new,
+//   draw(rgba, width, height, retrace, mode)  the newest frame, when it is new
+//                         and its picture differs from the one drawn last,
 //                         as pc::render_display makes it (320x200 or 720x400)
-//   sound(samples, n)     the FM chip's sound up to the machine's time, 16-bit
-//                         mono at 49,716 Hz, rendered in machine time
+//   same(retrace, mode)   the newest frame, when its picture is the one drawn
+//                         last (a still text screen): only its retrace
+//   sound(samples)        the FM chip's sound up to the machine's time, mono
+//                         at 49,716 Hz, rendered in machine time, as floats
+//                         (the 16-bit samples over 32768)
+//   fmTime(ms)            the time the FM chip's emulation took for it
 //   console(text)         the console's characters since the last time, in
 //                         UTF-8 as console.txt has them
 // and it takes from the page the keys pressed since (takeKey: the event's

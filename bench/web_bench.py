@@ -1,0 +1,162 @@
+#!/usr/bin/python3
+"""The web page's figures, printed beside their goals by bench/run-all.sh:
+
+    /usr/bin/python3 bench/web_bench.py [--smoke]
+
+  - the page's size: build-web/bbstro.html in bytes and gzipped, and the
+    site's index.wasm;
+  - the time from loading bbstro.html (file://, #autostart) to its first frame
+    drawn (bbstro.firstFrameAt, on the page's clock from navigation start);
+  - the graphics show for 40 s (10 s with --smoke) in headless Chromium:
+    animation frames drawn a second, retraces run a second, gaps in the
+    sound's schedule after the first second, the show's share of the page's
+    main thread with the FM emulation's part beside it (bbstro.stats), and
+    the processor share of Chromium's renderer and GPU processes together,
+    read from /proc for the processes under the chromedriver started here;
+  - then, after a key, the text screen for 20 s (8 s with --smoke): the same.
+
+Uses the page as it is built (bash scripts/build-web.sh); prints one line and
+exits 0 when the page, Chromium, chromedriver or selenium is missing. Never
+fails on a figure; figures that miss their goal are marked MISSED.
+"""
+import gzip
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+WEB = os.path.join(ROOT, "build-web")
+PAGE = os.path.join(WEB, "bbstro.html")
+WASM = os.path.join(WEB, "site", "index.wasm")
+sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
+
+smoke = "--smoke" in sys.argv[1:]
+GRAPHICS_S = 10 if smoke else 40
+TEXT_S = 8 if smoke else 20
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def figure(name, value, goal, ok):
+    print("%-52s %12s   goal %-24s %s" % (name, value, goal, "ok" if ok else "MISSED"))
+
+
+def skip(why):
+    print("web page: skipped (%s)" % why)
+    sys.exit(0)
+
+
+if not os.path.isfile(PAGE):
+    skip("no build-web/bbstro.html: bash scripts/build-web.sh builds it")
+try:
+    import chromium
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+except ImportError:
+    skip("python3-selenium is missing; run with /usr/bin/python3")
+if not chromium.chromium() or not chromium.chromedriver():
+    skip("chromium or chromium-driver is missing")
+
+STATE = """
+const s = bbstro.stats;
+return {now: performance.now(), retrace: bbstro.retrace, mode: bbstro.mode, state: bbstro.state,
+        gaps: bbstro.audio.gaps, samples: bbstro.audio.samples, audio: bbstro.audio.state,
+        frames: s.frames, draws: s.presented || s.frames, drawn: s.drawn || 0, busyMs: s.busyMs, fmMs: s.fmMs || 0, longestMs: s.longestMs};
+"""
+
+
+def sample(driver):
+    s = driver.execute_script(STATE)
+    s["ticks"] = chromium.ticks_by_type(driver)
+    s["wall"] = time.monotonic()
+    return s
+
+
+def wait_for(driver, test, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        s = driver.execute_script(STATE)
+        if test(s):
+            return s
+        time.sleep(0.02)
+    return None
+
+
+def phase(name, a, b, cpu_goal):
+    span_ms = b["now"] - a["now"]
+    span_s = b["wall"] - a["wall"]
+    draws = (b["draws"] - a["draws"]) * 1000 / span_ms
+    retraces = (b["retrace"] - a["retrace"]) * 1000 / span_ms
+    busy = 100 * (b["busyMs"] - a["busyMs"]) / span_ms
+    fm = 100 * (b["fmMs"] - a["fmMs"]) / span_ms
+
+    def share(kind):
+        return 100 * (b["ticks"].get(kind, 0) - a["ticks"].get(kind, 0)) / TICKS / span_s
+
+    renderer, gpu = share("renderer"), share("gpu-process")
+    print("-- %s, %.0f s" % (name, span_s))
+    if name.startswith("graphics"):
+        figure("  animation frames drawn a second", "%.1f" % draws, ">= 59 (60 Hz display)", draws >= 59)
+    else:
+        figure("  frames presented a second", "%.1f" % draws, "", True)
+    if b["drawn"]:
+        figure("    of them drawn anew on the canvas", "%.1f" % ((b["drawn"] - a["drawn"]) * 1000 / span_ms), "", True)
+    figure("  retraces run a second", "%.2f" % retraces, "70.086", abs(retraces - 70.086) < 0.5)
+    figure("  sound gaps", "%d" % (b["gaps"] - a["gaps"]), "0", b["gaps"] == a["gaps"])
+    figure("  the show's share of the main thread, its own", "%.1f%%" % (busy - fm), "<= 3%", busy - fm <= 3)
+    figure("    the FM emulation beside it", "%.1f%%" % fm, "", True)
+    figure("    longest run in one animation frame so far", "%.1f ms" % b["longestMs"], "", True)
+    figure("  renderer + GPU process, share of one core", "%.1f%%" % (renderer + gpu), "<= %d%%" % cpu_goal,
+           renderer + gpu <= cpu_goal)
+    figure("    renderer / GPU process", "%.1f%% / %.1f%%" % (renderer, gpu), "", True)
+
+
+def main():
+    with open(PAGE, "rb") as f:
+        page = f.read()
+    zipped = len(gzip.compress(page, 9))
+    print("== the web page (build-web/, headless Chromium%s)" % (", --smoke" if smoke else ""))
+    figure("bbstro.html, bytes", "%d KB" % (len(page) // 1024), "<= 400 KB", len(page) <= 400 * 1024)
+    figure("bbstro.html, gzipped", "%d KB" % (zipped // 1024), "<= 150 KB", zipped <= 150 * 1024)
+    if os.path.isfile(WASM):
+        wasm = os.path.getsize(WASM)
+        figure("site/index.wasm, bytes", "%d KB" % (wasm // 1024), "<= 250 KB", wasm <= 250 * 1024)
+
+    work = tempfile.mkdtemp(prefix="bbstro-web-bench-")
+    driver = None
+    try:
+        driver = chromium.browser(work)
+        driver.get("file://" + PAGE + "#autostart")
+        first = wait_for(driver, lambda s: s["retrace"] is not None, 20)
+        if first is None:
+            print("web page: no first frame within 20 s")
+            return
+        first_ms = driver.execute_script("return bbstro.firstFrameAt")
+        figure("load to the first frame drawn", "%.1f ms" % first_ms, "< 200 ms", first_ms < 200)
+        # Sound gaps count from the first second on: the audio clock starts.
+        wait_for(driver, lambda s: s["now"] - first["now"] >= 1000, 5)
+        a = sample(driver)
+        time.sleep(GRAPHICS_S)
+        b = sample(driver)
+        if b["mode"] != 19:
+            print("web page: the graphics show left mode 13h during the measurement (mode %s)" % b["mode"])
+        figure("sound: AudioContext state", b["audio"], "running", b["audio"] == "running")
+        phase("graphics show", a, b, 15)
+
+        ActionChains(driver).send_keys(Keys.SPACE).perform()
+        if wait_for(driver, lambda s: s["mode"] == 3, 10) is None:
+            print("web page: no text screen after a key")
+            return
+        time.sleep(1)
+        a = sample(driver)
+        time.sleep(TEXT_S)
+        b = sample(driver)
+        phase("text screen", a, b, 15)
+    finally:
+        if driver is not None:
+            driver.quit()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+main()

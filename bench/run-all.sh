@@ -3,6 +3,10 @@
 #   - AdPlug's FM emulator alone and headless captures of a minute
 #     (bench_capture);
 #   - bbstro-capture's peak memory and wall time for a minute with sound;
+#   - the web page (bench/web_bench.py, when build-web/bbstro.html and
+#     Chromium are there): its size, its first frame, and a minute in
+#     headless Chromium: frames, retraces, sound gaps, the show's share of
+#     the main thread, the renderer's and GPU process's share of a core;
 #   - bbstro in a window under Xvfb for a little over a minute: processor
 #     share in the graphics show, its fade out, the text screen and the
 #     closing; pacing of the retraces and the sound; start-up; peak memory.
@@ -172,6 +176,19 @@ cd "$work" || exit 2
 read -r capture_wall capture_rss < <(tail -1 "$work/capture-time.txt")
 figure "bbstro-capture --seconds 60: wall time" "${capture_wall}s" "< 2 s" "$(holds "$capture_wall < 2")"
 figure "bbstro-capture --seconds 60: peak resident" "$((capture_rss / 1024)) MB" "< 30 MB" "$(holds "$capture_rss < 30 * 1024")"
+echo
+
+# --- the web page -------------------------------------------------------------
+
+root=$(cd "$here/.." && pwd)
+if [ ! -f "$root/build-web/bbstro.html" ]; then
+  echo "== the web page: skipped (no build-web/bbstro.html; bash scripts/build-web.sh builds it)"
+elif ! command -v chromium > /dev/null || ! command -v chromedriver > /dev/null || [ ! -x /usr/bin/python3 ]; then
+  echo "== the web page: skipped (chromium, chromium-driver or /usr/bin/python3 is missing)"
+else
+  /usr/bin/python3 "$here/web_bench.py" $([ "$smoke" = 1 ] && echo --smoke) ||
+    echo "run-all: bench/web_bench.py did not run through"
+fi
 echo
 
 # --- the window ---------------------------------------------------------------

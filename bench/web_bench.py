@@ -62,7 +62,7 @@ STATE = """
 const s = bbstro.stats;
 return {now: performance.now(), retrace: bbstro.retrace, mode: bbstro.mode, state: bbstro.state,
         gaps: bbstro.audio.gaps, samples: bbstro.audio.samples, audio: bbstro.audio.state,
-        frames: s.frames, draws: s.presented || s.frames, drawn: s.drawn || 0, busyMs: s.busyMs, fmMs: s.fmMs || 0, longestMs: s.longestMs};
+        frames: s.frames, draws: s.presented || s.frames, drawn: s.drawn || 0, busyMs: s.busyMs, fmMs: s.fmMs || 0, drawMs: s.drawMs || 0, renderMs: s.renderMs || 0, longestMs: s.longestMs};
 """
 
 
@@ -106,6 +106,12 @@ def phase(name, a, b, cpu_goal):
     figure("  sound gaps", "%d" % (b["gaps"] - a["gaps"]), "0", b["gaps"] == a["gaps"])
     figure("  the show's share of the main thread, its own", "%.1f%%" % (busy - fm), "<= 3%", busy - fm <= 3)
     figure("    the FM emulation beside it", "%.1f%%" % fm, "", True)
+    if b["renderMs"]:
+        figure("    of its own, making the frames' pixels", "%.1f%%" % (100 * (b["renderMs"] - a["renderMs"]) / span_ms),
+               "", True)
+    if b["drawMs"]:
+        figure("    of its own, putting pixels on the canvas", "%.1f%%" % (100 * (b["drawMs"] - a["drawMs"]) / span_ms),
+               "", True)
     figure("    longest run in one animation frame so far", "%.1f ms" % b["longestMs"], "", True)
     figure("  renderer + GPU process, share of one core", "%.1f%%" % (renderer + gpu), "<= %d%%" % cpu_goal,
            renderer + gpu <= cpu_goal)

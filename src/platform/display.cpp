@@ -5,6 +5,8 @@
 
 #include "platform/fonts.h"
 
+#include <cstring>
+
 namespace pc {
 
 void render_text(const DisplayState& d, RgbImage& out) {
@@ -62,6 +64,76 @@ void render_display(const DisplayState& d, RgbImage& out) {
     out.rgb[3 * i] = c[0];
     out.rgb[3 * i + 1] = c[1];
     out.rgb[3 * i + 2] = c[2];
+  }
+}
+
+namespace {
+
+// A pixel as the canvas holds it: red, green, blue, 255, in memory order.
+struct Rgba {
+  std::uint8_t c[4];
+};
+
+void text_rgba(const DisplayState& d, std::uint8_t* out) {
+  const unsigned columns = text_columns(d.mode);
+  const unsigned scale = 720 / columns / 9;  // 1, or 2 in 40-column modes
+  Rgba colours[16];
+  for (unsigned c = 0; c < 16; ++c) {
+    for (unsigned k = 0; k < 3; ++k) colours[c].c[k] = dac_to_8bit(d.dac[3 * text_colour_dac_entry(c) + k]);
+    colours[c].c[3] = 255;
+  }
+  const bool blink_off = text_blink_off(d.frame);
+  const bool cursor_on = cursor_shown(d.cursor_start, d.frame);
+  const unsigned cursor_first = cursor_first_line(d.cursor_start), cursor_last = cursor_last_line(d.cursor_end);
+
+  for (unsigned y = 0; y < 400; ++y) {
+    const unsigned line = y + d.preset_row_scan;
+    const unsigned row = line / 16, scan = line % 16;
+    std::uint8_t* dst = out + static_cast<std::size_t>(y) * 720 * 4;
+    for (unsigned col = 0; col < columns; ++col) {
+      const unsigned index = row * columns + col;
+      const auto [ch, fg, bg] = text_cell(d.text, index, blink_off);
+      const bool cursor_here = cursor_on && row == d.cursor_row && col == d.cursor_column && scan >= cursor_first &&
+                               scan <= cursor_last;
+      // Nine columns of lit bits, the ninth repeating the eighth for the
+      // line-drawing characters; the cursor lights the whole cell.
+      const unsigned font = kFont8x16[ch * 16 + scan];
+      unsigned bits = (font << 1) | ((ch >= 0xC0 && ch <= 0xDF) ? (font & 1) : 0);
+      if (cursor_here) bits = 0x1FF;
+      const Rgba on = colours[fg], off = colours[bg];
+      for (unsigned x = 0; x < 9; ++x) {
+        const Rgba& c = ((bits >> (8 - x)) & 1) ? on : off;
+        for (unsigned s = 0; s < scale; ++s) {
+          std::memcpy(dst, c.c, 4);
+          dst += 4;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void render_display_rgba(const DisplayState& d, std::vector<std::uint8_t>& rgba, int& width, int& height) {
+  if (!is_graphics_mode(d.mode)) {
+    width = 720;
+    height = 400;
+    rgba.resize(720 * 400 * 4);
+    text_rgba(d, rgba.data());
+    return;
+  }
+  width = 320;
+  height = 200;
+  Rgba lut[256];
+  for (int c = 0; c < 256; ++c) {
+    for (int k = 0; k < 3; ++k) lut[c].c[k] = dac_to_8bit(d.dac[3 * c + k]);
+    lut[c].c[3] = 255;
+  }
+  rgba.resize(d.pixels.size() * 4);
+  std::uint8_t* out = rgba.data();
+  for (const std::uint8_t p : d.pixels) {
+    std::memcpy(out, lut[p].c, 4);
+    out += 4;
   }
 }
 

@@ -44,6 +44,11 @@ void render_text(const DisplayState& d, RgbImage& out);
 // Any mode: mode 13h as 320x200 through the DAC, text as render_text.
 void render_display(const DisplayState& d, RgbImage& out);
 
+// The same pixels as render_display, four bytes a pixel (red, green, blue,
+// 255: the browser canvas's RGBA), into rgba (resized to width * height * 4);
+// width and height as render_display gives them.
+void render_display_rgba(const DisplayState& d, std::vector<std::uint8_t>& rgba, int& width, int& height);
+
 // Whether the mode is a graphics mode with 320x200 pixels (mode 13h).
 constexpr bool is_graphics_mode(std::uint8_t mode) { return mode == 0x13; }
 

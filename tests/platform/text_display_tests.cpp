@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <random>
 #include <string>
 
 #include "platform/display.h"
@@ -104,4 +106,57 @@ TEST(TextDisplay, TheCursorCoversItsScanLinesInTheRecordedPicture) {
   EXPECT_FALSE(lit(2 * 9, 16 + 13)) << "off in the second half of its period";
 }
 
+// The canvas's RGBA pixels are render_display's, pixel for pixel, in every
+// mode and phase: random cells (blinking ones and line-drawing characters
+// among them), a random palette, the preset row scan, the cursor on and off.
+struct RgbaCase {
+  std::uint8_t mode;
+  std::uint8_t preset_row_scan;
+  std::uint8_t cursor_start;
+  std::uint64_t frame;
+};
+
+class RgbaPixels : public ::testing::TestWithParam<RgbaCase> {};
+
+TEST_P(RgbaPixels, AreRenderDisplaysWithAnOpaqueAlpha) {
+  const RgbaCase& c = GetParam();
+  std::mt19937 random(c.mode * 131 + c.preset_row_scan * 7 + c.cursor_start + static_cast<unsigned>(c.frame));
+  pc::DisplayState d;
+  d.mode = c.mode;
+  d.preset_row_scan = c.preset_row_scan;
+  d.cursor_start = c.cursor_start;
+  d.cursor_end = 15;
+  d.cursor_column = 5;
+  d.cursor_row = 3;
+  d.frame = c.frame;
+  for (auto& v : d.dac) v = static_cast<std::uint8_t>(random() & 63);
+  for (auto& v : d.pixels) v = static_cast<std::uint8_t>(random());
+  for (std::size_t i = 0; i < d.text.size(); i += 2) {
+    // A quarter of the cells line-drawing characters, all attributes.
+    d.text[i] = static_cast<std::uint8_t>(random() % 4 == 0 ? 0xC0 + random() % 32 : random());
+    d.text[i + 1] = static_cast<std::uint8_t>(random());
+  }
+  pc::RgbImage rgb;
+  pc::render_display(d, rgb);
+  std::vector<std::uint8_t> rgba;
+  int width = 0, height = 0;
+  pc::render_display_rgba(d, rgba, width, height);
+  ASSERT_EQ(width, rgb.width);
+  ASSERT_EQ(height, rgb.height);
+  ASSERT_EQ(rgba.size(), rgb.rgb.size() / 3 * 4);
+  for (std::size_t i = 0; i < rgba.size() / 4; ++i) {
+    const std::array<std::uint8_t, 4> want = {rgb.rgb[3 * i], rgb.rgb[3 * i + 1], rgb.rgb[3 * i + 2], 255};
+    const std::array<std::uint8_t, 4> got = {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]};
+    ASSERT_EQ(got, want) << "pixel (" << i % static_cast<std::size_t>(width) << ", "
+                         << i / static_cast<std::size_t>(width) << ")";
+  }
+}
+
+// Frames 3 and 19: cursor and blink in their first and second halves.
+INSTANTIATE_TEST_SUITE_P(Table, RgbaPixels,
+                         ::testing::Values(RgbaCase{3, 0, 6, 3}, RgbaCase{3, 0, 6, 19}, RgbaCase{3, 5, 0, 3},
+                                           RgbaCase{3, 15, 0x20, 11}, RgbaCase{1, 0, 6, 3}, RgbaCase{1, 9, 0, 19},
+                                           RgbaCase{0x13, 0, 6, 3}));
+
 }  // namespace
+

@@ -22,14 +22,19 @@
 EM_ASYNC_JS(double, page_next_frame, (), { return await bbstroPage.nextFrame(); });
 // The page's clock now (ms), on the animation frames' time line.
 EM_JS(double, page_now, (), { return performance.now(); });
-EM_JS(void, page_draw, (const std::uint8_t* rgba, int width, int height, double retrace, int mode),
-      { bbstroPage.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, retrace, mode); });
+// The frame's pixels, of which lines [top, bottom) changed since the last.
+EM_JS(void, page_draw,
+      (const std::uint8_t* rgba, int width, int height, int top, int bottom, double retrace, int mode), {
+        bbstroPage.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, top, bottom, retrace, mode);
+      });
 // The same picture as the last drawn, at a newer retrace.
 EM_JS(void, page_same, (double retrace, int mode), { bbstroPage.same(retrace, mode); });
 EM_JS(void, page_sound, (const float* samples, int n),
       { bbstroPage.sound(HEAPF32.subarray(samples >> 2, (samples >> 2) + n)); });
 // The time (ms) the FM chip's emulation took since the last call.
 EM_JS(void, page_fm_time, (double ms), { bbstroPage.fmTime(ms); });
+// The time (ms) making the canvas's pixels of a frame took.
+EM_JS(void, page_render_time, (double ms), { bbstroPage.renderTime(ms); });
 EM_JS(void, page_console, (const char* text, int n), { bbstroPage.console(UTF8ToString(text, n)); });
 // The oldest key not yet taken: its code and key (0-terminated, into the
 // buffers) and its modifiers (bits: 1 shift, 2 ctrl, 4 alt, 8 caps lock,
@@ -59,41 +64,6 @@ bool same_picture(const pc::DisplayState& a, const pc::DisplayState& b) {
          a.cursor_end == b.cursor_end && a.cursor_column == b.cursor_column && a.cursor_row == b.cursor_row &&
          pc::text_blink_off(a.frame) == pc::text_blink_off(b.frame) &&
          pc::cursor_shown(a.cursor_start, a.frame) == pc::cursor_shown(b.cursor_start, b.frame) && a.text == b.text;
-}
-
-// The canvas's pixels of a snapshot, four bytes a pixel (RGBA, opaque), as
-// render_display makes them; mode 13h straight through the DAC's colours.
-void render_rgba(const pc::DisplayState& d, pc::RgbImage& scratch, std::vector<std::uint8_t>& rgba, int& width,
-                 int& height) {
-  if (pc::is_graphics_mode(d.mode)) {
-    width = 320;
-    height = 200;
-    std::uint8_t lut[256][4];
-    for (int c = 0; c < 256; ++c) {
-      lut[c][0] = pc::dac_to_8bit(d.dac[3 * c]);
-      lut[c][1] = pc::dac_to_8bit(d.dac[3 * c + 1]);
-      lut[c][2] = pc::dac_to_8bit(d.dac[3 * c + 2]);
-      lut[c][3] = 255;
-    }
-    rgba.resize(d.pixels.size() * 4);
-    std::uint8_t* out = rgba.data();
-    for (const std::uint8_t p : d.pixels) {
-      std::memcpy(out, lut[p], 4);
-      out += 4;
-    }
-    return;
-  }
-  pc::render_display(d, scratch);
-  width = scratch.width;
-  height = scratch.height;
-  const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  rgba.resize(pixels * 4);
-  for (std::size_t i = 0; i < pixels; ++i) {
-    rgba[4 * i] = scratch.rgb[3 * i];
-    rgba[4 * i + 1] = scratch.rgb[3 * i + 1];
-    rgba[4 * i + 2] = scratch.rgb[3 * i + 2];
-    rgba[4 * i + 3] = 255;
-  }
 }
 
 class PageHost : public pc::Host {
@@ -158,8 +128,27 @@ class PageHost : public pc::Host {
         page_same(static_cast<double>(newest_->frame), newest_->mode);
       } else {
         int width = 0, height = 0;
-        render_rgba(*newest_, image_, rgba_, width, height);
-        page_draw(rgba_.data(), width, height, static_cast<double>(newest_->frame), newest_->mode);
+        const double r0 = emscripten_get_now();
+        pc::render_display_rgba(*newest_, rgba_, width, height);
+        page_render_time(emscripten_get_now() - r0);
+        // Only the lines that changed go to the canvas.
+        int top = 0, bottom = height;
+        if (width == drawn_width_ && height == drawn_height_) {
+          const std::size_t line = static_cast<std::size_t>(width) * 4;
+          const auto same_line = [&](int y) {
+            return std::memcmp(&rgba_[y * line], &drawn_rgba_[y * line], line) == 0;
+          };
+          while (top < height && same_line(top)) ++top;
+          while (bottom > top && same_line(bottom - 1)) --bottom;
+        }
+        if (top == bottom) {
+          page_same(static_cast<double>(newest_->frame), newest_->mode);
+        } else {
+          page_draw(rgba_.data(), width, height, top, bottom, static_cast<double>(newest_->frame), newest_->mode);
+          rgba_.swap(drawn_rgba_);
+          drawn_width_ = width;
+          drawn_height_ = height;
+        }
       }
       *drawn_ = *newest_;
       drawn_valid_ = true;
@@ -190,8 +179,9 @@ class PageHost : public pc::Host {
   bool fresh_ = false;  // newest_ not drawn yet
   std::unique_ptr<pc::DisplayState> drawn_ = std::make_unique<pc::DisplayState>();  // the picture on the canvas
   bool drawn_valid_ = false;
-  pc::RgbImage image_;
   std::vector<std::uint8_t> rgba_;
+  std::vector<std::uint8_t> drawn_rgba_;  // the canvas's pixels
+  int drawn_width_ = 0, drawn_height_ = 0;
   std::vector<float> sound_;
   std::string console_;
 };

@@ -14,9 +14,11 @@
 //
 // Just before each yield the host hands the page (the shell's JavaScript,
 // host/web/shell.html, the global bbstroPage):
-//   draw(rgba, width, height, retrace, mode)  the newest frame, when it is new
-//                         and its picture differs from the one drawn last,
-//                         as pc::render_display makes it (320x200 or 720x400)
+//   draw(rgba, width, height, top, bottom, retrace, mode)  the newest frame,
+//                         when it is new and its picture differs from the one
+//                         drawn last, as pc::render_display makes it (320x200
+//                         or 720x400); lines [top, bottom) are those that
+//                         changed (all of them after a change of size)
 //   same(retrace, mode)   the newest frame, when its picture is the one drawn
 //                         last (a still text screen): only its retrace
 //   sound(samples)        the FM chip's sound up to the machine's time, mono

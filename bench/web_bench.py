@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """The web page's figures, printed beside their goals by bench/run-all.sh:
 
-    /usr/bin/python3 bench/web_bench.py [--smoke]
+    /usr/bin/python3 bench/web_bench.py [--smoke] [--page FILE]
+
+(--page: another one-file page than build-web/bbstro.html, e.g. an older
+build's copy, for a before-and-after; the site's .wasm is then not sized)
 
   - the page's size: build-web/bbstro.html in bytes and gzipped, and the
     site's index.wasm;
@@ -33,6 +36,9 @@ WASM = os.path.join(WEB, "site", "index.wasm")
 sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
 
 smoke = "--smoke" in sys.argv[1:]
+if "--page" in sys.argv[1:-1]:
+    PAGE = os.path.abspath(sys.argv[sys.argv.index("--page") + 1])
+    WASM = None
 GRAPHICS_S = 10 if smoke else 40
 TEXT_S = 8 if smoke else 20
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -122,10 +128,10 @@ def main():
     with open(PAGE, "rb") as f:
         page = f.read()
     zipped = len(gzip.compress(page, 9))
-    print("== the web page (build-web/, headless Chromium%s)" % (", --smoke" if smoke else ""))
+    print("== the web page (%s, headless Chromium%s)" % (os.path.relpath(PAGE, ROOT), ", --smoke" if smoke else ""))
     figure("bbstro.html, bytes", "%d KB" % (len(page) // 1024), "<= 400 KB", len(page) <= 400 * 1024)
     figure("bbstro.html, gzipped", "%d KB" % (zipped // 1024), "<= 150 KB", zipped <= 150 * 1024)
-    if os.path.isfile(WASM):
+    if WASM and os.path.isfile(WASM):
         wasm = os.path.getsize(WASM)
         figure("site/index.wasm, bytes", "%d KB" % (wasm // 1024), "<= 250 KB", wasm <= 250 * 1024)
 

@@ -20,6 +20,17 @@
 # index.wasm). Its content blocks and fonts are made by the content
 # tools of the native build in $BBSTRO_BUILD (default build; configured here
 # if it is not yet, and only those tools built).
+#
+# Another board's page (docs/own-board.md):
+#
+#   BBSTRO_CONTENT=DIR bash scripts/build-web.sh
+#
+# builds the show with the board's files in DIR, checked by the same content
+# tool with the same one-line messages as the native build's -DBBSTRO_CONTENT
+# (a bad file stops the build with a non-zero status), in a tree of its own,
+# build-web/board-NAME/core (NAME: DIR's last component), and puts its page in
+# build-web/board-NAME/ (bbstro.html and site/), or in $BBSTRO_WEB_OUT when
+# that is set; our own page in build-web/ is left as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -135,14 +146,41 @@ if [ ! -f "$native/build.ninja" ] && [ ! -f "$native/Makefile" ]; then
 fi
 cmake --build "$native" -j8 --target bbstro-content psf_to_cpp >/dev/null
 core_build=$out/core
+page_out=$out
+board_args=()
+if [ -n "${BBSTRO_CONTENT:-}" ]; then
+  board=$BBSTRO_CONTENT
+  case "$board" in /*) ;; *) board=$root/$board ;; esac
+  if [ ! -d "$board" ]; then
+    echo "build-web.sh: BBSTRO_CONTENT: $BBSTRO_CONTENT is not a folder" >&2
+    exit 1
+  fi
+  board=$(cd "$board" && pwd)
+  page_out=$out/board-$(basename "$board")
+  core_build=$page_out/core
+  board_args=(-DBBSTRO_CONTENT="$board")
+fi
+if [ -n "${BBSTRO_WEB_OUT:-}" ]; then
+  page_out=$BBSTRO_WEB_OUT
+  case "$page_out" in /*) ;; *) page_out=$root/$page_out ;; esac
+fi
 # The JavaScript optimiser (at -O1 and above) needs Debian's node modules,
 # which a newer node on PATH does not look for by itself.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
-if [ ! -f "$core_build/build.ninja" ]; then
+# A board's tree is configured every time, so that it holds the folder asked
+# for (the same board under another path, or a tree reused for another).
+if [ ! -f "$core_build/build.ninja" ] || [ "${#board_args[@]}" -gt 0 ]; then
   emcmake cmake -S "$root" -B "$core_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBBSTRO_WEB=ON \
-    -DBBSTRO_NATIVE_BUILD="$native" -DBBSTRO_ADPLUG_WEB="$out/adplug" >/dev/null
+    -DBBSTRO_NATIVE_BUILD="$native" -DBBSTRO_ADPLUG_WEB="$out/adplug" "${board_args[@]}" >/dev/null
 fi
-cmake --build "$core_build" -j8
+# A board file that the content tool refuses fails the build with its one
+# line (bbstro-content: FILE: what is wrong), repeated last so that it is
+# not lost in the build's output.
+log=$core_build/build.log
+if ! cmake --build "$core_build" -j8 2>&1 | tee "$log"; then
+  grep '^bbstro-content: ' "$log" >&2 || true
+  exit 1
+fi
 echo "built $core_build/bbstro-core.js and bbstro-core.wasm ($(stat -c %s "$core_build/bbstro-core.wasm") bytes)"
 
 # --- the page ----------------------------------------------------------------
@@ -150,9 +188,9 @@ echo "built $core_build/bbstro-core.js and bbstro-core.wasm ($(stat -c %s "$core
 # they are put at the top of build-web: bbstro.html, one self-contained file
 # that runs from file://, and site/ (index.html, index.js, index.wasm), which
 # a web server serves.
-cp "$core_build/page/bbstro.html" "$out/bbstro.html.tmp" && mv "$out/bbstro.html.tmp" "$out/bbstro.html"
-mkdir -p "$out/site"
+mkdir -p "$page_out/site"
+cp "$core_build/page/bbstro.html" "$page_out/bbstro.html.tmp" && mv "$page_out/bbstro.html.tmp" "$page_out/bbstro.html"
 for f in index.html index.js index.wasm; do
-  cp "$core_build/site/$f" "$out/site/$f.tmp" && mv "$out/site/$f.tmp" "$out/site/$f"
+  cp "$core_build/site/$f" "$page_out/site/$f.tmp" && mv "$page_out/site/$f.tmp" "$page_out/site/$f"
 done
-echo "built $out/bbstro.html ($(stat -c %s "$out/bbstro.html") bytes) and $out/site/"
+echo "built $page_out/bbstro.html ($(stat -c %s "$page_out/bbstro.html") bytes) and $page_out/site/"

@@ -1,0 +1,212 @@
+#!/usr/bin/python3
+"""Another board's page: BBSTRO_CONTENT=DIR bash scripts/build-web.sh.
+
+Run it with Debian's python after scripts/build-web.sh has run once:
+
+    /usr/bin/python3 tests/web/board_page_test.py
+
+It builds the example board's page (examples/boards/night-harbor) into
+build-web/board-night-harbor/ and checks that
+
+  our own page, build-web/bbstro.html, is left as it was;
+  the board's one-file page runs from file:// with #autostart, carries the
+    board's name (the first of its lines) in its title, and its first mode
+    13h retrace past 100 equals, byte for byte, the PNG that the native board
+    build's `bbstro-capture --frames N-N` writes of it, and differs from our
+    own show's (so it is the board's picture, not ours);
+  a bad board file (from the content checks' table: a picture narrower than
+    the screen, a handle of seven characters) stops the build with a
+    non-zero status and, as its last line, the content tool's one-line
+    message naming the file, and writes no page.
+
+The native board build is the one ctest's OwnBoard test makes in
+$BBSTRO_BUILD/tests/ownboard/night-harbor-build (BBSTRO_BUILD defaulting to
+build); it is built the same way when it is missing.
+
+Exits 0 when all holds, 1 on a failure (one line saying what), 77 (skipped)
+when a tool is missing.
+"""
+import base64
+import filecmp
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+WEB = os.path.join(ROOT, "build-web")
+BOARD = os.path.join(ROOT, "examples", "boards", "night-harbor")
+NATIVE = os.environ.get("BBSTRO_BUILD", "build")
+if not os.path.isabs(NATIVE):
+    NATIVE = os.path.join(ROOT, NATIVE)
+NATIVE_BOARD = os.path.join(NATIVE, "tests", "ownboard", "night-harbor-build")
+RETRACE_HZ = 70.086
+
+
+def skip(why):
+    print("SKIPPED: " + why)
+    sys.exit(77)
+
+
+def fail(why):
+    print("FAIL: " + why)
+    sys.exit(1)
+
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+except ImportError:
+    skip("python3-selenium is missing (bash scripts/build-web.sh installs it; run with /usr/bin/python3)")
+try:
+    from PIL import Image
+except ImportError:
+    skip("python3-pil is missing (bash scripts/build-web.sh installs it; run with /usr/bin/python3)")
+CHROMIUM = shutil.which("chromium")
+CHROMEDRIVER = shutil.which("chromedriver")
+if not CHROMIUM or not CHROMEDRIVER:
+    skip("chromium or chromium-driver is missing (bash scripts/build-web.sh installs them)")
+if not shutil.which("emcc"):
+    skip("emcc is missing (bash scripts/build-web.sh installs emscripten)")
+
+work = tempfile.mkdtemp(prefix="bbstro-board-page-test-")
+
+
+def build_page(board, out=None):
+    env = dict(os.environ, BBSTRO_CONTENT=board)
+    env.pop("BBSTRO_WEB_OUT", None)
+    if out:
+        env["BBSTRO_WEB_OUT"] = out
+    return subprocess.run(["bash", os.path.join(ROOT, "scripts", "build-web.sh"), "--no-install"], env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def captured_frame(capture, n):
+    out = tempfile.mkdtemp(dir=work)
+    run = subprocess.run([capture, "--out", out, "--frames", "%d-%d" % (n, n), "--seconds", "%.3f" % (n / RETRACE_HZ + 1)],
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if run.returncode not in (0, 124):
+        fail("%s exited %d: %s" % (capture, run.returncode, run.stdout.strip()))
+    with open(os.path.join(out, "trace.jsonl")) as f:
+        trace = json.loads(f.readlines()[n])
+    image = Image.open(os.path.join(out, "frames", "%06d.png" % n))
+    return trace["mode"], image.convert("RGBA").tobytes()
+
+
+def good_board_page():
+    ours = os.path.join(WEB, "bbstro.html")
+    kept = os.path.join(work, "ours.html")
+    if os.path.exists(ours):
+        shutil.copyfile(ours, kept)
+    run = build_page(BOARD)
+    if run.returncode != 0:
+        fail("BBSTRO_CONTENT=%s bash scripts/build-web.sh failed:\n%s" % (BOARD, (run.stdout + run.stderr)[-3000:]))
+    page = os.path.join(WEB, "board-night-harbor", "bbstro.html")
+    for f in (page,) + tuple(os.path.join(WEB, "board-night-harbor", "site", n)
+                             for n in ("index.html", "index.js", "index.wasm")):
+        if not os.path.isfile(f):
+            fail("the board's build wrote no %s" % f)
+    if os.path.exists(kept) and not filecmp.cmp(ours, kept, shallow=False):
+        fail("the board's build overwrote our own page, build-web/bbstro.html")
+
+    if not os.path.exists(os.path.join(NATIVE_BOARD, "bbstro-capture")):
+        print("building the native board tree in " + NATIVE_BOARD)
+        cxx = shutil.which("g++") or "c++"
+        cc = shutil.which("gcc") or "cc"
+        run = subprocess.run(["cmake", "-DSOURCE=" + ROOT, "-DBINARY=" + NATIVE_BOARD, "-DBOARD=" + BOARD,
+                              "-DGENERATOR=Ninja", "-DCXX=" + cxx, "-DC=" + cc, "-P",
+                              os.path.join(ROOT, "tests", "ownboard", "build_board.cmake")],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if run.returncode != 0:
+            fail("building the native board tree failed:\n" + run.stdout[-3000:])
+    subprocess.run(["cmake", "--build", NATIVE, "-j8", "--target", "bbstro-capture"], check=True,
+                   stdout=subprocess.DEVNULL)
+
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for flag in ["--headless=new", "--autoplay-policy=no-user-gesture-required", "--disable-background-networking",
+                 "--disable-component-update", "--no-first-run", "--window-size=1024,768",
+                 "--user-data-dir=" + tempfile.mkdtemp(dir=work)] + (["--no-sandbox"] if os.geteuid() == 0 else []):
+        options.add_argument(flag)
+    driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    try:
+        driver.get("file://" + page + "#autostart")
+        deadline = time.monotonic() + 20
+        while True:
+            s = driver.execute_script("return {state: bbstro.state, retrace: bbstro.retrace, mode: bbstro.mode}")
+            if s["mode"] == 19 and s["retrace"] is not None and s["retrace"] >= 100:
+                break
+            if time.monotonic() > deadline:
+                fail("the board's page never showed a mode 13h retrace past 100 (last seen %s)" % json.dumps(s))
+            time.sleep(0.05)
+        shot = driver.execute_script("""
+            const s = bbstro.snapshot();
+            let text = '';
+            for (let i = 0; i < s.rgba.length; i += 0x8000)
+              text += String.fromCharCode.apply(null, s.rgba.subarray(i, i + 0x8000));
+            return {retrace: s.retrace, mode: s.mode, rgba: btoa(text)};""")
+        title = driver.title
+    finally:
+        driver.quit()
+    with open(os.path.join(BOARD, "lines.txt"), encoding="ascii") as f:
+        name = f.readline().strip().strip('"').strip()
+    if name not in title:
+        fail("the board's page is titled %r, without the board's name %r" % (title, name))
+    rgba = base64.b64decode(shot["rgba"])
+    n = shot["retrace"]
+    mode, board_rgba = captured_frame(os.path.join(NATIVE_BOARD, "bbstro-capture"), n)
+    if shot["mode"] != 19 or mode != 19:
+        fail("retrace %d is mode %s in the page, %s in the board's capture" % (n, shot["mode"], mode))
+    if rgba != board_rgba:
+        fail("the board's page at retrace %d differs from the native board build's capture" % n)
+    _, our_rgba = captured_frame(os.path.join(NATIVE, "bbstro-capture"), n)
+    if rgba == our_rgba:
+        fail("the board's page at retrace %d shows our own picture, not the board's" % n)
+    print("board page: titled %r; retrace %d (mode 13h) equals the native board build's capture byte for byte "
+          "and differs from our own show's" % (title, n))
+
+
+def bad_board_files():
+    # One folder, reused, so that its web tree is built once and then only
+    # its content commands run again.
+    board = os.path.join(WEB, "test-boards", "bad-board")
+    out = os.path.join(work, "bad-out")
+    narrow = os.path.join(work, "narrow.png")
+    Image.new("RGB", (319, 240), (40, 80, 120)).save(narrow)
+    cases = [
+        ("picture.png", narrow, None, "319 x 240 pixels, smaller than 320 x 200"),
+        ("handle.txt", None, b"TiDE/iN\n", "7 characters, not 8"),
+    ]
+    for name, source, data, fault in cases:
+        shutil.rmtree(board, ignore_errors=True)
+        shutil.copytree(BOARD, board)
+        target = os.path.join(board, name)
+        if source:
+            shutil.copyfile(source, target)
+        else:
+            with open(target, "wb") as f:
+                f.write(data)
+        shutil.rmtree(out, ignore_errors=True)
+        run = build_page(board, out)
+        lines = run.stderr.strip().splitlines()
+        last = lines[-1] if lines else ""
+        if run.returncode == 0:
+            fail("a board with a bad %s built its page" % name)
+        if not last.startswith("bbstro-content: " + target + ": ") or fault not in last:
+            fail("a bad %s: the build's last line is %r, not the content tool's message naming the file (%s)" %
+                 (name, last, fault))
+        if os.path.exists(os.path.join(out, "bbstro.html")):
+            fail("a bad %s: the build still wrote a page" % name)
+        print("bad %s: refused with exit status %d: %s" % (name, run.returncode, last))
+    shutil.rmtree(board, ignore_errors=True)
+
+
+try:
+    good_board_page()
+    bad_board_files()
+finally:
+    shutil.rmtree(work, ignore_errors=True)
+print("PASS")

@@ -29,6 +29,11 @@ bbstro-capture, BBSTRO_BUILD defaulting to build). Then:
     Ctrl+Break (Ctrl+Pause) right after the start key ends the show with exit
     code 255, as in the window.
 
+  Both forms carry a Content-Security-Policy that allows nothing but the
+  page itself (hashes of its inline script and style, WebAssembly, and the
+  site's own .js and .wasm), break none of it, load nothing else (the one
+  file nothing at all) and keep no cookie or storage.
+
 Prints the page's size (bytes and gzipped) and the time to its first frame.
 Exits 0 when all holds, 1 on a failure (one line saying what), 77 (skipped)
 with one line when a tool is missing.
@@ -97,7 +102,34 @@ work = tempfile.mkdtemp(prefix="bbstro-page-test-")
 
 
 def browser():
-    return chromium.browser(work)
+    driver = chromium.browser(work)
+    # Every Content-Security-Policy violation, from the page's first moment.
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": (
+        "window.cspViolations = [];"
+        "document.addEventListener('securitypolicyviolation', (e) =>"
+        " window.cspViolations.push(e.effectiveDirective + ' ' + e.blockedURI));")})
+    return driver
+
+
+def check_sealed(driver, form, own):
+    """The page carries its policy, broke none of it, asked for nothing but
+    its own files (own: the names it may load) and kept no cookie or storage."""
+    found = driver.execute_script(
+        "const m = document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]');"
+        "let stored = 0; try { stored = localStorage.length + sessionStorage.length; } catch (e) {}"
+        "return {policy: m ? m.content : null, violations: window.cspViolations, cookie: document.cookie,"
+        " stored: stored, loaded: performance.getEntriesByType('resource').map((e) => e.name)};")
+    policy = found["policy"] or ""
+    if not policy.startswith("default-src 'none'") or "unsafe-inline" in policy or "'sha256-" not in policy:
+        fail("%s: the page's policy is %r" % (form, policy))
+    if found["violations"]:
+        fail("%s: the page broke its Content-Security-Policy: %s" % (form, found["violations"]))
+    loaded = sorted(n.rsplit("/", 1)[-1] for n in found["loaded"])
+    if loaded != sorted(own):
+        fail("%s: the page loaded %s, not just %s" % (form, found["loaded"], own))
+    if found["cookie"] or found["stored"]:
+        fail("%s: the page keeps a cookie or storage (%r, %d items)" % (form, found["cookie"], found["stored"]))
+    print("%s: policy held (no violation), loaded %s, no cookie or storage" % (form, loaded or "nothing"))
 
 
 def page_state(driver):
@@ -185,6 +217,7 @@ def one_file_page():
             fail("one file: with #autostart the state is %s at the first frame, not running" % s["state"])
         s = wait_for(driver, "a mode 13h retrace past 100", lambda s: s["mode"] == 19 and s["retrace"] >= 100, 20)
         check_against_capture(driver, "one file")
+        check_sealed(driver, "one file", [])
 
         # Real time: retraces and samples keep pace with the page's clock.
         stats = "return Object.assign({}, bbstro.stats)"
@@ -305,6 +338,7 @@ def site():
         wait_for(driver, "a mode 13h retrace past 100 after the start key",
                  lambda s: s["state"] == "running" and s["mode"] == 19 and s["retrace"] >= 100, 20)
         check_against_capture(driver, "site")
+        check_sealed(driver, "site", ["index.js", "index.wasm"])
 
         # Full screen with Alt+Enter, and back.
         ActionChains(driver).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()

@@ -56,9 +56,11 @@ rm -rf build/valgrind-capture && mkdir -p build/valgrind-capture
 # tune sample for sample as the native library does; the show's core under
 # node gives the golden captures' files byte for byte; the page in headless
 # Chromium shows the native capture's pictures, takes keys, plays its sound
-# and ends. build-web.sh installs emscripten, Chromium, chromedriver,
+# and ends, and keeps to its security policy; another board's page shows that
+# board's pictures and a bad board file is refused. build-web.sh installs emscripten, Chromium, chromedriver,
 # selenium and PIL when they are missing.
 bash scripts/build-web.sh
 bash tests/web/adplug_web_test.sh
 bash tests/web/core_golden_test.sh
 /usr/bin/python3 tests/web/page_test.py
+/usr/bin/python3 tests/web/board_page_test.py

@@ -114,8 +114,15 @@ def good_board_page():
 
     if not os.path.exists(os.path.join(NATIVE_BOARD, "bbstro-capture")):
         print("building the native board tree in " + NATIVE_BOARD)
-        cxx = shutil.which("g++") or "c++"
-        cc = shutil.which("gcc") or "cc"
+        # The compilers of the native build, as ctest's board test passes
+        # them, so that the two do not configure the tree anew in turn.
+        cache = {}
+        with open(os.path.join(NATIVE, "CMakeCache.txt")) as f:
+            for line in f:
+                key, _, value = line.strip().partition("=")
+                cache[key.split(":")[0]] = value
+        cxx = cache.get("CMAKE_CXX_COMPILER") or "c++"
+        cc = cache.get("CMAKE_C_COMPILER") or "cc"
         run = subprocess.run(["cmake", "-DSOURCE=" + ROOT, "-DBINARY=" + NATIVE_BOARD, "-DBOARD=" + BOARD,
                               "-DGENERATOR=Ninja", "-DCXX=" + cxx, "-DC=" + cc, "-P",
                               os.path.join(ROOT, "tests", "ownboard", "build_board.cmake")],

@@ -22,9 +22,9 @@ def chromedriver():
     return shutil.which("chromedriver")
 
 
-def browser(work):
+def browser(work, extra=()):
     """A headless Chromium with a fresh profile in a folder under work, sound
-    allowed to start without a user gesture."""
+    allowed to start without a user gesture; extra: more command-line flags."""
     options = webdriver.ChromeOptions()
     options.binary_location = chromium()
     flags = ["--headless=new", "--autoplay-policy=no-user-gesture-required", "--disable-background-networking",
@@ -32,7 +32,7 @@ def browser(work):
              "--user-data-dir=" + tempfile.mkdtemp(dir=work)]
     if os.geteuid() == 0:
         flags.append("--no-sandbox")
-    for flag in flags:
+    for flag in flags + list(extra):
         options.add_argument(flag)
     return webdriver.Chrome(service=Service(chromedriver()), options=options)
 

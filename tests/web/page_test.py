@@ -29,6 +29,12 @@ bbstro-capture, BBSTRO_BUILD defaulting to build). Then:
     Ctrl+Break (Ctrl+Pause) right after the start key ends the show with exit
     code 255, as in the window.
 
+  Faults: without WebAssembly the page says so in one line; with an
+  AudioContext that cannot be made the show runs silently, saying so in one
+  line, and its pictures are exact; clicks before the page has loaded do
+  nothing; a storm of 2,000 keys ends the run as keys do, and the next run's
+  pictures are exact, with no error thrown.
+
   Both forms carry a Content-Security-Policy that allows nothing but the
   page itself (hashes of its inline script and style, WebAssembly, and the
   site's own .js and .wasm), break none of it, load nothing else (the one
@@ -101,13 +107,14 @@ SITE = os.path.join(WEB, "site")
 work = tempfile.mkdtemp(prefix="bbstro-page-test-")
 
 
-def browser():
-    driver = chromium.browser(work)
+def browser(extra=(), before=""):
+    """Chromium with extra flags; before: a script run in each page before its own."""
+    driver = chromium.browser(work, extra)
     # Every Content-Security-Policy violation, from the page's first moment.
     driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": (
         "window.cspViolations = [];"
         "document.addEventListener('securitypolicyviolation', (e) =>"
-        " window.cspViolations.push(e.effectiveDirective + ' ' + e.blockedURI));")})
+        " window.cspViolations.push(e.effectiveDirective + ' ' + e.blockedURI));" + before)})
     return driver
 
 
@@ -368,6 +375,72 @@ def site():
         server.shutdown()
 
 
+def faults():
+    """The page's answers to what can go wrong around it."""
+    # No WebAssembly: one clear line instead of the prompt. (V8's
+    # --noexpose_wasm through --js-flags leaves it in this Chromium's pages,
+    # so it is taken from the page's global before the page's scripts run.)
+    driver = browser(before="delete globalThis.WebAssembly;")
+    try:
+        driver.get("file://" + PAGE + "#autostart")
+        time.sleep(1.5)
+        found = driver.execute_script("return {state: bbstro.state, retrace: bbstro.retrace,"
+                                      " text: document.getElementById('prompt').textContent}")
+        if found["state"] != "unsupported" or found["retrace"] is not None or \
+                "no WebAssembly" not in found["text"] or "\n" in found["text"].strip():
+            fail("no WebAssembly: the page shows %s" % json.dumps(found))
+        print("no WebAssembly: %r" % found["text"])
+    finally:
+        driver.quit()
+
+    # An AudioContext that cannot start, clicks before the page has loaded,
+    # and a storm of 2,000 keys: the show runs silently and says so in one
+    # line, the clicks do nothing, the storm ends the run as two keys would,
+    # and the next run's pictures are still exact.
+    driver = browser(before=(
+        "window.AudioContext = function () { throw new Error('no audio device'); };"
+        "window.pageErrors = [];"
+        "window.addEventListener('error', (e) => window.pageErrors.push(String(e.message)));"
+        "document.addEventListener('DOMContentLoaded', () => {"
+        " window.clickedWhile = window.bbstro ? bbstro.state : 'no page';"
+        " for (let i = 0; i < 5; i++) window.dispatchEvent(new MouseEvent('click')); });"))
+    try:
+        driver.get("file://" + PAGE)
+        s = wait_for(driver, "its start prompt after early clicks", lambda s: s["state"] == "ready", 20)
+        time.sleep(0.3)
+        early = driver.execute_script("return window.clickedWhile")
+        if early != "loading" or page_state(driver)["state"] != "ready" or page_state(driver)["retrace"] is not None:
+            fail("clicks before load (while %s) started the show or broke its prompt (%s)" %
+                 (early, json.dumps(page_state(driver))))
+        press(driver, Keys.ENTER)
+        s = wait_for(driver, "a silent mode 13h retrace past 100", lambda s: s["mode"] == 19 and s["retrace"] >= 100, 20)
+        line = driver.execute_script("return bbstro.note")
+        if s["audioState"] != "none" or s["samples"] != 0 or "No sound" not in line or "\n" in line:
+            fail("no audio: the page says %r with the audio %s" % (line, s["audioState"]))
+        check_against_capture(driver, "no audio")
+        a = page_state(driver)["retrace"]
+        time.sleep(1)
+        if page_state(driver)["retrace"] < a + 50:
+            fail("no audio: the show did not go on without sound")
+        print("no audio: the show runs on, silent, saying %r" % line)
+
+        driver.execute_script("for (let i = 0; i < 2000; i++)"
+                              " window.dispatchEvent(new KeyboardEvent('keydown', {code: 'KeyA', key: 'a'}));")
+        s = wait_for(driver, "the end after a key storm", lambda s: s["state"] == "ended", 15)
+        if s["exitCode"] != 0:
+            fail("key storm: the show ended with exit code %s" % s["exitCode"])
+        press(driver, Keys.SPACE)
+        wait_for(driver, "a mode 13h retrace past 100 after the storm",
+                 lambda s: s["state"] == "running" and s["mode"] == 19 and 100 <= s["retrace"] < 400, 20)
+        check_against_capture(driver, "after a key storm")
+        errors = driver.execute_script("return window.pageErrors")
+        if errors:
+            fail("the page threw: %s" % errors[:3])
+        print("key storm: 2,000 keys end the run with exit code 0; the next run's pictures are exact, no error")
+    finally:
+        driver.quit()
+
+
 def sizes():
     with open(PAGE, "rb") as f:
         page = f.read()
@@ -381,6 +454,7 @@ def sizes():
 try:
     one_file_page()
     site()
+    faults()
     sizes()
 finally:
     shutil.rmtree(work, ignore_errors=True)

@@ -5,6 +5,7 @@
 
 #include "platform/fonts.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pc {
@@ -74,7 +75,7 @@ struct Rgba {
   std::uint8_t c[4];
 };
 
-void text_rgba(const DisplayState& d, std::uint8_t* out) {
+void text_rgba(const DisplayState& d, std::uint8_t* out, unsigned top, unsigned bottom) {
   const unsigned columns = text_columns(d.mode);
   const unsigned scale = 720 / columns / 9;  // 1, or 2 in 40-column modes
   Rgba colours[16];
@@ -86,7 +87,7 @@ void text_rgba(const DisplayState& d, std::uint8_t* out) {
   const bool cursor_on = cursor_shown(d.cursor_start, d.frame);
   const unsigned cursor_first = cursor_first_line(d.cursor_start), cursor_last = cursor_last_line(d.cursor_end);
 
-  for (unsigned y = 0; y < 400; ++y) {
+  for (unsigned y = top; y < bottom; ++y) {
     const unsigned line = y + d.preset_row_scan;
     const unsigned row = line / 16, scan = line % 16;
     std::uint8_t* dst = out + static_cast<std::size_t>(y) * 720 * 4;
@@ -114,27 +115,30 @@ void text_rgba(const DisplayState& d, std::uint8_t* out) {
 
 }  // namespace
 
-void render_display_rgba(const DisplayState& d, std::vector<std::uint8_t>& rgba, int& width, int& height) {
+void render_display_rgba_lines(const DisplayState& d, std::uint8_t* rgba, int top, int bottom) {
   if (!is_graphics_mode(d.mode)) {
-    width = 720;
-    height = 400;
-    rgba.resize(720 * 400 * 4);
-    text_rgba(d, rgba.data());
+    text_rgba(d, rgba, static_cast<unsigned>(std::max(top, 0)), static_cast<unsigned>(std::min(bottom, 400)));
     return;
   }
-  width = 320;
-  height = 200;
   Rgba lut[256];
   for (int c = 0; c < 256; ++c) {
     for (int k = 0; k < 3; ++k) lut[c].c[k] = dac_to_8bit(d.dac[3 * c + k]);
     lut[c].c[3] = 255;
   }
-  rgba.resize(d.pixels.size() * 4);
-  std::uint8_t* out = rgba.data();
-  for (const std::uint8_t p : d.pixels) {
-    std::memcpy(out, lut[p].c, 4);
+  const std::size_t first = static_cast<std::size_t>(std::max(top, 0)) * 320;
+  const std::size_t last = static_cast<std::size_t>(std::min(bottom, 200)) * 320;
+  std::uint8_t* out = rgba + first * 4;
+  for (std::size_t i = first; i < last; ++i) {
+    std::memcpy(out, lut[d.pixels[i]].c, 4);
     out += 4;
   }
+}
+
+void render_display_rgba(const DisplayState& d, std::vector<std::uint8_t>& rgba, int& width, int& height) {
+  width = display_width(d.mode);
+  height = display_height(d.mode);
+  rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  render_display_rgba_lines(d, rgba.data(), 0, height);
 }
 
 }  // namespace pc

@@ -49,6 +49,15 @@ void render_display(const DisplayState& d, RgbImage& out);
 // width and height as render_display gives them.
 void render_display_rgba(const DisplayState& d, std::vector<std::uint8_t>& rgba, int& width, int& height);
 
+// Lines [top, bottom) of the same, into rgba, which already holds a whole
+// picture of d's size (display_width x display_height, four bytes a pixel);
+// the other lines stay as they are.
+void render_display_rgba_lines(const DisplayState& d, std::uint8_t* rgba, int top, int bottom);
+
+// The size of the picture render_display makes of a mode.
+constexpr int display_width(std::uint8_t mode) { return mode == 0x13 ? 320 : 720; }
+constexpr int display_height(std::uint8_t mode) { return mode == 0x13 ? 200 : 400; }
+
 // Whether the mode is a graphics mode with 320x200 pixels (mode 13h).
 constexpr bool is_graphics_mode(std::uint8_t mode) { return mode == 0x13; }
 

@@ -3,6 +3,7 @@
 // phases at their edges, the columns of each text mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -157,6 +158,43 @@ INSTANTIATE_TEST_SUITE_P(Table, RgbaPixels,
                          ::testing::Values(RgbaCase{3, 0, 6, 3}, RgbaCase{3, 0, 6, 19}, RgbaCase{3, 5, 0, 3},
                                            RgbaCase{3, 15, 0x20, 11}, RgbaCase{1, 0, 6, 3}, RgbaCase{1, 9, 0, 19},
                                            RgbaCase{0x13, 0, 6, 3}));
+
+// Lines of a picture made anew over another's: those lines are the new
+// picture's, every other line stays the old one's.
+TEST(RgbaLines, RenderOnlyTheirLinesOverTheOldPicture) {
+  for (const std::uint8_t mode : {std::uint8_t{3}, std::uint8_t{0x13}}) {
+    pc::DisplayState before, after;
+    before.mode = after.mode = mode;
+    for (std::size_t i = 0; i < before.dac.size(); ++i) {
+      before.dac[i] = after.dac[i] = static_cast<std::uint8_t>((i * 7) & 63);
+    }
+    for (std::size_t i = 0; i < before.text.size(); ++i) {
+      before.text[i] = static_cast<std::uint8_t>(i);
+      after.text[i] = static_cast<std::uint8_t>(i * 3 + 1);
+    }
+    for (std::size_t i = 0; i < before.pixels.size(); ++i) {
+      before.pixels[i] = static_cast<std::uint8_t>(i);
+      after.pixels[i] = static_cast<std::uint8_t>(i / 3);
+    }
+    after.preset_row_scan = before.preset_row_scan = 5;
+    std::vector<std::uint8_t> old_picture, new_picture;
+    int width = 0, height = 0;
+    pc::render_display_rgba(before, old_picture, width, height);
+    pc::render_display_rgba(after, new_picture, width, height);
+    ASSERT_EQ(width, pc::display_width(mode));
+    ASSERT_EQ(height, pc::display_height(mode));
+    ASSERT_NE(old_picture, new_picture);
+    std::vector<std::uint8_t> mixed = old_picture;
+    const int top = 37, bottom = 150;
+    pc::render_display_rgba_lines(after, mixed.data(), top, bottom);
+    const std::size_t line = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+      const auto& want = (y >= top && y < bottom) ? new_picture : old_picture;
+      ASSERT_TRUE(std::equal(&mixed[y * line], &mixed[y * line] + line, &want[y * line]))
+          << "mode " << int{mode} << ", line " << y;
+    }
+  }
+}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -54,16 +55,44 @@ namespace {
 
 constexpr std::int64_t kNanosPerMs = 1'000'000;
 
-// Whether two snapshots make the same picture: equal in everything
-// render_display reads, the retrace number only through the blink phases it
-// takes from it.
-bool same_picture(const pc::DisplayState& a, const pc::DisplayState& b) {
-  if (a.mode != b.mode || a.dac != b.dac) return false;
-  if (pc::is_graphics_mode(a.mode)) return a.pixels == b.pixels;
-  return a.preset_row_scan == b.preset_row_scan && a.cursor_start == b.cursor_start &&
-         a.cursor_end == b.cursor_end && a.cursor_column == b.cursor_column && a.cursor_row == b.cursor_row &&
-         pc::text_blink_off(a.frame) == pc::text_blink_off(b.frame) &&
-         pc::cursor_shown(a.cursor_start, a.frame) == pc::cursor_shown(b.cursor_start, b.frame) && a.text == b.text;
+// The lines [top, bottom) of b's picture that may differ from a's (none:
+// top == bottom). Whole pictures differ in their mode, palette, preset row
+// scan, cursor or blink phase (the retrace number counts only through
+// these); else the lines of the pixels or text cells that changed.
+void changed_lines(const pc::DisplayState& a, const pc::DisplayState& b, int& top, int& bottom) {
+  const int height = pc::display_height(b.mode);
+  top = 0;
+  bottom = height;
+  if (a.mode != b.mode || a.dac != b.dac) return;
+  int first = height, last = 0;  // the changed band
+  if (pc::is_graphics_mode(b.mode)) {
+    for (int y = 0; y < height; ++y) {
+      if (std::memcmp(&a.pixels[static_cast<std::size_t>(y) * 320], &b.pixels[static_cast<std::size_t>(y) * 320],
+                      320) != 0) {
+        first = std::min(first, y);
+        last = y + 1;
+      }
+    }
+  } else {
+    if (a.preset_row_scan != b.preset_row_scan || a.cursor_start != b.cursor_start ||
+        a.cursor_end != b.cursor_end || a.cursor_column != b.cursor_column || a.cursor_row != b.cursor_row ||
+        pc::text_blink_off(a.frame) != pc::text_blink_off(b.frame) ||
+        pc::cursor_shown(a.cursor_start, a.frame) != pc::cursor_shown(b.cursor_start, b.frame)) {
+      return;
+    }
+    const std::size_t row_bytes = 2 * pc::text_columns(b.mode);
+    for (int row = 0; row * 16 < height + b.preset_row_scan; ++row) {
+      const std::size_t at = static_cast<std::size_t>(row) * row_bytes;
+      if (at >= b.text.size()) break;
+      const std::size_t n = std::min(row_bytes, b.text.size() - at);
+      if (std::memcmp(&a.text[at], &b.text[at], n) != 0) {
+        first = std::min(first, std::max(0, row * 16 - b.preset_row_scan));
+        last = std::min(height, (row + 1) * 16 - b.preset_row_scan);
+      }
+    }
+  }
+  top = first < last ? first : 0;
+  bottom = first < last ? last : 0;
 }
 
 class PageHost : public pc::Host {
@@ -122,33 +151,18 @@ class PageHost : public pc::Host {
   void hand_over(pc::MachineTime now) {
     if (fresh_) {
       fresh_ = false;
-      // A picture that has not changed (a still text screen) is not drawn
-      // again: the page only hears of its retrace.
-      if (drawn_valid_ && same_picture(*newest_, *drawn_)) {
+      int top = 0, bottom = pc::display_height(newest_->mode);
+      if (drawn_valid_) changed_lines(*drawn_, *newest_, top, bottom);
+      if (top == bottom) {
+        // The picture on the canvas stays: the page only hears of the retrace.
         page_same(static_cast<double>(newest_->frame), newest_->mode);
       } else {
-        int width = 0, height = 0;
+        const int width = pc::display_width(newest_->mode), height = pc::display_height(newest_->mode);
+        canvas_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
         const double r0 = emscripten_get_now();
-        pc::render_display_rgba(*newest_, rgba_, width, height);
+        pc::render_display_rgba_lines(*newest_, canvas_.data(), top, bottom);
         page_render_time(emscripten_get_now() - r0);
-        // Only the lines that changed go to the canvas.
-        int top = 0, bottom = height;
-        if (width == drawn_width_ && height == drawn_height_) {
-          const std::size_t line = static_cast<std::size_t>(width) * 4;
-          const auto same_line = [&](int y) {
-            return std::memcmp(&rgba_[y * line], &drawn_rgba_[y * line], line) == 0;
-          };
-          while (top < height && same_line(top)) ++top;
-          while (bottom > top && same_line(bottom - 1)) --bottom;
-        }
-        if (top == bottom) {
-          page_same(static_cast<double>(newest_->frame), newest_->mode);
-        } else {
-          page_draw(rgba_.data(), width, height, top, bottom, static_cast<double>(newest_->frame), newest_->mode);
-          rgba_.swap(drawn_rgba_);
-          drawn_width_ = width;
-          drawn_height_ = height;
-        }
+        page_draw(canvas_.data(), width, height, top, bottom, static_cast<double>(newest_->frame), newest_->mode);
       }
       *drawn_ = *newest_;
       drawn_valid_ = true;
@@ -179,9 +193,7 @@ class PageHost : public pc::Host {
   bool fresh_ = false;  // newest_ not drawn yet
   std::unique_ptr<pc::DisplayState> drawn_ = std::make_unique<pc::DisplayState>();  // the picture on the canvas
   bool drawn_valid_ = false;
-  std::vector<std::uint8_t> rgba_;
-  std::vector<std::uint8_t> drawn_rgba_;  // the canvas's pixels
-  int drawn_width_ = 0, drawn_height_ = 0;
+  std::vector<std::uint8_t> canvas_;  // the canvas's pixels, as drawn_ makes them
   std::vector<float> sound_;
   std::string console_;
 };

@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/common/trace_line.h"
 #include "host/headless/capture.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -39,23 +39,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// 64-bit FNV-1a: small, fixed and the same on every machine.
-struct Fnv1a {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  void add(const void* data, std::size_t n) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    for (std::size_t i = 0; i < n; ++i) {
-      h ^= p[i];
-      h *= 0x100000001b3ull;
-    }
-  }
-  std::string hex() const {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016" PRIx64, h);
-    return text;
-  }
-};
 
 // A key script: bbstro-capture's --key arguments.
 struct Script {
@@ -136,12 +119,7 @@ Capture run(const Script& script, const fs::path& folder) {
   std::string frames;
   pc::RgbImage image;
   parsed.options.frame_observer = [&](std::uint64_t n, const pc::DisplayState& d) {
-    pc::render_display(d, image);
-    Fnv1a hash;
-    const std::int32_t size[2] = {image.width, image.height};
-    hash.add(size, sizeof size);
-    hash.add(image.rgb.data(), image.rgb.size());
-    frames += std::to_string(n) + " " + hash.hex() + "\n";
+    frames += std::to_string(n) + " " + host::picture_hash(d, image) + "\n";
   };
   const int status = host::run_capture(parsed.options, bbstro_main);
 
@@ -150,7 +128,7 @@ Capture run(const Script& script, const fs::path& folder) {
   c.console = read_file(folder / "out" / "console.txt");
   c.frames = frames;
   const std::string wav = read_file(folder / "out" / "audio.wav");
-  Fnv1a hash;
+  host::Fnv1a hash;
   hash.add(wav.data(), wav.size());
   const std::size_t samples = wav.size() > 44 ? (wav.size() - 44) / 2 : 0;
   c.sound = "samples " + std::to_string(samples) + "\nfnv1a64 " + hash.hex() + "\n";

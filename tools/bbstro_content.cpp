@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "content/ansi.h"
+#include "content/board.h"
 #include "content/embed.h"
 #include "content/lines.h"
 #include "content/picture.h"
@@ -49,6 +50,40 @@ bool read_block(const std::string& path, std::vector<std::uint8_t>& block) {
   std::string text;
   if (!read_file(path, text)) return false;
   block.assign(text.begin(), text.end());
+  return true;
+}
+
+// Reads a board's file, refusing one larger than any board file may be
+// before it is read whole; error is the line to print.
+bool read_board_file(const std::string& path, std::string& text, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read " + path;
+    return false;
+  }
+  // A file that tells its size is refused by it; one that does not (a pipe)
+  // is read up to one byte past the largest.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.clear();
+  in.seekg(0, std::ios::beg);
+  if (size > 0 && !(error = content::board_file_size_fault(static_cast<std::uint64_t>(size))).empty()) {
+    error = path + ": " + error;
+    return false;
+  }
+  text.clear();
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > content::kLargestBoardFile) {
+      error = path + ": more than the " + std::to_string(content::kLargestBoardFile) + " bytes a board's file may have";
+      return false;
+    }
+  }
+  if (in.bad()) {
+    error = "cannot read " + path;
+    return false;
+  }
   return true;
 }
 
@@ -171,37 +206,27 @@ int run(const std::vector<std::string>& args) {
     return write_file(args[3], source.data(), source.size()) ? 0 : fail("cannot write " + args[3]);
   }
   if (command == "board-picture" && args.size() == 3) {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    if (!read_file(args[1], text)) return fail("cannot read " + args[1]);
-    if (!media::read_png_rgb_memory(text.data(), text.size(), width, height, rgb, &error, content::kLargestBoardPicture))
-      return fail(args[1] + ": not a picture this tool reads (" + error + ")");
-    if (!content::picture_from_rgb(width, height, rgb, block, error)) return fail(args[1] + ": " + error);
-    if (const auto faults = content::check_picture(block); !faults.empty()) return fail(args[1] + ": " + faults.front());
+    if (!read_board_file(args[1], text, error)) return fail(error);
+    if (!content::board_picture(text, block, error)) return fail(args[1] + ": " + error);
     return write_file(args[2], block.data(), block.size()) ? 0 : fail("cannot write " + args[2]);
   }
   if (command == "board-module" && args.size() == 3) {
-    if (!read_block(args[1], block)) return fail("cannot read " + args[1]);
-    if (const auto faults = faults_of("module", block); !faults.empty())
-      return fail(args[1] + ": not an HSC-Tracker module the player loads (" + faults.front() + ")");
+    if (!read_board_file(args[1], text, error)) return fail(error);
+    if (!content::board_module(text, block, error)) return fail(args[1] + ": " + error);
     return write_file(args[2], block.data(), block.size()) ? 0 : fail("cannot write " + args[2]);
   }
   if (command == "board-screen" && args.size() == 3) {
-    if (!read_file(args[1], text)) return fail("cannot read " + args[1]);
-    content::ScreenRows rows;
-    if (!content::parse_ansi_screen(text, rows, error)) return fail(args[1] + ": " + error);
-    block = content::encode_screen(rows);
-    if (const auto faults = content::check_screen(block, content::kBoardScreenLimits); !faults.empty())
-      return fail(args[1] + ": " + faults.front());
+    if (!read_board_file(args[1], text, error)) return fail(error);
+    if (!content::board_screen(text, block, error)) return fail(args[1] + ": " + error);
     return write_file(args[2], block.data(), block.size()) ? 0 : fail("cannot write " + args[2]);
   }
   if (command == "board-lines" && args.size() == 4) {
     std::vector<std::string> lines;
     std::string handle_text, handle;
-    if (!read_file(args[1], text)) return fail("cannot read " + args[1]);
-    if (!content::parse_board_lines(text, lines, error)) return fail(args[1] + ": " + error);
-    if (!read_file(args[2], handle_text)) return fail("cannot read " + args[2]);
-    if (!content::parse_board_handle(handle_text, handle, error)) return fail(args[2] + ": " + error);
+    if (!read_board_file(args[1], text, error)) return fail(error);
+    if (!content::board_lines(text, lines, error)) return fail(args[1] + ": " + error);
+    if (!read_board_file(args[2], handle_text, error)) return fail(error);
+    if (!content::board_handle(handle_text, handle, error)) return fail(args[2] + ": " + error);
     const std::string source = content::lines_to_cpp(lines, handle);
     return write_file(args[3], source.data(), source.size()) ? 0 : fail("cannot write " + args[3]);
   }

@@ -1,5 +1,6 @@
-// Fuzzes the reading of a board's lines.txt and handle.txt: the first byte
-// picks which file the rest is. What is accepted must keep the limits, and
+// Fuzzes the reading of a board's lines.txt and handle.txt through
+// content::board_lines and board_handle, as the build and the board maker
+// call them: the first byte picks which file the rest is. What is accepted must keep the limits, and
 // the C++ written from it must hold exactly the accepted text: each string
 // and character literal, read back, is the line or the piece of the handle.
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "content/board.h"
 #include "content/lines.h"
 
 namespace {
@@ -56,13 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> lines = kSomeLines;
   std::string handle = "ABCD/EFG", error;
   if (data[0] & 1) {
-    if (!content::parse_board_handle(text, handle, error)) {
+    if (!content::board_handle(text, handle, error)) {
       if (error.empty()) __builtin_trap();  // a refusal always says why
       return 0;
     }
     if (handle.size() != content::kHandleLength || !printable(handle)) __builtin_trap();
   } else {
-    if (!content::parse_board_lines(text, lines, error)) {
+    if (!content::board_lines(text, lines, error)) {
       if (error.empty()) __builtin_trap();
       return 0;
     }

@@ -1,7 +1,8 @@
-// Fuzzes the board picture's way into the show: any bytes as a PNG file,
-// then, for a picture the reader takes that is large enough, the
-// quantisation (one k-means round, to keep each run short). The block it
-// makes must pass the picture check.
+// Fuzzes the board picture's way into the show, content::board_picture as
+// the build and the board maker call it: any bytes as a PNG file, then, for a
+// picture the reader takes that is large enough, the quantisation (one k-means
+// round, to keep each run short). The block it makes must pass the picture
+// check, and a refusal says why.
 //
 // The chunks' checksums are put right before the file is read, so that
 // mutated headers, palettes and transparency reach the reader's code past
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "content/board.h"
 #include "content/picture.h"
 #include "media/media.h"
 
@@ -40,19 +42,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Up to twice the screen's size each way: the scaling down is exercised,
   // and no run spends long on a huge picture.
   constexpr std::uint64_t kMostPixels = 640 * 400;
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb, block;
-  std::string error;
   std::vector<std::uint8_t> file(data, data + size);
   fix_checksums(file);
-  if (!media::read_png_rgb_memory(file.data(), file.size(), width, height, rgb, &error, kMostPixels)) return 0;
-  if (width <= 0 || height <= 0 || static_cast<std::uint64_t>(width) * height > kMostPixels ||
-      rgb.size() != static_cast<std::size_t>(width) * height * 3)
+  // The reader by itself: what it takes is inside the cap and whole.
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  std::string read_error;
+  const bool read = media::read_png_rgb_memory(file.data(), file.size(), width, height, rgb, &read_error, kMostPixels);
+  if (read && (width <= 0 || height <= 0 || static_cast<std::uint64_t>(width) * height > kMostPixels ||
+               rgb.size() != static_cast<std::size_t>(width) * height * 3))
     __builtin_trap();
-  if (!content::picture_from_rgb(width, height, rgb, block, error, 1)) {
-    if (width >= content::kPictureWidth && height >= content::kPictureHeight) __builtin_trap();
+  // The board's picture as the tools take it: refused with the reader's
+  // reason, or for being smaller than the screen, or made into a block that
+  // passes the check.
+  const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
+  std::vector<std::uint8_t> block;
+  std::string error;
+  const bool taken = content::board_picture(bytes, block, error, kMostPixels, 1);
+  if (!read) {
+    if (taken || error != "not a picture this tool reads (" + read_error + ")") __builtin_trap();
     return 0;
   }
-  if (!content::check_picture(block).empty()) __builtin_trap();
+  const bool large_enough = width >= content::kPictureWidth && height >= content::kPictureHeight;
+  if (taken != large_enough || (!taken && error.find("smaller than 320 x 200") == std::string::npos)) __builtin_trap();
+  if (taken && (block.size() != content::kPictureSize || !content::check_picture(block).empty())) __builtin_trap();
   return 0;
 }

@@ -282,6 +282,30 @@ TEST(BoardFile, ThatIsMissingIsNamed) {
   }
 }
 
+// A file larger than any board file may be is refused by its size, before
+// it is read: a sparse gigabyte costs the command nothing.
+TEST(BoardFile, OfAGigabyteIsRefusedByItsSize) {
+  ScratchFolder scratch;
+  const fs::path& folder = scratch.path();
+  write_text(folder / "lines.txt", kGoodLines);
+  write_text(folder / "handle.txt", kGoodHandle);
+  const fs::path out = folder / "out.bin";
+  constexpr std::uintmax_t kGigabyte = 1u << 30;
+  for (Input input : {Input::picture, Input::screen, Input::module, Input::lines, Input::handle}) {
+    const fs::path file = folder / file_name_of(input);
+    const std::string kept = fs::exists(file) ? read_text(file) : std::string();
+    write_text(file, "");
+    fs::resize_file(file, kGigabyte);
+    write_text(out, "left by an earlier run");
+    const CommandRun run = run_content(folder, command_for(input, file, folder, out));
+    EXPECT_EQ(run.status, 1) << file_name_of(input);
+    EXPECT_EQ(run.errors, "bbstro-content: " + file.string() +
+                              ": 1073741824 bytes, more than the 100000000 bytes a board's file may have\n");
+    EXPECT_FALSE(fs::exists(out)) << file_name_of(input);
+    write_text(file, kept);
+  }
+}
+
 // The same commands take good files, so what the table refuses is the fault
 // it names and not the way the command was called.
 TEST(BoardFile, GoodFilesMakeTheirOutput) {

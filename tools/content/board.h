@@ -1,0 +1,47 @@
+// Another board's files (docs/own-board.md) as the board build takes them:
+// each function gets a file's bytes and gives the block the show carries, or
+// refuses the file with the one message bbstro-content prints after the
+// file's name ("FILE: message"). The command line tool and the board maker's
+// WebAssembly core both call these, so that a file is judged the same way
+// wherever it is given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/picture.h"
+
+namespace content {
+
+// The largest board file the tools read, of any kind: far above what a
+// picture of kLargestBoardPicture pixels takes as a PNG of a photograph, so
+// that a file is refused by its size alone before it is read whole.
+constexpr std::uint64_t kLargestBoardFile = 100'000'000;
+
+// The refusal of a file of size bytes, or "" when it is small enough.
+std::string board_file_size_fault(std::uint64_t size);
+
+// picture.png: any PNG of at least 320 x 200 and at most most_pixels pixels
+// (refused from its header beyond that, before its pixels are decoded),
+// quantised into the RIX3 picture block with iterations rounds of k-means.
+bool board_picture(std::string_view bytes, std::vector<std::uint8_t>& block, std::string& error,
+                   std::uint64_t most_pixels = kLargestBoardPicture, int iterations = 12);
+
+// screen.ans: laid out as an ANSI driver draws it and crunched into the
+// screen block, which must pass the board's screen check.
+bool board_screen(std::string_view bytes, std::vector<std::uint8_t>& block, std::string& error);
+
+// music.hsc: an HSC-Tracker module that the layout check and AdPlug's HSC
+// player both take; the block is the file itself.
+bool board_module(std::string_view bytes, std::vector<std::uint8_t>& block, std::string& error);
+
+// lines.txt: the thirteen advert lines (parse_board_lines).
+bool board_lines(std::string_view bytes, std::vector<std::string>& lines, std::string& error);
+
+// handle.txt: the eight-character handle (parse_board_handle).
+bool board_handle(std::string_view bytes, std::string& handle, std::string& error);
+
+}  // namespace content

@@ -3,6 +3,9 @@
 # below it. The layers, from the top:
 #
 #   show                         the entry, the start-up, the closing
+#   bundle                       the content bundle: the blocks' checks, its
+#                                reader and the web build's loader (it stands
+#                                on music for the module check)
 #   gfx   textmode   music       the phases and the music
 #   base                         loop counter, screen modes, retrace wait
 #   assets                       the carried blocks
@@ -27,12 +30,13 @@ set(rules
   "textmode=textmode,base,assets,platform"
   "music=music,base,assets,platform"
   "show=show,gfx,textmode,music,assets,base,platform"
+  "bundle=bundle,music,assets,platform"
   "media=media"
   "host=host,media,assets,platform"
   "host/sdl/main.cpp=host,show,media,assets,platform"
   "host/headless/main.cpp=host,show,media,assets,platform"
-  "host/web/node_main.cpp=host,show,media,assets,platform"
-  "host/web/page_main.cpp=host,show,media,assets,platform")
+  "host/web/node_main.cpp=host,show,bundle,media,assets,platform"
+  "host/web/page_main.cpp=host,show,bundle,media,assets,platform")
 
 if(NOT SOURCE_DIR OR NOT IS_DIRECTORY "${SOURCE_DIR}")
   message(FATAL_ERROR "check_includes: SOURCE_DIR '${SOURCE_DIR}' is not a folder")

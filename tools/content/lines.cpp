@@ -74,15 +74,8 @@ bool parse_board_lines(const std::string& text, std::vector<std::string>& lines,
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string where = "line " + std::to_string(line_number) + ": ";
     if (line.size() >= 2 && line.front() == '"' && line.back() == '"') line = line.substr(1, line.size() - 2);
-    for (char c : line)
-      if (c < 32 || c > 126) {
-        error = where + "character " + std::to_string(static_cast<unsigned char>(c)) +
-                " is not printable ASCII (32 to 126)";
-        return false;
-      }
-    if (line.size() > kLongestBoardLine) {
-      error = where + std::to_string(line.size()) + " characters, more than " + std::to_string(kLongestBoardLine) +
-              ": a longer line runs off the screen";
+    if (const std::string fault = board_line_fault(line); !fault.empty()) {
+      error = where + fault;
       return false;
     }
     entries.push_back(line);
@@ -104,13 +97,8 @@ bool parse_board_handle(const std::string& text, std::string& handle, std::strin
     return false;
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  for (char c : line)
-    if (c < 32 || c > 126) {
-      error = "character " + std::to_string(static_cast<unsigned char>(c)) + " is not printable ASCII (32 to 126)";
-      return false;
-    }
-  if (line.size() != kHandleLength) {
-    error = std::to_string(line.size()) + " characters, not " + std::to_string(kHandleLength);
+  if (const std::string fault = board_handle_fault(line); !fault.empty()) {
+    error = fault;
     return false;
   }
   for (std::string rest; std::getline(in, rest);)

@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "bundle/block_checks.h"  // the line count, the handle's length, a board's line and handle rules
+
 namespace content {
 
-constexpr int kAdLineCount = 13;
 constexpr std::size_t kDialUpLineLength = 12;
-constexpr std::size_t kHandleLength = 8;
-// The longest line that stays on the screen: 12 character cells of 26 pixels.
-constexpr std::size_t kLongestBoardLine = 12;
 
 // Lines source: one entry a line, in double quotes so that leading spaces
 // show ("  o-2 DaYZ"); blank lines and lines starting with '#' are skipped.

@@ -593,34 +593,6 @@ bool picture_from_rgb(int width, int height, const std::vector<std::uint8_t>& rg
   return true;
 }
 
-std::vector<std::string> check_picture(const std::vector<std::uint8_t>& block) {
-  std::vector<std::string> faults;
-  if (block.size() != kPictureSize) {
-    faults.push_back("picture is " + std::to_string(block.size()) + " bytes, not " + std::to_string(kPictureSize));
-    return faults;
-  }
-  const auto word = [&](std::size_t at) { return block[at] | (block[at + 1] << 8); };
-  if (block[0] != 'R' || block[1] != 'I' || block[2] != 'X' || block[3] != '3') faults.push_back("magic is not RIX3");
-  if (word(4) != W || word(6) != H) faults.push_back("size in the header is not 320 x 200");
-  if (block[8] != 0xAF || block[9] != 0x00) faults.push_back("palette or storage type is not AFh, 00h");
-  for (std::size_t i = 0; i < 768; ++i)
-    if (block[kPaletteOffset + i] > 63) {
-      faults.push_back("palette entry " + std::to_string(i / 3) + " has a component above 63");
-      break;
-    }
-  if (block[kPaletteOffset] != 0 || block[kPaletteOffset + 1] != 0 || block[kPaletteOffset + 2] != 0)
-    faults.push_back("palette entry 0 is not black");
-  for (std::size_t i = 0; i < static_cast<std::size_t>(W * H); ++i) {
-    const std::uint8_t index = block[kPixelsOffset + i];
-    if (index >= 1 && index < kFirstPictureIndex) {
-      faults.push_back("pixel (" + std::to_string(i % W) + ", " + std::to_string(i / W) + ") uses index " +
-                       std::to_string(index));
-      break;
-    }
-  }
-  return faults;
-}
-
 std::vector<std::uint8_t> picture_palette_rgb(const std::vector<std::uint8_t>& block) {
   std::vector<std::uint8_t> rgb(768, 0);
   for (std::size_t i = 0; i < 768 && kPaletteOffset + i < block.size(); ++i) {

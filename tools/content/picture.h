@@ -7,15 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace content {
+#include "bundle/block_checks.h"  // the layout's figures and check_picture
 
-constexpr int kPictureWidth = 320;
-constexpr int kPictureHeight = 200;
-constexpr std::size_t kPaletteOffset = 10;
-constexpr std::size_t kPixelsOffset = 778;
-constexpr std::size_t kPictureSize = kPixelsOffset + kPictureWidth * kPictureHeight;
-// Indices 1 to 7 are kept free of pixels: the show repaints entry 1.
-constexpr int kFirstPictureIndex = 8;
+namespace content {
 
 // The most pixels a board's picture may have: a photograph of today's
 // cameras, not a file that only claims to be huge.
@@ -31,10 +25,6 @@ std::vector<std::uint8_t> generate_picture(std::uint32_t seed);
 // count of k-means rounds. On a fault returns false with the reason in error.
 bool picture_from_rgb(int width, int height, const std::vector<std::uint8_t>& rgb, std::vector<std::uint8_t>& block,
                       std::string& error, int iterations = 12);
-
-// Reports every way the block breaks the layout: size, header, a palette
-// component above 63, entry 0 not black, a pixel with index 1 to 7.
-std::vector<std::string> check_picture(const std::vector<std::uint8_t>& block);
 
 // The palette widened to 8-bit components, v << 2 | v >> 4, for a PNG.
 std::vector<std::uint8_t> picture_palette_rgb(const std::vector<std::uint8_t>& block);

@@ -21,10 +21,6 @@ constexpr std::array<char32_t, 128> kHighHalf = {
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
 };
 
-constexpr std::uint8_t kLineCode = 24;
-constexpr std::uint8_t kSpaceRunCode = 25;
-constexpr std::uint8_t kCharacterRunCode = 26;
-constexpr std::uint8_t kBlinkToggleCode = 27;
 constexpr unsigned kLongestRun = 256;
 
 // Decodes one UTF-8 sequence at text[i], advancing i; U+FFFD when malformed.
@@ -176,62 +172,6 @@ std::vector<std::uint8_t> encode_screen(const ScreenRows& rows) {
   }
   for (std::size_t r = rows.size(); r < static_cast<std::size_t>(kScreenRows); ++r) out.push_back(kLineCode);
   return out;
-}
-
-std::vector<std::string> check_screen(const std::vector<std::uint8_t>& block, const ScreenLimits& limits) {
-  std::vector<std::string> faults;
-  if (block.size() > 65535) faults.push_back("block longer than a 16-bit length can pass");
-  std::size_t next = 0;
-  int row = 0;
-  int row_cells = 0;
-  int widest_row = -1;
-  int widest = 0;
-  bool outside = false;
-  bool blink = false;
-  bool unused = false;
-  const auto write = [&](unsigned count) {
-    if (row >= limits.content_rows) outside = true;
-    row_cells += static_cast<int>(count);
-    if (row_cells > widest) {
-      widest = row_cells;
-      widest_row = row;
-    }
-  };
-  while (next < block.size()) {
-    const std::uint8_t code = block[next++];
-    if (code == kLineCode) {
-      ++row;
-      row_cells = 0;
-    } else if (code == kSpaceRunCode) {
-      if (next >= block.size()) {
-        faults.push_back("the block ends inside a space run");
-        break;
-      }
-      write(block[next++] + 1u);
-    } else if (code == kCharacterRunCode) {
-      if (next + 1 >= block.size()) {
-        faults.push_back("the block ends inside a character run");
-        break;
-      }
-      write(block[next] + 1u);
-      next += 2;
-    } else if (code == kBlinkToggleCode) {
-      blink = true;
-    } else if (code >= 28 && code <= 31) {
-      unused = true;
-    } else if (code >= 32) {
-      write(1);
-    }
-  }
-  if (row != kScreenRows)
-    faults.push_back("meets " + std::to_string(row) + " line codes, not " + std::to_string(kScreenRows));
-  if (outside) faults.push_back("writes cells below row " + std::to_string(limits.content_rows - 1));
-  if (widest > limits.widest_row)
-    faults.push_back("row " + std::to_string(widest_row) + " is " + std::to_string(widest) + " cells wide, more than " +
-                     std::to_string(limits.widest_row));
-  if (blink && !limits.blink) faults.push_back("uses the blink toggle");
-  if (unused) faults.push_back("uses the unused codes 28 to 31");
-  return faults;
 }
 
 }  // namespace content

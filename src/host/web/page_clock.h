@@ -40,6 +40,13 @@ class PageClock {
     return std::clamp<pc::MachineTime>(frame_ns_ - anchor_, now, target);
   }
 
+  // The machine, at now, goes on from the frame at page time frame_ns (after
+  // it ran on virtual time up to now): the anchor moves to put now there.
+  void restart(std::int64_t frame_ns, pc::MachineTime now) {
+    frame_ns_ = std::max(frame_ns_, frame_ns);
+    anchor_ = frame_ns_ - now;
+  }
+
   std::int64_t anchor() const { return anchor_; }
   int reanchors() const { return reanchors_; }
 

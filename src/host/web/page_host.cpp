@@ -12,8 +12,10 @@
 #include "host/common/cp437.h"
 #include "host/web/dom_key_map.h"
 #include "host/web/page_clock.h"
+#include "host/web/phase_jump.h"
 #include "platform/display.h"
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/opl2.h"
 #include "platform/text_display.h"
@@ -97,14 +99,20 @@ void changed_lines(const pc::DisplayState& a, const pc::DisplayState& b, int& to
 
 class PageHost : public pc::Host {
  public:
-  PageHost()
+  explicit PageHost(host::Phase phase)
       : clock_(static_cast<std::int64_t>(page_now() * kNanosPerMs)),
+        jump_(phase),
         newest_(std::make_unique<pc::DisplayState>()),
         back_(std::make_unique<pc::DisplayState>()) {}
 
   void attach(pc::Machine& m) { machine_ = &m; }
 
   pc::MachineTime wait_until(pc::MachineTime now, pc::MachineTime target) override {
+    if (jump_.jumping()) {
+      // On virtual time: no wait, nothing drawn, the sound made and dropped.
+      machine_->opl2.render_until(target, [](const std::int16_t*, std::size_t) {});
+      return target;
+    }
     for (;;) {
       // The machine runs on until it reaches this animation frame's time.
       if (clock_.reaches(now, target)) return target;
@@ -119,6 +127,12 @@ class PageHost : public pc::Host {
   }
 
   void poll_input(pc::Machine& m) override {
+    if (jump_.jumping()) {
+      if (jump_.type_key_now(pc::bios_key_available(m), m.now)) m.type_key(' ', pc::scan::kSpace);
+      // The phase has begun: the page's clock takes over from here.
+      if (!jump_.jumping()) clock_.restart(static_cast<std::int64_t>(page_now() * kNanosPerMs), m.now);
+      return;
+    }
     keys_waiting_ = false;
     char code[32], key[32];
     for (int mods; (mods = page_take_key(code, sizeof code, key, sizeof key)) >= 0;) {
@@ -136,6 +150,10 @@ class PageHost : public pc::Host {
   void present_filled() override {
     newest_.swap(back_);
     fresh_ = true;
+    if (jump_.jumping()) {
+      jump_.presented(newest_->mode, machine_->now);
+      if (!jump_.jumping()) clock_.restart(static_cast<std::int64_t>(page_now() * kNanosPerMs), machine_->now);
+    }
   }
 
   void console_output(std::uint8_t ch) override { host::append_console_char(console_, ch); }
@@ -188,6 +206,7 @@ class PageHost : public pc::Host {
 
   pc::Machine* machine_ = nullptr;
   host::PageClock clock_;
+  host::PhaseJump jump_;
   bool keys_waiting_ = false;
   std::unique_ptr<pc::DisplayState> newest_, back_;
   bool fresh_ = false;  // newest_ not drawn yet
@@ -202,8 +221,8 @@ class PageHost : public pc::Host {
 
 namespace host {
 
-void run_page(void (*entry)()) {
-  auto page = std::make_unique<PageHost>();
+void run_page(void (*entry)(), Phase phase) {
+  auto page = std::make_unique<PageHost>(phase);
   auto machine = std::make_unique<pc::Machine>(*page);
   page->attach(*machine);
   const int code = pc::run_program(*machine, entry);

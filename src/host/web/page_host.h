@@ -33,13 +33,21 @@
 //
 // The page calls bbstro_page_run() (exported, host/web/page_main.cpp) to
 // start a run at machine time 0; it returns at the first yield, the run goes
-// on at each animation frame until the show ends.
+// on at each animation frame until the show ends. bbstro_page_run_from(phase)
+// starts it at a later phase (host/web/phase_jump.h): the show runs on
+// virtual time, nothing drawn and its sound dropped, with the keys typed for
+// it, until that phase begins; the page's clock takes over from there, so
+// the page's first picture is the phase's first retrace.
 #pragma once
+
+#include "host/web/phase_jump.h"
 
 namespace host {
 
 // Runs a program (the show) on the page from machine time 0; returns at its
-// first wait, long before it ends (page_main.cpp's bbstro_page_run).
-void run_page(void (*entry)());
+// first wait, long before it ends (page_main.cpp's bbstro_page_run). With a
+// phase other than the chatter it first runs on virtual time up to that
+// phase's start.
+void run_page(void (*entry)(), Phase phase = Phase::kChatter);
 
 }  // namespace host

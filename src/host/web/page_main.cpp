@@ -13,6 +13,13 @@ extern "C" {
 // show ends (the page hears of the end through bbstroPage.ended).
 EMSCRIPTEN_KEEPALIVE void bbstro_page_run() { host::run_page(bbstro_main); }
 
+// The same, starting at a later phase (host/web/phase_jump.h: 0 chatter,
+// 1 graphics show, 2 text screen, 3 closing): the show runs on virtual time
+// until that phase begins, then on the page's clock.
+EMSCRIPTEN_KEEPALIVE void bbstro_page_run_from(int phase) {
+  host::run_page(bbstro_main, phase >= 0 && phase <= 3 ? static_cast<host::Phase>(phase) : host::Phase::kChatter);
+}
+
 // The board's name (the first advertisement line), for the start prompt: a
 // 0-terminated string of printable ASCII.
 EMSCRIPTEN_KEEPALIVE const char* bbstro_board_name() {

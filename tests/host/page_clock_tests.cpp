@@ -85,4 +85,22 @@ TEST(PageClock, AWaitCutShortByAKeyEndsAtTheFramesTimeWithinTheWait) {
   EXPECT_EQ(clock.cut(0, 20 * pc::kNanosPerMilli), 10 * pc::kNanosPerMilli);
 }
 
+TEST(PageClock, AfterARunOnVirtualTimeTheMachineGoesOnFromWhereItIsInRealTime) {
+  Machine m;
+  std::int64_t t = kStart;
+  m.animation_frame(t += kFrameNs);
+  // The machine ran unseen up to retrace 600 (the page's start at a later
+  // phase) within this one frame; from here the page's clock leads it.
+  m.retrace = 600;
+  m.clock.restart(t, pc::retrace_start(m.retrace));
+  m.animation_frame(t);
+  EXPECT_EQ(m.retrace, 600u) << "the machine raced on or went back";
+  for (int i = 0; i < 600; ++i) {
+    m.animation_frame(t += kFrameNs);
+    ASSERT_EQ(m.retrace, m.due(t)) << "frame " << i << " after the restart";
+  }
+  EXPECT_GE(m.retrace, 600u + 690u);
+  EXPECT_EQ(m.clock.reanchors(), 0);
+}
+
 }  // namespace

@@ -1,12 +1,15 @@
 # The web build of the show's core: configure the top CMakeLists.txt with
 #
 #   emcmake cmake -S . -B build-web/core -G Ninja -DBBSTRO_WEB=ON \
-#     -DBBSTRO_NATIVE_BUILD=build -DBBSTRO_ADPLUG_WEB=build-web/adplug
+#     -DBBSTRO_NATIVE_BUILD=build -DBBSTRO_ADPLUG_WEB=build-web/adplug \
+#     -DBBSTRO_PNG_WEB=build-web/png
 #
 # (scripts/build-web.sh does this). It builds the show (src/show, gfx,
 # textmode, music, assets, base) and the emulated PC (src/platform) as the
 # native build does, from the same CMake folders, the node host and the
-# browser page (src/host/web); no window, no X, no PNG, no threads, no tests.
+# browser page (src/host/web), and the board maker's core (tools/maker: the
+# content tools that judge a sysop's files); no window, no X, no threads, no
+# tests.
 #
 # BBSTRO_NATIVE_BUILD: a native build folder with the content tools built
 #   (bbstro-content, psf_to_cpp): they make the carried blocks and the fonts
@@ -15,10 +18,13 @@
 # BBSTRO_ADPLUG_WEB: AdPlug's HSC player and Nuked OPL emulator with
 #   libbinio, compiled for the web (libadplug-web.a and its include folder,
 #   see web/adplug/CMakeLists.txt).
+# BBSTRO_PNG_WEB: libpng and zlib compiled for the web (libpng-web.a,
+#   libz-web.a and their include folder, see web/png/CMakeLists.txt), for the
+#   PNG reader (src/media) that the board maker's picture check uses.
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "BBSTRO_WEB builds with emscripten: configure with emcmake cmake")
 endif()
-foreach(var BBSTRO_NATIVE_BUILD BBSTRO_ADPLUG_WEB)
+foreach(var BBSTRO_NATIVE_BUILD BBSTRO_ADPLUG_WEB BBSTRO_PNG_WEB)
   if(NOT ${var})
     message(FATAL_ERROR "BBSTRO_WEB needs ${var} (see cmake/web.cmake)")
   endif()
@@ -47,6 +53,20 @@ add_library(PkgConfig::ADPLUG INTERFACE IMPORTED)
 set_target_properties(PkgConfig::ADPLUG PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${BBSTRO_ADPLUG_WEB}/include;${BBSTRO_ADPLUG_WEB}/include/libbinio"
   INTERFACE_LINK_LIBRARIES ${adplug_web_library})
+
+# libpng and zlib for the web under the names find_package gives Debian's.
+foreach(file png z)
+  if(NOT EXISTS ${BBSTRO_PNG_WEB}/lib${file}-web.a)
+    message(FATAL_ERROR "${BBSTRO_PNG_WEB}/lib${file}-web.a is missing: run scripts/build-web.sh")
+  endif()
+endforeach()
+add_library(PNG::PNG STATIC IMPORTED)
+add_library(ZLIB::ZLIB STATIC IMPORTED)
+set_target_properties(PNG::PNG PROPERTIES IMPORTED_LOCATION ${BBSTRO_PNG_WEB}/libpng-web.a
+  INTERFACE_INCLUDE_DIRECTORIES ${BBSTRO_PNG_WEB}/include)
+set_target_properties(ZLIB::ZLIB PROPERTIES IMPORTED_LOCATION ${BBSTRO_PNG_WEB}/libz-web.a
+  INTERFACE_INCLUDE_DIRECTORIES ${BBSTRO_PNG_WEB}/include)
+set_property(TARGET PNG::PNG PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
 
 # The show ends by throwing: C++ exceptions on, compiled and linked
 # (without them a throw aborts). Not -fwasm-exceptions: with asyncify, which

@@ -8,7 +8,10 @@
 # emscripten from Debian's source packages, unmodified, into
 # build-web/adplug/libadplug-web.a with its headers in build-web/adplug/include
 # (include <adplug/hsc.h> with -I include -I include/libbinio, as with
-# Debian's libadplug-dev). The sources are fetched with apt-get through a
+# Debian's libadplug-dev); then libpng and zlib the same way into
+# build-web/png (libpng-web.a, libz-web.a, their headers in include), for
+# the PNG reader of the content tools built for the web (the board maker's
+# core, tools/maker). The sources are fetched with apt-get through a
 # private deb-src list in build-web/debsrc; the system's apt configuration is
 # not touched. A second run fetches nothing and compiles only what changed.
 #
@@ -109,22 +112,30 @@ apt_private=(
 [ "$(id -u)" -eq 0 ] && apt_private+=(-o APT::Sandbox::User=root)
 
 stamp=$src/fetched
-if [ ! -f "$stamp" ] || [ "$debsrc/sources.d/deb-src.sources" -nt "$stamp" ] ||
-   ! [ -d "$(sed -n 1p "$stamp")" ] || ! [ -d "$(sed -n 2p "$stamp")" ]; then
-  echo "fetching Debian's sources of adplug and libbinio"
+stale=0
+[ -f "$stamp" ] && [ ! "$debsrc/sources.d/deb-src.sources" -nt "$stamp" ] || stale=1
+for line in 1 2 3 4; do
+  [ "$stale" -eq 0 ] && [ -d "$(sed -n ${line}p "$stamp")" ] || stale=1
+done
+if [ "$stale" -eq 1 ]; then
+  echo "fetching Debian's sources of adplug, libbinio, libpng1.6 and zlib"
   rm -rf "$src" && mkdir -p "$src"
   apt-get "${apt_private[@]}" update -qq
-  (cd "$src" && apt-get "${apt_private[@]}" -qq source adplug libbinio >"$src/fetch.log")
+  (cd "$src" && apt-get "${apt_private[@]}" -qq source adplug libbinio libpng1.6 zlib >"$src/fetch.log")
   adplug_dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name 'adplug-*' | head -1)
   binio_dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name 'libbinio-*' | head -1)
-  if [ -z "$adplug_dir" ] || [ -z "$binio_dir" ]; then
-    echo "build-web.sh: apt-get source did not unpack adplug and libbinio (see $src/fetch.log)" >&2
+  png_dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name 'libpng1.6-*' | head -1)
+  zlib_dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name 'zlib-*' | head -1)
+  if [ -z "$adplug_dir" ] || [ -z "$binio_dir" ] || [ -z "$png_dir" ] || [ -z "$zlib_dir" ]; then
+    echo "build-web.sh: apt-get source did not unpack adplug, libbinio, libpng1.6 and zlib (see $src/fetch.log)" >&2
     exit 1
   fi
-  printf '%s\n%s\n' "$adplug_dir" "$binio_dir" >"$stamp"
+  printf '%s\n%s\n%s\n%s\n' "$adplug_dir" "$binio_dir" "$png_dir" "$zlib_dir" >"$stamp"
 fi
 adplug_dir=$(sed -n 1p "$stamp")
 binio_dir=$(sed -n 2p "$stamp")
+png_dir=$(sed -n 3p "$stamp")
+zlib_dir=$(sed -n 4p "$stamp")
 
 # --- the library -----------------------------------------------------------
 # Ninja compiles only what is older than its source; the configure step runs
@@ -137,6 +148,17 @@ if [ ! -f "$lib_build/build.ninja" ] || [ "$stamp" -nt "$lib_build/CMakeCache.tx
 fi
 cmake --build "$lib_build" -j8
 echo "built $out/adplug/libadplug-web.a ($(basename "$adplug_dir"), $(basename "$binio_dir"))"
+
+# libpng and zlib the same way, for the board maker's content tools, into
+# build-web/png/libpng-web.a and libz-web.a with their headers in
+# build-web/png/include.
+png_build=$out/png-build
+if [ ! -f "$png_build/build.ninja" ] || [ "$stamp" -nt "$png_build/CMakeCache.txt" ]; then
+  emcmake cmake -S "$root/web/png" -B "$png_build" -G Ninja \
+    -DPNG_SOURCE="$png_dir" -DZLIB_SOURCE="$zlib_dir" -DWEB_PNG_OUT="$out/png" >/dev/null
+fi
+cmake --build "$png_build" -j8
+echo "built $out/png/libpng-web.a and libz-web.a ($(basename "$png_dir"), $(basename "$zlib_dir"))"
 
 # --- the show's core ---------------------------------------------------------
 native=${BBSTRO_BUILD:-build}
@@ -169,9 +191,13 @@ fi
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 # A board's tree is configured every time, so that it holds the folder asked
 # for (the same board under another path, or a tree reused for another).
-if [ ! -f "$core_build/build.ninja" ] || [ "${#board_args[@]}" -gt 0 ]; then
+# A tree configured before the PNG library was built for the web is
+# configured again.
+if [ ! -f "$core_build/build.ninja" ] || [ "${#board_args[@]}" -gt 0 ] ||
+   ! grep -q '^BBSTRO_PNG_WEB:' "$core_build/CMakeCache.txt"; then
   emcmake cmake -S "$root" -B "$core_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBBSTRO_WEB=ON \
-    -DBBSTRO_NATIVE_BUILD="$native" -DBBSTRO_ADPLUG_WEB="$out/adplug" "${board_args[@]}" >/dev/null
+    -DBBSTRO_NATIVE_BUILD="$native" -DBBSTRO_ADPLUG_WEB="$out/adplug" -DBBSTRO_PNG_WEB="$out/png" \
+    "${board_args[@]}" >/dev/null
 fi
 # A board file that the content tool refuses fails the build with its one
 # line (bbstro-content: FILE: what is wrong), repeated last so that it is

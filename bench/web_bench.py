@@ -9,7 +9,14 @@ build's copy, for a before-and-after; the site's .wasm is then not sized)
   - the page's size: build-web/bbstro.html in bytes and gzipped, and the
     site's index.wasm;
   - the time from loading bbstro.html (file://, #autostart) to its first frame
-    drawn (bbstro.firstFrameAt, on the page's clock from navigation start);
+    drawn (bbstro.firstFrameAt, on the page's clock from navigation start),
+    split by the page's performance marks (bbstro:...) into its steps: the
+    page's own script reached, the runtime's script parsed, the WebAssembly
+    decoded, compiled and instantiated, the runtime ready, the show started
+    and its first frame drawn; then, in a second page opened without
+    #autostart, from the key pressed on the start prompt to the first mode
+    13h frame drawn, beside the machine time at which the show has it
+    (tests/golden/graphics/trace.jsonl);
   - the graphics show for 40 s (10 s with --smoke) in headless Chromium:
     animation frames drawn a second, retraces run a second, gaps in the
     sound's schedule after the first second, the show's share of the page's
@@ -124,6 +131,74 @@ def phase(name, a, b, cpu_goal):
     figure("    renderer / GPU process", "%.1f%% / %.1f%%" % (renderer, gpu), "", True)
 
 
+# The steps to the first frame: (from mark, to mark, what happens between).
+STEPS = [
+    (None, "shell", "navigation to the page's own script"),
+    ("shell", "runtime-script", "the runtime's script (and wasm) parsed"),
+    ("runtime-script", "wasm-decoded", "the WebAssembly decoded from base64"),
+    ("wasm-decoded", "wasm-ready", "compiled and instantiated"),
+    ("wasm-ready", "ready", "the runtime ready"),
+    ("ready", "start", "the show started"),
+    ("start", "first-frame", "its start to its first frame drawn"),
+]
+MARKS = """
+const marks = {};
+for (const m of performance.getEntriesByType('mark'))
+  if (m.name.startsWith('bbstro:') && !(m.name.slice(7) in marks)) marks[m.name.slice(7)] = m.startTime;
+return marks;
+"""
+
+
+def native_first_graphics_ms():
+    """The machine time (ms) of the graphics show's first mode 13h retrace,
+    as the native capture has it; None without the golden trace."""
+    import json
+    try:
+        with open(os.path.join(ROOT, "tests", "golden", "graphics", "trace.jsonl")) as f:
+            for line in f:
+                frame = json.loads(line)
+                if frame["mode"] == 19:
+                    return frame["t"] * 1000
+    except OSError:
+        pass
+    return None
+
+
+def steps(marks):
+    for start, end, what in STEPS:
+        if end in marks and (start is None or start in marks):
+            ms = marks[end] - (marks[start] if start else 0)
+            figure("  " + what, "%.1f ms" % ms, "", True)
+
+
+def from_prompt(work, native_ms):
+    """The page opened without #autostart: a key on its start prompt, then
+    the time to its first mode 13h frame."""
+    driver = chromium.browser(work)
+    try:
+        driver.get("file://" + PAGE)
+        if wait_for(driver, lambda s: s["state"] == "ready", 20) is None:
+            print("web page: no start prompt within 20 s")
+            return
+        time.sleep(0.5)
+        ActionChains(driver).send_keys(Keys.SPACE).perform()
+        if wait_for(driver, lambda s: s["mode"] == 19, 10) is None:
+            print("web page: no mode 13h frame after the start key")
+            return
+        marks = driver.execute_script(MARKS)
+        if "start" in marks and "first-mode-13h" in marks:
+            ms = marks["first-mode-13h"] - marks["start"]
+            goal = "<= %.1f ms + a frame" % native_ms if native_ms is not None else ""
+            # Drawn at the first animation frame at or after its machine time.
+            ok = native_ms is None or ms <= native_ms + 1000 / 60 + 2
+            figure("start key to the first mode 13h frame drawn", "%.1f ms" % ms, goal, ok)
+            if "first-frame" in marks:
+                figure("  of it to the first frame drawn", "%.1f ms" % (marks["first-frame"] - marks["start"]), "",
+                       True)
+    finally:
+        driver.quit()
+
+
 def main():
     with open(PAGE, "rb") as f:
         page = f.read()
@@ -148,6 +223,11 @@ def main():
         figure("load to the first frame drawn", "%.1f ms" % first_ms, "< 200 ms", first_ms < 200)
         # Sound gaps count from the first second on: the audio clock starts.
         wait_for(driver, lambda s: s["now"] - first["now"] >= 1000, 5)
+        marks = driver.execute_script(MARKS)
+        steps(marks)
+        if "start" in marks and "first-mode-13h" in marks:
+            figure("  then to the first mode 13h frame drawn", "%.1f ms" %
+                   (marks["first-mode-13h"] - marks["first-frame"]), "", True)
         a = sample(driver)
         time.sleep(GRAPHICS_S)
         b = sample(driver)
@@ -165,6 +245,9 @@ def main():
         time.sleep(TEXT_S)
         b = sample(driver)
         phase("text screen", a, b, 15)
+        driver.quit()
+        driver = None
+        from_prompt(work, native_first_graphics_ms())
     finally:
         if driver is not None:
             driver.quit()

@@ -1,0 +1,63 @@
+// The board maker's core: the content tools' board checks (content/board.h)
+// behind a small C API for the maker page's JavaScript, compiled to
+// WebAssembly (bbstro-maker-core) from the same C++ as bbstro-content, so that
+// a sysop's file is taken or refused in the browser exactly as the board build
+// takes or refuses it, with the same one-line message.
+//
+// The kinds: 0 picture (picture.png), 1 screen (screen.ans), 2 module
+// (music.hsc), 3 lines (lines.txt), 4 handle (handle.txt).
+//
+// Strings are NUL-terminated UTF-8; every pointer returned points into the
+// core's memory and stays valid until the next call that changes what it
+// points at (the next take, clear, defaults, bundle or error).
+//
+// The JavaScript side: the factory BbstroMakerCore() (a promise of the
+// module), with _malloc and _free for handing bytes over, HEAPU8 and HEAPU32,
+// UTF8ToString, stringToUTF8 and lengthBytesUTF8.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+// Checks a file of the kind as the board build does. Returns 1 when it is
+// taken (its checked block is kept for that kind, replacing any before), 0
+// when it is refused (maker_error() tells why; what was kept for the kind
+// before stays) or when kind is none of the five. A file of more than
+// maker_largest_file() bytes is refused by its size alone: its bytes are not
+// read, so bytes may then be null.
+int maker_take(int kind, const std::uint8_t* bytes, std::size_t size, const char* file_name);
+
+// The last refusal's one line, "<file_name>: <message>": the line
+// bbstro-content prints for that file without its leading "bbstro-content: ",
+// with the file's own name. "" when nothing was refused.
+const char* maker_error();
+
+// The kind back to ours (the defaults' block).
+void maker_clear(int kind);
+
+// The largest file maker_take reads, in bytes: a page can refuse a bigger
+// one by File.size before reading it.
+std::size_t maker_largest_file();
+
+// The refusal line of a file of size bytes named file_name, as maker_take
+// gives it ("" when size is not too large); also left in maker_error().
+const char* maker_too_large(double size, const char* file_name);
+
+// Our own blocks, for the kinds not given: a content bundle (the page's own,
+// bundle/content_bundle.h), checked as the page's loader checks it. Returns 1
+// when taken; 0 with the reason in maker_error() when refused (the defaults
+// before stay).
+int maker_defaults(const std::uint8_t* bytes, std::size_t size);
+
+// The content bundle of the kept blocks, the defaults standing in for the
+// kinds not given, its length in *size. Null (and *size 0) while no defaults
+// have been given.
+const std::uint8_t* maker_bundle(std::size_t* size);
+
+// The board's name: the first advert line of what maker_bundle would hold,
+// without its leading and trailing spaces.
+const char* maker_board_name();
+
+}  // extern "C"

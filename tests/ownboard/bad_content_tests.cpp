@@ -196,6 +196,22 @@ const char* file_name_of(Input input) {
   return "";
 }
 
+// With BBSTRO_BAD_CONTENT_OUT=DIR set, each case also leaves its file and
+// the command's line in DIR/<case>/: the file under its own name, and in
+// line.txt the line as it names a file given by its name alone ("FILE:
+// message"). The board maker's test (tests/web/maker_test.py) gives the page
+// the same files and expects the same lines.
+void share_case(const BadFile& c, const std::string& errors, const fs::path& file) {
+  const char* out = std::getenv("BBSTRO_BAD_CONTENT_OUT");
+  if (out == nullptr || *out == '\0') return;
+  const fs::path folder = fs::path(out) / c.name;
+  fs::create_directories(folder);
+  write_text(folder / file.filename(), c.bytes);
+  const std::string prefix = "bbstro-content: " + file.string() + ": ";
+  ASSERT_EQ(errors.rfind(prefix, 0), 0u) << errors;
+  write_text(folder / "line.txt", file.filename().string() + ": " + errors.substr(prefix.size()));
+}
+
 TEST_P(BadBoardFile, IsOneErrorNamingTheFileAndNoOutput) {
   const BadFile& c = GetParam();
   ScratchFolder scratch;
@@ -216,6 +232,7 @@ TEST_P(BadBoardFile, IsOneErrorNamingTheFileAndNoOutput) {
   EXPECT_NE(run.errors.find(c.fault), std::string::npos) << run.errors;
   EXPECT_FALSE(fs::exists(out)) << "the output of an earlier run is left";
   EXPECT_FALSE(fs::exists(out.string() + ".partial"));
+  share_case(c, run.errors, file);
 }
 
 std::vector<BadFile> bad_files() {

@@ -1,10 +1,18 @@
 // The blocks carried in the program: generated at build time from assets/
 // by the tools in tools/, and addressed at fixed offsets, never parsed.
+//
+// In the web build (BBSTRO_LOADED_CONTENT) the page carries them as data
+// beside its WebAssembly, in a content bundle (bundle/content_bundle.h),
+// which a loader checks and copies into storage before the show starts
+// (assets/loaded_content.h): the show reads the same names, read-only, and
+// kMusicModuleSize is the loaded module's length there.
 #pragma once
 
 #include <cstdint>
 
+#ifndef BBSTRO_LOADED_CONTENT
 #include "assets/music_module_size.h"
+#endif
 #include "platform/pascal_string.h"
 
 // Storage for the off-screen frame; FrameBuffer is its first 64,000 bytes.
@@ -17,7 +25,11 @@ void reset_frame_block();
 // at offset 778.
 constexpr unsigned kPicturePaletteOffset = 10;
 constexpr unsigned kPicturePixelsOffset = 778;
-alignas(16) extern const std::uint8_t Picture[64778];
+constexpr unsigned kPictureBlockSize = 64778;
+
+#ifndef BBSTRO_LOADED_CONTENT
+
+alignas(16) extern const std::uint8_t Picture[kPictureBlockSize];
 
 // The HSC-Tracker module; the staging writes exactly kMusicModuleSize bytes,
 // the module's length, which the build takes from the module it carries
@@ -36,3 +48,21 @@ extern const pc::String255 AdLines[13];
 extern const char HandleHead[5];       // four characters and a terminating 0
 extern const char HandleSeparator;     // one character
 extern const char HandleTail[4];       // three characters and a terminating 0
+
+#else  // BBSTRO_LOADED_CONTENT: the same blocks, filled in from the page's bundle
+
+// The most a loaded module or crunched screen may hold: their lengths are
+// 16 bits.
+constexpr unsigned kLoadedBlockCapacity = 0xFFFF;
+
+extern const std::uint8_t (&Picture)[kPictureBlockSize];
+extern const std::uint8_t (&MusicModule)[kLoadedBlockCapacity];
+extern const unsigned& kMusicModuleSize;
+extern const std::uint8_t (&CrunchedScreen)[kLoadedBlockCapacity];
+extern const std::uint16_t& CrunchedScreenLength;
+extern const pc::String255 (&AdLines)[13];
+extern const char (&HandleHead)[5];
+extern const char& HandleSeparator;
+extern const char (&HandleTail)[4];
+
+#endif

@@ -36,6 +36,8 @@ export EMSDK_PYTHON="${EMSDK_PYTHON:-/usr/bin/python3}"
 
 bash scripts/build-web.sh --no-install >/dev/null
 core=$root/build-web/core/bbstro-core.js
+# The show's content: the bundle the build made, which the pages carry.
+bundle=$root/build-web/core/content.bundle
 
 # The table in golden_tests.cpp, one line a script:
 #     {"chatter", {"0.05:x", "8:space", "13:f1"}, 60},
@@ -67,7 +69,7 @@ check_script() {
   local golden=tests/golden/$name actual=$out/$name
   local verdict=$out/$name.verdict
   rm -rf "$actual" && mkdir -p "$actual/dos"
-  local args=(--out "$actual" --seconds "$seconds")
+  local args=(--content "$bundle" --out "$actual" --seconds "$seconds")
   for key in $keys; do args+=(--key "$key"); done
   local t0 t1 code=0 failed=0
   t0=$(ms_now)

@@ -1,30 +1,62 @@
 // The page's entry points, called from its script (host/web/shell.html).
 #include <emscripten.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "assets/assets.h"
+#include "bundle/content_loader.h"
 #include "host/web/page_host.h"
 #include "show/show.h"
 
+namespace {
+
+std::vector<std::uint8_t> BundleBytes;  // the page's content bundle, put here by its script
+std::string LoadFault;                   // the loader's line about it, "" once loaded
+std::string BoardName;
+
+}  // namespace
+
 extern "C" {
 
+// Room for the page's content bundle of size bytes: the script copies the
+// bundle there and then calls bbstro_page_load.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* bbstro_page_content_buffer(std::size_t size) {
+  BundleBytes.assign(size, 0);
+  return BundleBytes.data();
+}
+
+// Loads the content bundle from the buffer, checked as the build checks its
+// blocks; the show can start only once it has. Returns 0 when it loaded,
+// else the one line saying what is wrong with it (UTF-8, 0-terminated).
+EMSCRIPTEN_KEEPALIVE const char* bbstro_page_load() {
+  LoadFault = load_content_bundle(BundleBytes.data(), BundleBytes.size());
+  std::vector<std::uint8_t>().swap(BundleBytes);
+  if (!LoadFault.empty()) return LoadFault.c_str();
+  BoardName = std::string(AdLines[0].view());
+  return nullptr;
+}
+
 // Starts the show at machine time 0; returns at its first wait, before the
-// show ends (the page hears of the end through bbstroPage.ended).
-EMSCRIPTEN_KEEPALIVE void bbstro_page_run() { host::run_page(bbstro_main); }
+// show ends (the page hears of the end through bbstroPage.ended). Does
+// nothing while no content is loaded.
+EMSCRIPTEN_KEEPALIVE void bbstro_page_run() {
+  if (!content_loaded()) return;
+  host::run_page(bbstro_main);
+}
 
 // The same, starting at a later phase (host/web/phase_jump.h: 0 chatter,
 // 1 graphics show, 2 text screen, 3 closing): the show runs on virtual time
 // until that phase begins, then on the page's clock.
 EMSCRIPTEN_KEEPALIVE void bbstro_page_run_from(int phase) {
+  if (!content_loaded()) return;
   host::run_page(bbstro_main, phase >= 0 && phase <= 3 ? static_cast<host::Phase>(phase) : host::Phase::kChatter);
 }
 
-// The board's name (the first advertisement line), for the start prompt: a
-// 0-terminated string of printable ASCII.
-EMSCRIPTEN_KEEPALIVE const char* bbstro_board_name() {
-  static const std::string name(AdLines[0].view());
-  return name.c_str();
-}
+// The board's name (the first advertisement line of the loaded content),
+// for the title and the start prompt: a 0-terminated string of printable
+// ASCII, empty before the content is loaded.
+EMSCRIPTEN_KEEPALIVE const char* bbstro_board_name() { return BoardName.c_str(); }
 
 }  // extern "C"

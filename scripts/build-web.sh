@@ -20,20 +20,25 @@
 # build-web/core/bbstro-core.js and .wasm, the show on virtual time under
 # node (src/host/web), and the browser page: build-web/bbstro.html (one
 # self-contained file) and build-web/site/ (index.html, index.js,
-# index.wasm). Its content blocks and fonts are made by the content
-# tools of the native build in $BBSTRO_BUILD (default build; configured here
-# if it is not yet, and only those tools built).
+# index.wasm). The page carries its content as data, a content bundle
+# (src/bundle/content_bundle.h) in its bbstro-content element, loaded at
+# start; one WebAssembly serves every board. The bundle and the fonts are
+# made by the content tools of the native build in $BBSTRO_BUILD (default
+# build; configured here if it is not yet, and only those tools built).
 #
 # Another board's page (docs/own-board.md):
 #
 #   BBSTRO_CONTENT=DIR bash scripts/build-web.sh
 #
-# builds the show with the board's files in DIR, checked by the same content
-# tool with the same one-line messages as the native build's -DBBSTRO_CONTENT
-# (a bad file stops the build with a non-zero status), in a tree of its own,
-# build-web/board-NAME/core (NAME: DIR's last component), and puts its page in
-# build-web/board-NAME/ (bbstro.html and site/), or in $BBSTRO_WEB_OUT when
-# that is set; our own page in build-web/ is left as it is.
+# makes the board's bundle from its files in DIR with the native content tool
+# (the same checks and one-line messages as the native build's
+# -DBBSTRO_CONTENT; a bad file stops the script with a non-zero status and
+# that line last) and splices it into our built page
+# (src/host/web/splice_page.py), which it builds first if need be; no other
+# core is built. The page goes to build-web/board-NAME/ (NAME: DIR's last
+# component; bbstro.html, site/ and the board's content.bundle), or to
+# $BBSTRO_WEB_OUT when that is set; our own page in build-web/ is left as it
+# is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -169,7 +174,7 @@ fi
 cmake --build "$native" -j8 --target bbstro-content psf_to_cpp >/dev/null
 core_build=$out/core
 page_out=$out
-board_args=()
+board=""
 if [ -n "${BBSTRO_CONTENT:-}" ]; then
   board=$BBSTRO_CONTENT
   case "$board" in /*) ;; *) board=$root/$board ;; esac
@@ -179,8 +184,6 @@ if [ -n "${BBSTRO_CONTENT:-}" ]; then
   fi
   board=$(cd "$board" && pwd)
   page_out=$out/board-$(basename "$board")
-  core_build=$page_out/core
-  board_args=(-DBBSTRO_CONTENT="$board")
 fi
 if [ -n "${BBSTRO_WEB_OUT:-}" ]; then
   page_out=$BBSTRO_WEB_OUT
@@ -189,19 +192,18 @@ fi
 # The JavaScript optimiser (at -O1 and above) needs Debian's node modules,
 # which a newer node on PATH does not look for by itself.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
-# A board's tree is configured every time, so that it holds the folder asked
-# for (the same board under another path, or a tree reused for another).
-# A tree configured before the PNG library was built for the web is
-# configured again.
-if [ ! -f "$core_build/build.ninja" ] || [ "${#board_args[@]}" -gt 0 ] ||
+# The tree is configured again when it holds another board's content (a
+# tree of an earlier version of this script), or was configured before the
+# PNG library was built for the web.
+if [ ! -f "$core_build/build.ninja" ] || grep -q '^BBSTRO_CONTENT:PATH=.' "$core_build/CMakeCache.txt" ||
    ! grep -q '^BBSTRO_PNG_WEB:' "$core_build/CMakeCache.txt"; then
   emcmake cmake -S "$root" -B "$core_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBBSTRO_WEB=ON \
     -DBBSTRO_NATIVE_BUILD="$native" -DBBSTRO_ADPLUG_WEB="$out/adplug" -DBBSTRO_PNG_WEB="$out/png" \
-    "${board_args[@]}" >/dev/null
+    -DBBSTRO_CONTENT= >/dev/null
 fi
-# A board file that the content tool refuses fails the build with its one
-# line (bbstro-content: FILE: what is wrong), repeated last so that it is
-# not lost in the build's output.
+# A block that the content tool refuses fails the build with its one line
+# (bbstro-content: FILE: what is wrong), repeated last so that it is not lost
+# in the build's output.
 log=$core_build/build.log
 if ! cmake --build "$core_build" -j8 2>&1 | tee "$log"; then
   grep '^bbstro-content: ' "$log" >&2 || true
@@ -209,14 +211,61 @@ if ! cmake --build "$core_build" -j8 2>&1 | tee "$log"; then
 fi
 echo "built $core_build/bbstro-core.js and bbstro-core.wasm ($(stat -c %s "$core_build/bbstro-core.wasm") bytes)"
 
+# --- a board's content bundle ---------------------------------------------------
+# Each of the board's files that is there replaces ours, made and checked by
+# the content tool as the native build's -DBBSTRO_CONTENT makes it
+# (src/assets/CMakeLists.txt); its one line on a refused file is the
+# script's last on stderr, and no page is written.
+bundle=$core_build/content.bundle
+if [ -n "$board" ]; then
+  content_tool=$native/tools/bbstro-content
+  gen=$core_build/src/assets/generated
+  made=$page_out/content
+  rm -rf "$made" && mkdir -p "$made"
+  for entry in "$board"/*; do
+    [ -e "$entry" ] || continue
+    name=$(basename "$entry")
+    case "$name" in
+      picture.png|screen.ans|music.hsc|lines.txt|handle.txt|README*|*.md|*.txt) ;;
+      *) echo "build-web.sh: warning: BBSTRO_CONTENT: $entry is none of picture.png screen.ans music.hsc lines.txt handle.txt: not used" >&2 ;;
+    esac
+  done
+  picture=$gen/picture.rix screen=$gen/text-screen.bin module=$gen/tune.hsc
+  lines_kind=lines lines=$root/assets/ad-lines.txt handle_kind=handle handle=$root/assets/handle.txt
+  if [ -f "$board/picture.png" ]; then
+    "$content_tool" board-picture "$board/picture.png" "$made/picture.rix"
+    picture=$made/picture.rix
+  fi
+  if [ -f "$board/screen.ans" ]; then
+    "$content_tool" board-screen "$board/screen.ans" "$made/text-screen.bin"
+    screen=$made/text-screen.bin
+  fi
+  if [ -f "$board/music.hsc" ]; then
+    "$content_tool" board-module "$board/music.hsc" "$made/tune.hsc"
+    module=$made/tune.hsc
+  fi
+  [ -f "$board/lines.txt" ] && lines_kind=board-lines lines=$board/lines.txt
+  [ -f "$board/handle.txt" ] && handle_kind=board-handle handle=$board/handle.txt
+  "$content_tool" bundle "$picture" "$screen" "$module" "$lines_kind" "$lines" "$handle_kind" "$handle" \
+    "$made/content.bundle"
+  bundle=$made/content.bundle
+  echo "made the board's content bundle $bundle ($(stat -c %s "$bundle") bytes) from $board"
+fi
+
 # --- the page ----------------------------------------------------------------
-# The same build makes the page in its two forms (src/host/CMakeLists.txt);
-# they are put at the top of build-web: bbstro.html, one self-contained file
+# The same build makes the page in its two forms (src/host/CMakeLists.txt)
+# with our content; a board's page is the same page with the board's bundle
+# spliced in (src/host/web/splice_page.py). They are put at the top of
+# build-web (or the board's folder): bbstro.html, one self-contained file
 # that runs from file://, and site/ (index.html, index.js, index.wasm), which
 # a web server serves.
+splice=$root/src/host/web/splice_page.py
 mkdir -p "$page_out/site"
-cp "$core_build/page/bbstro.html" "$page_out/bbstro.html.tmp" && mv "$page_out/bbstro.html.tmp" "$page_out/bbstro.html"
-for f in index.html index.js index.wasm; do
+/usr/bin/python3 "$splice" "$core_build/page/bbstro.html" "$bundle" "$page_out/bbstro.html.tmp"
+mv "$page_out/bbstro.html.tmp" "$page_out/bbstro.html"
+/usr/bin/python3 "$splice" "$core_build/site/index.html" "$bundle" "$page_out/site/index.html.tmp"
+mv "$page_out/site/index.html.tmp" "$page_out/site/index.html"
+for f in index.js index.wasm; do
   cp "$core_build/site/$f" "$page_out/site/$f.tmp" && mv "$page_out/site/$f.tmp" "$page_out/site/$f"
 done
 echo "built $page_out/bbstro.html ($(stat -c %s "$page_out/bbstro.html") bytes) and $page_out/site/"

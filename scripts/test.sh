@@ -57,12 +57,17 @@ rm -rf build/valgrind-capture && mkdir -p build/valgrind-capture
 # node gives the golden captures' files byte for byte; the page in headless
 # Chromium shows the native capture's pictures, takes keys, plays its sound
 # and ends, and keeps to its security policy; another board's page shows that
-# board's pictures and a bad board file is refused; the board maker's core (the content tools compiled for
-# the web) gives the native tool's blocks byte for byte and its refusal lines. build-web.sh installs
-# emscripten, Chromium, chromedriver, selenium and PIL when they are missing.
+# board's pictures and a bad board file is refused; a board's page is our page
+# with its content bundle spliced in, the same bytes by the build's rule and
+# the maker's JavaScript, and a page whose bundle is damaged says so in one
+# line and does not start; the board maker's core (the content tools compiled
+# for the web) gives the native tool's blocks byte for byte and its refusal
+# lines. build-web.sh installs emscripten, Chromium, chromedriver, selenium
+# and PIL when they are missing.
 bash scripts/build-web.sh
 bash tests/web/adplug_web_test.sh
 bash tests/web/core_golden_test.sh
 bash tests/web/maker_core_test.sh
 /usr/bin/python3 tests/web/page_test.py
 /usr/bin/python3 tests/web/board_page_test.py
+/usr/bin/python3 tests/web/content_page_test.py

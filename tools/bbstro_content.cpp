@@ -18,10 +18,11 @@
 //   embed board-screen FILE OUT.cpp  as embed screen, with the board's limits
 //
 // The web page's content bundle (its layout: bundle/content_bundle.h):
-//   bundle lines|board-lines PICTURE SCREEN MODULE LINES HANDLE OUT
-//                                    the blocks made above, the lines and the
-//                                    handle read as `lines` or `board-lines`
-//                                    reads them; checked as the page checks it
+//   bundle PICTURE SCREEN MODULE lines|board-lines LINES handle|board-handle HANDLE OUT
+//                                    the blocks made above, the lines read as
+//                                    `lines` or `board-lines` reads them, the
+//                                    handle as ours or a board's; checked as
+//                                    the page checks it
 //
 // A command that fails names the file and the fault, and leaves no output
 // file behind (not even one from an earlier run), so the build cannot go on
@@ -138,7 +139,7 @@ std::string output_of(const std::vector<std::string>& args) {
        command == "board-screen" || command == "board-module") && args.size() == 3)
     return args[2];
   if ((command == "embed" || command == "lines" || command == "board-lines") && args.size() == 4) return args[3];
-  if (command == "bundle" && args.size() == 8) return args[7];
+  if (command == "bundle" && args.size() == 9) return args[8];
   return {};
 }
 
@@ -146,7 +147,7 @@ int usage() {
   return fail("usage: picture SEED OUT | screen SOURCE OUT | tune SOURCE OUT | check KIND FILE | "
               "embed KIND FILE OUT.cpp | lines LINES HANDLE OUT.cpp | render KIND FILE OUT [..] | "
               "board-picture PNG OUT | board-screen ANS OUT | board-module HSC OUT | board-lines LINES HANDLE OUT.cpp | "
-              "bundle lines|board-lines PICTURE SCREEN MODULE LINES HANDLE OUT");
+              "bundle PICTURE SCREEN MODULE lines|board-lines LINES handle|board-handle HANDLE OUT");
 }
 
 int run(const std::vector<std::string>& args);
@@ -239,28 +240,29 @@ int run(const std::vector<std::string>& args) {
     const std::string source = content::lines_to_cpp(lines, handle);
     return write_file(args[3], source.data(), source.size()) ? 0 : fail("cannot write " + args[3]);
   }
-  if (command == "bundle" && args.size() == 8 && (args[1] == "lines" || args[1] == "board-lines")) {
+  if (command == "bundle" && args.size() == 9 && (args[4] == "lines" || args[4] == "board-lines") &&
+      (args[6] == "handle" || args[6] == "board-handle")) {
     content::ContentBlocks blocks;
     const std::string kinds[] = {"picture", "board-screen", "module"};
     std::vector<std::uint8_t>* targets[] = {&blocks.picture, &blocks.screen, &blocks.module};
-    for (int i = 0; i < 3; ++i) {
-      const std::string& file = args[2 + static_cast<std::size_t>(i)];
-      if (!read_block(file, *targets[i])) return fail("cannot read " + file);
-      if (const auto faults = faults_of(kinds[i], *targets[i]); !faults.empty()) return fail(file + ": " + faults.front());
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (!read_block(args[1 + i], *targets[i])) return fail("cannot read " + args[1 + i]);
+      if (const auto faults = faults_of(kinds[i], *targets[i]); !faults.empty())
+        return fail(args[1 + i] + ": " + faults.front());
     }
     std::string handle_text;
-    const bool board = args[1] == "board-lines";
     if (!read_file(args[5], text)) return fail("cannot read " + args[5]);
-    if (!(board ? content::parse_board_lines : content::parse_ad_lines)(text, blocks.lines, error))
+    if (!(args[4] == "board-lines" ? content::parse_board_lines : content::parse_ad_lines)(text, blocks.lines, error))
       return fail(args[5] + ": " + error);
-    if (!read_file(args[6], handle_text)) return fail("cannot read " + args[6]);
-    if (!(board ? content::parse_board_handle : content::parse_handle)(handle_text, blocks.handle, error))
-      return fail(args[6] + ": " + error);
+    if (!read_file(args[7], handle_text)) return fail("cannot read " + args[7]);
+    if (!(args[6] == "board-handle" ? content::parse_board_handle : content::parse_handle)(handle_text, blocks.handle,
+                                                                                          error))
+      return fail(args[7] + ": " + error);
     block = content::make_content_bundle(blocks);
     // The page takes nothing less: its loader's own check.
     content::ContentView view;
-    if (!content::read_content_bundle(block.data(), block.size(), view, error)) return fail(args[7] + ": " + error);
-    return write_file(args[7], block.data(), block.size()) ? 0 : fail("cannot write " + args[7]);
+    if (!content::read_content_bundle(block.data(), block.size(), view, error)) return fail(args[8] + ": " + error);
+    return write_file(args[8], block.data(), block.size()) ? 0 : fail("cannot write " + args[8]);
   }
   if (command == "render" && args.size() >= 4 && known_kind(args[1])) {
     if (!read_block(args[2], block)) return fail("cannot read " + args[2]);

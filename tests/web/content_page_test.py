@@ -1,0 +1,287 @@
+#!/usr/bin/python3
+"""The page's content bundle: the splice rule and a page whose bundle is damaged.
+
+Run it with Debian's python after scripts/build-web.sh has run once:
+
+    /usr/bin/python3 tests/web/content_page_test.py
+
+It brings the page up to date first (scripts/build-web.sh --no-install),
+then checks that
+
+  the splice rule gives the same bytes in Python (src/host/web/splice_page.py,
+    the build's) and in JavaScript (splice_page.js, run under node, the
+    board maker's), for our bundle, the example board's (made here by the
+    native content tool) and a board whose name is markup; the board's page
+    that BBSTRO_CONTENT=DIR bash scripts/build-web.sh writes is that splice
+    of our page; splicing a spliced page again gives what one splice of the
+    first gives; nothing but the bundle's element and the title changes, the
+    element holds the bundle's base64 and the title the board's name with
+    " BBS", its markup written as text;
+
+  a page whose bundle is damaged (a picture pixel of index 5, cut short, a
+    module failing the player's check, twelve lines, not base64, empty)
+    opened from file:// with #autostart says so in one line (bbstro.note,
+    with the loader's reason), its state is "refused", it shows no frame,
+    throws nothing and a key or a click does not start it; the node core
+    (bbstro-core.js --content) refuses such a bundle in one line, exit 2.
+
+Exits 0 when all holds, 1 on a failure (one line saying what), 77 (skipped)
+with one line when a tool is missing.
+"""
+import base64
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+WEB = os.path.join(ROOT, "build-web")
+BOARD = os.path.join(ROOT, "examples", "boards", "night-harbor")
+NATIVE = os.environ.get("BBSTRO_BUILD", "build")
+if not os.path.isabs(NATIVE):
+    NATIVE = os.path.join(ROOT, NATIVE)
+SPLICE_JS = os.path.join(ROOT, "src", "host", "web", "splice_page.js")
+START = '<script id="bbstro-content" type="application/octet-stream">'
+
+
+def skip(why):
+    print("SKIPPED: " + why)
+    sys.exit(77)
+
+
+def fail(why):
+    print("FAIL: " + why)
+    sys.exit(1)
+
+
+sys.path.insert(0, os.path.join(ROOT, "src", "host", "web"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True
+import splice_page  # noqa: E402
+
+if not shutil.which("emcc"):
+    skip("emcc is missing (bash scripts/build-web.sh installs emscripten)")
+NODE = os.environ.get("NODE", "node")
+if not shutil.which(NODE):
+    skip("node is missing")
+try:
+    import chromium
+except ImportError:
+    skip("python3-selenium is missing (bash scripts/build-web.sh installs it; run with /usr/bin/python3)")
+if not chromium.chromium() or not chromium.chromedriver():
+    skip("chromium or chromium-driver is missing (bash scripts/build-web.sh installs them)")
+
+work = tempfile.mkdtemp(prefix="bbstro-content-page-test-")
+
+
+def run(args, **kw):
+    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kw)
+
+
+def read(path, mode="r"):
+    with open(path, mode, **({} if "b" in mode else {"encoding": "utf-8", "newline": ""})) as f:
+        return f.read()
+
+
+def js_splice(page_path, bundle_path):
+    script = ("const {bbstroSplicePage} = require(process.argv[1]); const fs = require('fs');"
+              "process.stdout.write(bbstroSplicePage(fs.readFileSync(process.argv[2], 'utf8'),"
+              " new Uint8Array(fs.readFileSync(process.argv[3]))));")
+    r = subprocess.run([NODE, "-e", script, SPLICE_JS, page_path, bundle_path], stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE)
+    if r.returncode != 0:
+        fail("splice_page.js failed: " + r.stderr.decode()[-500:])
+    return r.stdout.decode("utf-8")
+
+
+def sections(bundle):
+    """[(tag, payload offset, length)] of a bundle."""
+    out, at = [], 12
+    while at < len(bundle):
+        tag = bundle[at:at + 4].decode()
+        (n,) = struct.unpack_from("<I", bundle, at + 4)
+        out.append((tag, at + 8, n))
+        at += 8 + n
+    return out
+
+
+def with_section(bundle, tag, payload):
+    """The bundle with one section's payload replaced."""
+    out = bytearray(bundle[:12])
+    for t, at, n in sections(bundle):
+        body = payload if t == tag else bundle[at:at + n]
+        out += t.encode() + struct.pack("<I", len(body)) + body
+    return bytes(out)
+
+
+def lines_payload(lines):
+    return b"".join(bytes([len(x)]) + x.encode("ascii") for x in lines)
+
+
+def stripped(page):
+    """The page without its bundle's text and its title's text."""
+    start = page.index(START) + len(START)
+    page = page[:start] + page[page.index("</script>", start):]
+    title = page.index("<title>") + len("<title>")
+    return page[:title] + page[page.index("</title>", title):]
+
+
+def splice_rule():
+    ours_page = os.path.join(WEB, "bbstro.html")
+    site_page = os.path.join(WEB, "site", "index.html")
+    ours = read(os.path.join(WEB, "core", "content.bundle"), "rb")
+    # The example board's bundle, made here from its files by the native tool.
+    tool = os.path.join(NATIVE, "tools", "bbstro-content")
+    made = os.path.join(work, "board")
+    os.makedirs(made)
+    steps = [["board-picture", os.path.join(BOARD, "picture.png"), os.path.join(made, "picture.rix")],
+             ["board-screen", os.path.join(BOARD, "screen.ans"), os.path.join(made, "screen.bin")],
+             ["board-module", os.path.join(BOARD, "music.hsc"), os.path.join(made, "tune.hsc")],
+             ["bundle", os.path.join(made, "picture.rix"), os.path.join(made, "screen.bin"),
+              os.path.join(made, "tune.hsc"), "board-lines", os.path.join(BOARD, "lines.txt"), "board-handle",
+              os.path.join(BOARD, "handle.txt"), os.path.join(made, "content.bundle")]]
+    for step in steps:
+        r = run([tool] + step)
+        if r.returncode != 0:
+            fail("bbstro-content %s failed: %s" % (step[0], r.stderr.strip()))
+    board = read(os.path.join(made, "content.bundle"), "rb")
+    marked = with_section(ours, "LINE", lines_payload(['</title>"&<b>'] + ["x"] * 12))
+
+    bundles = {"ours": ours, "the board's": board, "a name of markup": marked}
+    for form, page_path in (("bbstro.html", ours_page), ("site/index.html", site_page)):
+        template = read(page_path)
+        if template.count(START) != 1:
+            fail("%s has no single bbstro-content element" % form)
+        for what, bundle in bundles.items():
+            bundle_path = os.path.join(work, "bundle.bin")
+            with open(bundle_path, "wb") as f:
+                f.write(bundle)
+            page = splice_page.splice(template, bundle)
+            if js_splice(page_path, bundle_path) != page:
+                fail("%s with %s bundle: splice_page.js and splice_page.py give different pages" % (form, what))
+            if stripped(page) != stripped(template):
+                fail("%s with %s bundle: the splice changed more than the element and the title" % (form, what))
+            start = page.index(START) + len(START)
+            if base64.b64decode(page[start:page.index("</script>", start)], validate=True) != bundle:
+                fail("%s with %s bundle: the element does not hold the bundle's base64" % (form, what))
+            again = splice_page.splice(splice_page.splice(template, board), bundle)
+            if again != page:
+                fail("%s with %s bundle: splicing a spliced page does not give the one splice's page" % (form, what))
+        print("splice %s: the same bytes from Python and JavaScript for %d bundles, only the element and the title "
+              "changed, a second splice equal to one" % (form, len(bundles)))
+    page = splice_page.splice(read(ours_page), marked)
+    if "<title>&lt;/title&gt;&quot;&amp;&lt;b&gt; BBS</title>" not in page or page.count("<script") != read(
+            ours_page).count("<script"):
+        fail("a board's name of markup is not written as text in the title")
+    print("splice: a name of markup is text in the title")
+
+    # The build's board page is that splice.
+    out = os.path.join(work, "board-page")
+    env = dict(os.environ, BBSTRO_CONTENT=BOARD, BBSTRO_WEB_OUT=out)
+    r = run(["bash", os.path.join(ROOT, "scripts", "build-web.sh"), "--no-install"], env=env)
+    if r.returncode != 0:
+        fail("BBSTRO_CONTENT=%s bash scripts/build-web.sh failed: %s" % (BOARD, r.stderr[-2000:]))
+    board_bundle = os.path.join(made, "content.bundle")
+    for form, built, template in (("bbstro.html", "bbstro.html", ours_page),
+                                  ("site/index.html", os.path.join("site", "index.html"), site_page)):
+        if read(os.path.join(out, built)) != js_splice(template, board_bundle):
+            fail("the build's board %s is not splice_page.js's splice of our page with the board's bundle" % form)
+    for f in ("index.js", "index.wasm"):
+        if read(os.path.join(out, "site", f), "rb") != read(os.path.join(WEB, "site", f), "rb"):
+            fail("the board's site/%s differs from ours: one WebAssembly serves every board" % f)
+    print("the build's board page (both forms) is the JavaScript splice of our page with the board's bundle, "
+          "byte for byte; its .js and .wasm are ours")
+    return ours
+
+
+def damaged_pages(ours):
+    pict = [s for s in sections(ours) if s[0] == "PICT"][0]
+    modl = [s for s in sections(ours) if s[0] == "MODL"][0]
+    index5 = bytearray(ours)
+    index5[pict[1] + 778 + 320 * 10 + 7] = 5
+    module = bytearray(ours[modl[1]:modl[1] + modl[2]])
+    cases = [
+        ("a picture pixel of index 5", base64.b64encode(bytes(index5)).decode(), "the picture: pixel (7, 10) uses index 5"),
+        ("cut short", base64.b64encode(ours[:30000]).decode(), "truncated: the picture's section runs past the end"),
+        ("a module failing the check",
+         base64.b64encode(with_section(ours, "MODL", bytes(module[:1000]))).decode(), "the module: "),
+        ("twelve lines", base64.b64encode(with_section(ours, "LINE", lines_payload(["BBS"] * 12))).decode(),
+         "the lines: 12 lines, not 13"),
+        ("not base64", "@@not*base64@@", "its content bundle is not base64 text"),
+        ("empty", "", "the page carries no content bundle"),
+    ]
+    template = read(os.path.join(WEB, "bbstro.html"))
+    start = template.index(START) + len(START)
+    end = template.index("</script>", start)
+    driver = chromium.browser(work)
+    try:
+        for number, (what, text, reason) in enumerate(cases):
+            path = os.path.join(work, "damaged-%d.html" % number)  # a new page each time, not a new #hash
+            with open(path, "w", encoding="utf-8", newline="") as f:
+                f.write(template[:start] + text + template[end:])
+            driver.get("file://" + path + "#autostart")
+            deadline = time.monotonic() + 15
+            while True:
+                s = driver.execute_script("return window.bbstro ? {state: bbstro.state, note: bbstro.note} : null")
+                if s and s["state"] not in ("loading",):
+                    break
+                if time.monotonic() > deadline:
+                    fail("a bundle %s: the page never left state loading (%s)" % (what, json.dumps(s)))
+                time.sleep(0.05)
+            if s["state"] != "refused":
+                fail("a bundle %s: state %r, not refused" % (what, s["state"]))
+            if reason not in s["note"] or "\n" in s["note"] or not s["note"].startswith("The show cannot start"):
+                fail("a bundle %s: the page says %r, not one line with %r" % (what, s["note"], reason))
+            shown = driver.execute_script("""
+                const note = document.getElementById('note');
+                return {visible: !note.hidden && note.textContent === bbstro.note};""")
+            if not shown["visible"]:
+                fail("a bundle %s: the line is not shown on the page" % what)
+            driver.execute_script("""
+                window.dispatchEvent(new KeyboardEvent('keydown', {code: 'Space', key: ' '}));
+                window.dispatchEvent(new MouseEvent('click'));""")
+            time.sleep(0.3)
+            after = driver.execute_script("return {state: bbstro.state, retrace: bbstro.retrace, "
+                                          "snapshot: bbstro.snapshot(), console: bbstro.console}")
+            if after["state"] != "refused" or after["retrace"] is not None or after["snapshot"] is not None or \
+                    after["console"]:
+                fail("a bundle %s: the show started after a key and a click (%s)" % (what, json.dumps(after)[:200]))
+            errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
+            if errors:
+                fail("a bundle %s: the page threw: %s" % (what, errors[0].get("message")))
+            print("a bundle %s: refused, %r" % (what, s["note"]))
+    finally:
+        driver.quit()
+
+
+def damaged_core(ours):
+    # The node core loads its bundle with the page's loader: a damaged one is
+    # refused in one line, exit status 2, before the show starts.
+    bad = os.path.join(work, "twelve-lines.bundle")
+    with open(bad, "wb") as f:
+        f.write(with_section(ours, "LINE", lines_payload(["BBS"] * 12)))
+    out = os.path.join(work, "core-out")
+    r = run([NODE, os.path.join(WEB, "core", "bbstro-core.js"), "--content", bad, "--out", out, "--seconds", "1"],
+            cwd=work)
+    lines = r.stderr.strip().splitlines()
+    if r.returncode != 2 or len(lines) != 1 or "the lines: 12 lines, not 13" not in lines[0]:
+        fail("bbstro-core with a damaged bundle: exit %d, %r" % (r.returncode, r.stderr[-300:]))
+    if os.path.exists(os.path.join(out, "trace.jsonl")):
+        fail("bbstro-core with a damaged bundle still ran the show")
+    print("bbstro-core with a damaged bundle: exit 2, %r" % lines[0])
+
+
+try:
+    r = run(["bash", os.path.join(ROOT, "scripts", "build-web.sh"), "--no-install"])
+    if r.returncode != 0:
+        fail("bash scripts/build-web.sh --no-install failed: " + (r.stdout + r.stderr)[-2000:])
+    ours = splice_rule()
+    damaged_pages(ours)
+    damaged_core(ours)
+finally:
+    shutil.rmtree(work, ignore_errors=True)
+print("PASS")

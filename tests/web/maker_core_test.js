@@ -245,7 +245,7 @@ factory().then((core) => {
     if (!check(run.status === 0, 'native ' + FILE_NAMES[kind] + ' of the example board', run.errors)) process.exit(1);
   }
   const nativeBundlePath = path.join(scratch, 'native.bundle');
-  const bundled = native(['bundle', 'board-lines', ...blocks, board[LINES], board[HANDLE], nativeBundlePath]);
+  const bundled = native(['bundle', ...blocks, 'board-lines', board[LINES], 'board-handle', board[HANDLE], nativeBundlePath]);
   if (!check(bundled.status === 0, 'native bundle of the example board', bundled.errors)) process.exit(1);
   const nativeBundle = fs.readFileSync(nativeBundlePath);
   const times = {};

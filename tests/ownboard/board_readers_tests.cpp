@@ -323,6 +323,30 @@ INSTANTIATE_TEST_SUITE_P(
                       LinesCase{"NoLineEndAtTheEnd", thirteen("x").substr(0, thirteen("x").size() - 1), 13, "line 13"}),
     [](const ::testing::TestParamInfo<LinesCase>& param) { return std::string(param.param.name); });
 
+// Lines after the thirteenth count only up to the last that is not blank,
+// however many there are: the count in the refusal is that line's number.
+TEST(BoardLines, AreCountedUpToTheLastThatIsNotBlank) {
+  const std::string blanks(1'000'000, '\n');
+  const struct {
+    std::string file;
+    std::string error;  // "" when taken
+  } cases[] = {
+      {thirteen("x", "\n", blanks), ""},
+      {thirteen("x", "\r\n", blanks + "  \n"), "1000014 lines, not 13"},
+      {thirteen("x", "\n", "\n\nfifteen\n\n"), "16 lines, not 13"},
+      {thirteen("x", "\n", blanks + "no line end"), "1000014 lines, not 13"},
+      {thirteen("x", "\n", blanks + "\t\n"), "line 1000014: character 9 is not printable ASCII (32 to 126)"},
+      {thirteen("x").substr(0, thirteen("x").find("line 13")), "12 lines, not 13"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines;
+    std::string error;
+    EXPECT_EQ(content::parse_board_lines(c.file, lines, error), c.error.empty()) << error;
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(lines.size(), c.error.empty() ? 13u : 0u);
+  }
+}
+
 TEST(BoardHandle, IsEightCharactersTakenAsTheyStand) {
   const struct {
     std::string file, handle;

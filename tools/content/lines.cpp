@@ -22,6 +22,28 @@ std::string quoted(const std::string& s) {
   return out + "\"";
 }
 
+// The text's lines one by one as std::getline gives them: split at each
+// '\n', the piece after the last one a line only when it is not empty.
+// Without a stream, so that the board maker's WebAssembly carries no locale
+// machinery for it, and without keeping them, so that a file of a million
+// line breaks costs no memory.
+class TextLines {
+ public:
+  explicit TextLines(const std::string& text) : text_(text) {}
+  bool next(std::string& line) {
+    if (from_ >= text_.size()) return false;
+    std::size_t end = text_.find('\n', from_);
+    if (end == std::string::npos) end = text_.size();
+    line.assign(text_, from_, end - from_);
+    from_ = end + 1;
+    return true;
+  }
+
+ private:
+  const std::string& text_;
+  std::size_t from_ = 0;
+};
+
 bool skipped(const std::string& line) {
   return line.find_first_not_of(" \t") == std::string::npos || line[0] == '#';
 }
@@ -65,24 +87,28 @@ bool parse_ad_lines(const std::string& text, std::vector<std::string>& lines, st
 
 bool parse_board_lines(const std::string& text, std::vector<std::string>& lines, std::string& error) {
   lines.clear();
-  std::istringstream in(text);
-  std::string line;
-  int line_number = 0;
+  // The first thirteen entries are kept; of the rest only whether one is not
+  // blank: blank lines after the thirteenth are let pass.
+  std::size_t line_number = 0, entry_count = 0;
   std::vector<std::string> entries;
-  while (std::getline(in, line)) {
+  TextLines in(text);
+  for (std::string line; in.next(line);) {
     ++line_number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string where = "line " + std::to_string(line_number) + ": ";
     if (line.size() >= 2 && line.front() == '"' && line.back() == '"') line = line.substr(1, line.size() - 2);
     if (const std::string fault = board_line_fault(line); !fault.empty()) {
-      error = where + fault;
+      error = "line " + std::to_string(line_number) + ": " + fault;
       return false;
     }
-    entries.push_back(line);
+    if (entries.size() < static_cast<std::size_t>(kAdLineCount)) {
+      entries.push_back(line);
+      entry_count = entries.size();
+    } else if (!line.empty()) {
+      entry_count = line_number;
+    }
   }
-  while (entries.size() > static_cast<std::size_t>(kAdLineCount) && entries.back().empty()) entries.pop_back();
-  if (entries.size() != static_cast<std::size_t>(kAdLineCount)) {
-    error = std::to_string(entries.size()) + " lines, not " + std::to_string(kAdLineCount);
+  if (entry_count != static_cast<std::size_t>(kAdLineCount)) {
+    error = std::to_string(entry_count) + " lines, not " + std::to_string(kAdLineCount);
     return false;
   }
   lines = std::move(entries);
@@ -90,9 +116,9 @@ bool parse_board_lines(const std::string& text, std::vector<std::string>& lines,
 }
 
 bool parse_board_handle(const std::string& text, std::string& handle, std::string& error) {
-  std::istringstream in(text);
+  TextLines in(text);
   std::string line;
-  if (!std::getline(in, line)) {
+  if (!in.next(line)) {
     error = "empty: the handle is one line of " + std::to_string(kHandleLength) + " characters";
     return false;
   }
@@ -101,7 +127,7 @@ bool parse_board_handle(const std::string& text, std::string& handle, std::strin
     error = fault;
     return false;
   }
-  for (std::string rest; std::getline(in, rest);)
+  for (std::string rest; in.next(rest);)
     if (rest.find_first_not_of(" \t\r") != std::string::npos) {
       error = "more than one line: the handle is one line of " + std::to_string(kHandleLength) + " characters";
       return false;

@@ -21,20 +21,19 @@ def digest(text):
     return "'sha256-%s'" % base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode("ascii")
 
 
-def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in ("single", "site"):
-        sys.exit("usage: seal_page.py PAGE.html single|site")
-    path, form = sys.argv[1], sys.argv[2]
-    with open(path, encoding="utf-8", newline="") as f:
-        page = f.read()
-    if page.count("BBSTRO_PAGE_POLICY") != 1:
-        sys.exit("seal_page.py: %s: no single BBSTRO_PAGE_POLICY placeholder" % path)
-    scripts = [digest(s) for s in re.findall(r"<script>(.*?)</script>", page, re.S)]
-    styles = [digest(s) for s in re.findall(r"<style>(.*?)</style>", page, re.S)]
+def policy(page, form, also=""):
+    """The policy for the page's text: its inline scripts and styles by their
+    hashes, and those of also (the text of a page it shows in a frame of its
+    own making, which inherits this policy)."""
+    def hashes(pattern):
+        own = [digest(s) for s in re.findall(pattern, page, re.S)]
+        return own + [h for h in dict.fromkeys(digest(s) for s in re.findall(pattern, also, re.S)) if h not in own]
+    scripts = hashes(r"<script>(.*?)</script>")
+    styles = hashes(r"<style>(.*?)</style>")
     if not scripts:
-        sys.exit("seal_page.py: %s: no inline script" % path)
+        sys.exit("seal_page.py: no inline script")
     own = "'self'" if form == "site" else "'none'"
-    policy = "; ".join([
+    return "; ".join([
         "default-src 'none'",
         "script-src 'self' %s 'wasm-unsafe-eval'" % " ".join(scripts),
         "style-src %s" % (" ".join(styles) or "'none'"),
@@ -43,10 +42,24 @@ def main():
         "base-uri 'none'",
         "form-action 'none'",
     ])
-    page = page.replace("BBSTRO_PAGE_POLICY", policy)
+
+
+def seal(path, form, also=""):
+    with open(path, encoding="utf-8", newline="") as f:
+        page = f.read()
+    if page.count("BBSTRO_PAGE_POLICY") != 1:
+        sys.exit("seal_page.py: %s: no single BBSTRO_PAGE_POLICY placeholder" % path)
+    page = page.replace("BBSTRO_PAGE_POLICY", policy(page, form, also))
     with open(path + ".partial", "w", encoding="utf-8", newline="") as f:
         f.write(page)
     os.replace(path + ".partial", path)
 
 
-main()
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in ("single", "site"):
+        sys.exit("usage: seal_page.py PAGE.html single|site")
+    seal(sys.argv[1], sys.argv[2])
+
+
+if __name__ == "__main__":
+    main()

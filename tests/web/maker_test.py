@@ -1,0 +1,358 @@
+#!/usr/bin/python3
+"""The board maker, build-web/bbstro-maker.html, in headless Chromium.
+
+Run it with Debian's python after scripts/build-web.sh has run once:
+
+    /usr/bin/python3 tests/web/maker_test.py
+
+From file://, it checks that
+
+  the maker loads nothing (no request, its Content-Security-Policy unbroken)
+    and says on the page that nothing leaves the machine;
+  the example board's five files (examples/boards/night-harbor) put into
+    its inputs make a preview whose first mode 13h retrace past 100 equals,
+    byte for byte, the PNG that the native board build's
+    `bbstro-capture --frames N-N` writes of it;
+  the preview starts at the text screen and at the closing when asked;
+  build() gives, byte for byte, the page that
+    `BBSTRO_CONTENT=examples/boards/night-harbor bash scripts/build-web.sh`
+    builds, and that page, saved to a file and opened, shows the same
+    frame; the Save button downloads the same text as night-harbor.html;
+  every case of the board build's bad-file table (tests/ownboard:
+    bad_board_content_tests with BBSTRO_BAD_CONTENT_OUT) is refused with
+    the content tool's own line, beside its input and in #errors, while
+    the preview goes on with ours standing in, and "Ours" clears it;
+  a sparse file of a gigabyte is refused at once by its size;
+  lines and a handle holding markup (</title>, <script>, <img src=x>) are
+    text in the saved page: its title and prompt show them, no element of
+    theirs is made and nothing of theirs runs.
+
+The native board build is the one ctest's OwnBoard test makes in
+$BBSTRO_BUILD/tests/ownboard/night-harbor-build (BBSTRO_BUILD defaulting to
+build); it is built the same way when it is missing.
+
+Exits 0 when all holds, 1 on a failure (one line saying what), 77 (skipped)
+with one line when a tool is missing.
+"""
+import base64
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+WEB = os.path.join(ROOT, "build-web")
+MAKER = os.path.join(WEB, "bbstro-maker.html")
+BOARD = os.path.join(ROOT, "examples", "boards", "night-harbor")
+NATIVE = os.environ.get("BBSTRO_BUILD", "build")
+if not os.path.isabs(NATIVE):
+    NATIVE = os.path.join(ROOT, NATIVE)
+NATIVE_BOARD = os.path.join(NATIVE, "tests", "ownboard", "night-harbor-build")
+RETRACE_HZ = 70.086
+INPUTS = {"picture.png": "picture", "screen.ans": "screen", "music.hsc": "music", "lines.txt": "lines-file",
+          "handle.txt": "handle-file"}
+KIND = {"picture.png": 0, "screen.ans": 1, "music.hsc": 2, "lines.txt": 3, "handle.txt": 4}
+
+
+def skip(why):
+    print("SKIPPED: " + why)
+    sys.exit(77)
+
+
+def fail(why):
+    print("FAIL: " + why)
+    sys.exit(1)
+
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+try:
+    import chromium
+    from selenium.webdriver.common.by import By
+except ImportError:
+    skip("python3-selenium is missing (bash scripts/build-web.sh installs it; run with /usr/bin/python3)")
+try:
+    from PIL import Image
+except ImportError:
+    skip("python3-pil is missing (bash scripts/build-web.sh installs it; run with /usr/bin/python3)")
+if not chromium.chromium() or not chromium.chromedriver():
+    skip("chromium or chromium-driver is missing (bash scripts/build-web.sh installs them)")
+if not shutil.which("emcc"):
+    skip("emcc is missing (bash scripts/build-web.sh installs emscripten)")
+
+work = tempfile.mkdtemp(prefix="bbstro-maker-test-")
+
+
+def run(args, env=None, what=None):
+    done = subprocess.run(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if done.returncode != 0:
+        fail("%s failed:\n%s" % (what or " ".join(args), done.stdout[-3000:]))
+    return done.stdout
+
+
+def prepare():
+    """The maker and the board's page up to date, the native board tree built;
+    returns the page the board build makes."""
+    run(["bash", os.path.join(ROOT, "scripts", "build-web.sh"), "--no-install"], what="scripts/build-web.sh")
+    if not os.path.isfile(MAKER):
+        fail("scripts/build-web.sh wrote no " + MAKER)
+    out = os.path.join(work, "board-page")
+    env = dict(os.environ, BBSTRO_CONTENT=BOARD, BBSTRO_WEB_OUT=out)
+    run(["bash", os.path.join(ROOT, "scripts", "build-web.sh"), "--no-install"], env=env,
+        what="BBSTRO_CONTENT=%s bash scripts/build-web.sh" % BOARD)
+    if not os.path.exists(os.path.join(NATIVE_BOARD, "bbstro-capture")):
+        print("building the native board tree in " + NATIVE_BOARD)
+        cache = {}
+        with open(os.path.join(NATIVE, "CMakeCache.txt")) as f:
+            for line in f:
+                key, _, value = line.strip().partition("=")
+                cache[key.split(":")[0]] = value
+        run(["cmake", "-DSOURCE=" + ROOT, "-DBINARY=" + NATIVE_BOARD, "-DBOARD=" + BOARD, "-DGENERATOR=Ninja",
+             "-DCXX=" + (cache.get("CMAKE_CXX_COMPILER") or "c++"), "-DC=" + (cache.get("CMAKE_C_COMPILER") or "cc"),
+             "-P", os.path.join(ROOT, "tests", "ownboard", "build_board.cmake")], what="the native board build")
+    run(["cmake", "--build", NATIVE, "-j8", "--target", "bad_board_content_tests"], what="building the bad-file table")
+    return os.path.join(out, "bbstro.html")
+
+
+def captured_frame(capture, n):
+    out = tempfile.mkdtemp(dir=work)
+    done = subprocess.run([capture, "--out", out, "--frames", "%d-%d" % (n, n), "--seconds",
+                           "%.3f" % (n / RETRACE_HZ + 1)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if done.returncode not in (0, 124):
+        fail("%s exited %d: %s" % (capture, done.returncode, done.stdout.strip()))
+    return Image.open(os.path.join(out, "frames", "%06d.png" % n)).convert("RGBA").tobytes()
+
+
+def bad_cases():
+    """The bad-file table's cases: [(case, file, expected line)]."""
+    out = os.path.join(work, "bad-files")
+    env = dict(os.environ, BBSTRO_BAD_CONTENT_OUT=out)
+    run([os.path.join(NATIVE, "tests", "ownboard", "bad_board_content_tests"), "--gtest_filter=Cases/*"], env=env,
+        what="bad_board_content_tests")
+    cases = []
+    for case in sorted(os.listdir(out)):
+        folder = os.path.join(out, case)
+        names = [n for n in os.listdir(folder) if n != "line.txt"]
+        with open(os.path.join(folder, "line.txt"), encoding="utf-8") as f:
+            cases.append((case, os.path.join(folder, names[0]), f.read().rstrip("\n")))
+    if len(cases) < 20:
+        fail("the bad-file table gave only %d cases" % len(cases))
+    return cases
+
+
+def browser():
+    driver = chromium.browser(work)
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": (
+        "window.cspViolations = [];"
+        "document.addEventListener('securitypolicyviolation', (e) =>"
+        " window.cspViolations.push(e.effectiveDirective + ' ' + e.blockedURI));"
+        "window.alerts = 0; window.alert = () => { window.alerts++; };")})
+    return driver
+
+
+def wait_for(driver, script, what, seconds=20):
+    deadline = time.monotonic() + seconds
+    while True:
+        value = driver.execute_script(script)
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            fail("%s: not so after %d s" % (what, seconds))
+        time.sleep(0.02)
+
+
+def open_maker(driver):
+    driver.get("file://" + MAKER)
+    wait_for(driver, "return window.bbstroMaker && bbstroMaker.ready", "the maker's tools loaded")
+
+
+def give(driver, name, path):
+    """Puts a file into the input for its name (as the sysop picks it)."""
+    driver.find_element(By.ID, INPUTS[name]).send_keys(path)
+
+
+SNAPSHOT = """
+    const b = arguments[0] ? bbstroMaker.preview : bbstro;
+    const s = b.snapshot();
+    let text = '';
+    for (let i = 0; i < s.rgba.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, s.rgba.subarray(i, i + 0x8000));
+    return {retrace: s.retrace, mode: s.mode, rgba: btoa(text)};"""
+
+
+def frame_past_100(driver, in_maker, what):
+    source = "bbstroMaker.preview" if in_maker else "bbstro"
+    wait_for(driver, "const b = %s; return b && b.mode === 19 && b.retrace !== null && b.retrace >= 100" % source,
+             what + ": a mode 13h retrace past 100")
+    shot = driver.execute_script(SNAPSHOT, in_maker)
+    if shot["mode"] != 19:
+        fail("%s: the snapshot is of mode %s" % (what, shot["mode"]))
+    return shot["retrace"], base64.b64decode(shot["rgba"])
+
+
+def check_sealed(driver):
+    found = driver.execute_script(
+        "const m = document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]');"
+        "return {policy: m ? m.content : null, violations: window.cspViolations,"
+        " loaded: performance.getEntriesByType('resource').map((e) => e.name), text: document.body.innerText};")
+    policy = found["policy"] or ""
+    if not policy.startswith("default-src 'none'") or "unsafe-inline" in policy or "connect-src 'none'" not in policy:
+        fail("the maker's policy is %r" % policy)
+    if found["violations"]:
+        fail("the maker broke its Content-Security-Policy: %s" % found["violations"])
+    if found["loaded"]:
+        fail("the maker loaded %s" % found["loaded"])
+    if "Nothing leaves this machine" not in found["text"]:
+        fail("the maker does not say that nothing leaves the machine")
+
+
+def good_board(driver, board_page):
+    open_maker(driver)
+    for name in ("picture.png", "screen.ans", "music.hsc", "lines.txt", "handle.txt"):
+        give(driver, name, os.path.join(BOARD, name))
+    wait_for(driver, "return bbstroMaker.taken.every((t) => t !== null) && !bbstroMaker.pending && "
+             "bbstroMaker.previewing", "all five files taken and previewed")
+    errors = driver.execute_script("return [bbstroMaker.errors, document.getElementById('errors').textContent]")
+    if errors != [[], ""]:
+        fail("the example board's files were refused: %r" % errors)
+    n, preview = frame_past_100(driver, True, "the maker's preview")
+    native = captured_frame(os.path.join(NATIVE_BOARD, "bbstro-capture"), n)
+    if preview != native:
+        fail("the preview at retrace %d differs from the native board build's capture" % n)
+    ours = captured_frame(os.path.join(NATIVE, "bbstro-capture"), n)
+    if preview == ours:
+        fail("the preview at retrace %d shows our own picture, not the board's" % n)
+    print("preview: retrace %d (mode 13h) equals the native board build's capture byte for byte" % n)
+
+    # The phases, jumped to.
+    for phase, mode in (("text", 3), ("closing", 3)):
+        driver.execute_script("return bbstroMaker.restart(arguments[0])", phase)
+        wait_for(driver, "const b = bbstroMaker.preview; return b && b.retrace !== null", "the %s's first frame" % phase)
+        s = driver.execute_script("const b = bbstroMaker.preview; return [b.mode, b.snapshot().width, b.console]")
+        if s[0] != mode or s[1] != 720:
+            fail("the preview started at the %s shows mode %s, %s wide" % (phase, s[0], s[1]))
+    wait_for(driver, "const b = bbstroMaker.preview; return b.state === 'ended' && !bbstroMaker.previewing && "
+             "b.console.replace(/[\\/\\u2502\\\\-]/g, '').includes('Coded By')",
+             "the closing typed the credit line and ended", 30)
+    print("preview: started at the text screen and at the closing (the credit line typed, the show ended)")
+
+    # Save: the board build's page, byte for byte.
+    text = driver.execute_script("return bbstroMaker.build()")
+    with open(board_page, encoding="utf-8", newline="") as f:
+        built = f.read()
+    if text != built:
+        at = next((i for i, (a, b) in enumerate(zip(text, built)) if a != b), min(len(text), len(built)))
+        fail("build()'s page (%d chars) differs from the board build's (%d chars) at %d: %r vs %r" %
+             (len(text), len(built), at, text[at - 40:at + 40], built[at - 40:at + 40]))
+    name = driver.execute_script("return bbstroMaker.fileName()")
+    if name != "night-harbor.html":
+        fail("Save names the page %r" % name)
+    downloads = os.path.join(work, "downloads")
+    os.makedirs(downloads)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    driver.find_element(By.ID, "save").click()
+    saved = os.path.join(downloads, name)
+    deadline = time.monotonic() + 10
+    while not os.path.exists(saved) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    if not os.path.exists(saved):
+        fail("Save downloaded no %s (found %s)" % (name, os.listdir(downloads)))
+    time.sleep(0.2)
+    with open(saved, encoding="utf-8", newline="") as f:
+        if f.read() != text:
+            fail("the downloaded %s differs from build()'s page" % name)
+    check_sealed(driver)
+    print("save: build() equals the board build's page byte for byte (%d bytes); Save downloads it as %s" %
+          (len(text.encode()), name))
+
+    driver.get("file://" + saved + "#autostart")
+    n, shown = frame_past_100(driver, False, "the saved page")
+    if shown != captured_frame(os.path.join(NATIVE_BOARD, "bbstro-capture"), n):
+        fail("the saved page at retrace %d differs from the native board build's capture" % n)
+    print("saved page: retrace %d (mode 13h) equals the native board build's capture byte for byte" % n)
+
+
+def bad_files(driver):
+    open_maker(driver)
+    for case, path, line in bad_cases():
+        name = os.path.basename(path)
+        give(driver, name, path)
+        got = wait_for(driver, "return bbstroMaker.errors.length ? bbstroMaker.errors : null", case + " refused")
+        beside = driver.execute_script(
+            "return document.querySelector('fieldset[data-kind=\"%d\"] .state').textContent" % KIND[name])
+        shown = driver.execute_script("return document.getElementById('errors').textContent")
+        if got != [line] or beside != line or shown != line:
+            fail("%s: the maker says %r (beside the input %r), the board build %r" % (case, got, beside, line))
+        wait_for(driver, "return !bbstroMaker.pending && bbstroMaker.previewing", case + ": the preview goes on")
+        if driver.execute_script("return bbstroMaker.taken[%d]" % KIND[name]) is not None:
+            fail("%s: the refused file is kept" % case)
+        driver.find_element(By.CSS_SELECTOR, "fieldset[data-kind=\"%d\"] button.clear" % KIND[name]).click()
+        wait_for(driver, "return bbstroMaker.errors.length === 0 && "
+                 "document.getElementById('errors').textContent === ''", case + ": cleared by Ours")
+    print("bad files: every case of the board build's table refused with its line")
+
+    # A gigabyte, refused by its size before it is read.
+    huge = os.path.join(work, "huge", "picture.png")
+    os.makedirs(os.path.dirname(huge))
+    with open(huge, "wb") as f:
+        f.truncate(1 << 30)
+    t0 = time.monotonic()
+    give(driver, "picture.png", huge)
+    got = wait_for(driver, "return bbstroMaker.errors.length ? bbstroMaker.errors : null", "a gigabyte refused", 10)
+    took = time.monotonic() - t0
+    want = "picture.png: 1073741824 bytes, more than the 100000000 bytes a board's file may have"
+    if got != [want]:
+        fail("a gigabyte: the maker says %r, not %r" % (got, want))
+    print("a file of a gigabyte: refused by its size in %.2f s" % took)
+
+
+def markup_as_text(driver):
+    open_maker(driver)
+    lines = ["</title>", "<script>", "<img src=x>", "&amp;", '"q"x"'] + ["L%d" % i for i in range(6, 14)]
+    text_file = os.path.join(work, "markup-lines.txt")
+    with open(text_file, "w", encoding="ascii") as f:
+        f.write("\n".join(lines) + "\n")
+    give(driver, "lines.txt", text_file)
+    field = driver.find_element(By.ID, "handle")
+    field.send_keys("<script>")
+    field.send_keys("\t")  # leaving the field takes it at once
+    wait_for(driver, "return bbstroMaker.taken[3] !== null && bbstroMaker.taken[4] !== null && !bbstroMaker.pending",
+             "the lines and the handle with markup taken")
+    page = driver.execute_script("return bbstroMaker.build()")
+    saved = os.path.join(work, "markup.html")
+    with open(saved, "w", encoding="utf-8", newline="") as f:
+        f.write(page)
+    driver.get("file://" + saved)
+    wait_for(driver, "return window.bbstro && bbstro.state === 'ready'", "the page with markup in its lines ready")
+    found = driver.execute_script(
+        "return {title: document.title, prompt: document.getElementById('prompt').textContent,"
+        " imgs: document.getElementsByTagName('img').length, scripts: document.scripts.length,"
+        " alerts: window.alerts, violations: window.cspViolations}")
+    if found["title"] != "</title> BBS" or "</title> BBS" not in found["prompt"]:
+        fail("the page with markup in its first line is titled %r, prompts %r" % (found["title"], found["prompt"]))
+    if found["imgs"] or found["alerts"] or found["violations"]:
+        fail("the sysop's markup made elements or ran: %r" % found)
+    driver.execute_script("bbstro.start('closing')")
+    wait_for(driver, "return bbstro.state === 'ended'", "the page with markup in its handle ended", 30)
+    credit = driver.execute_script("return bbstro.console.replace(/[\\/\\u2502\\\\-]/g, '')")
+    scripts = driver.execute_script("return document.scripts.length")
+    if "Coded By <script>" not in credit or scripts != found["scripts"] or driver.execute_script(
+            "return window.alerts"):
+        fail("the handle <script> did not stay text: %r" % credit[-60:])
+    print("markup: %r as the title and the prompt's text, no element made, nothing run" % found["title"])
+
+
+try:
+    board_page = prepare()
+    driver = browser()
+    try:
+        good_board(driver, board_page)
+        bad_files(driver)
+        markup_as_text(driver)
+    finally:
+        driver.quit()
+finally:
+    shutil.rmtree(work, ignore_errors=True)
+print("PASS")

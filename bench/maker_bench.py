@@ -56,9 +56,10 @@ if not chromium.chromium() or not chromium.chromedriver():
     skip("chromium or chromium-driver is missing")
 
 # Gives the files (name -> base64) as a drop does, then waits for the
-# preview's first frame; returns the milliseconds between.
+# preview of them (arguments[1] files taken in all) to draw its first frame;
+# returns the milliseconds between.
 PUT_AND_WAIT = """
-const done = arguments[arguments.length - 1];
+const done = arguments[arguments.length - 1], want = arguments[1];
 const files = Object.entries(arguments[0]).map(([name, data]) => {
   const raw = atob(data), bytes = new Uint8Array(raw.length);
   for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
@@ -69,7 +70,8 @@ bbstroMaker.put(files).then(() => {
   const poll = () => {
     const frame = document.querySelector('#frame iframe');
     const b = bbstroMaker.preview;
-    if (!bbstroMaker.pending && b && b.firstFrameAt !== null && bbstroMaker.taken[0] !== null)
+    if (!bbstroMaker.pending && b && b.firstFrameAt !== null &&
+        bbstroMaker.taken.filter((t) => t !== null).length === want)
       done(frame.contentWindow.performance.timeOrigin + b.firstFrameAt - t0);
     else setTimeout(poll, 2);
   };
@@ -124,8 +126,8 @@ def main():
             driver.execute_async_script(
                 "const done = arguments[0]; const p = () => window.bbstroMaker && bbstroMaker.ready ? done() : "
                 "setTimeout(p, 10); p();")
-            driver.execute_async_script(PUT_AND_WAIT, rest)
-            times.append(driver.execute_async_script(PUT_AND_WAIT, {"picture.png": picture}))
+            driver.execute_async_script(PUT_AND_WAIT, rest, 4)
+            times.append(driver.execute_async_script(PUT_AND_WAIT, {"picture.png": picture}, 5))
             built, saved, _ = driver.execute_async_script(SAVE, lines.replace("\n", "\r\n"))
             builds.append(built)
             saves.append(built + saved)

@@ -1,23 +1,28 @@
 #!/usr/bin/python3
 """Puts the board maker's one-file page together and seals it.
 
-    make_maker.py MAKER.html TEMPLATE.html SPLICE.js CORE.js OUT.html
+    make_maker.py MAKER.html TEMPLATE.html SPLICE.js CORE.js CORE.wasm OUT.html
 
 MAKER.html is the maker's shell (host/web/maker.html), TEMPLATE.html our own
 built one-file advert page, the template of every board's page, SPLICE.js
-the splice rule in JavaScript (host/web/splice_page.js) and CORE.js the
-maker core (the content tools compiled for the web, their WebAssembly inside
-the script). The template goes into the maker's
-<script id="maker-template" type="text/plain"> block, which is never
-executed nor parsed as markup: the template is ASCII without a carriage
-return, and each of its '<' is written as U+FF1C, which the maker turns back
-(the template holds no U+FF1C of its own, being ASCII). The two scripts go
-inline, each "</script" in them written "<\/script" (the same text in a
-JavaScript string, harmless in a comment). Then the page's Content-Security-Policy is written in
-(host/web/seal_page.py) with the hashes of the maker's inline script and
-style and of the template's, since the preview frame that shows the
-template's page inherits the maker's policy.
+the splice rule in JavaScript (host/web/splice_page.js), CORE.js and
+CORE.wasm the maker core (the content tools compiled for the web, in the
+form that loads its WebAssembly apart).
+
+The template and the core's WebAssembly go in gzipped (no time stamp, so the
+same input gives the same page) and in base64 into the data elements
+<script id="maker-template" type="application/octet-stream"> and
+<script id="maker-core-wasm" type="application/octet-stream">, which are
+never run nor read as markup; the maker unpacks them with the browser's
+DecompressionStream. Both scripts go inline, each "</script" in them written
+"<\\/script" (the same text in a JavaScript string, harmless in a comment).
+Then the page's Content-Security-Policy is written in (host/web/seal_page.py)
+with the hashes of the maker's inline scripts and style and of the
+template's, since the preview frame that shows the template's page inherits
+the maker's policy.
 """
+import base64
+import gzip
 import os
 import re
 import sys
@@ -31,6 +36,11 @@ def read(path):
         return f.read()
 
 
+def packed(data):
+    """Data as it goes into a data element: gzipped, in base64."""
+    return base64.b64encode(gzip.compress(data, 9, mtime=0)).decode("ascii")
+
+
 def inline(script):
     """A script's text as it may stand inside <script>...</script>."""
     script = re.sub(r"</(script)", r"<\\/\1", script, flags=re.I)
@@ -40,19 +50,22 @@ def inline(script):
 
 
 def main():
-    if len(sys.argv) != 6:
-        sys.exit("usage: make_maker.py MAKER.html TEMPLATE.html SPLICE.js CORE.js OUT.html")
-    shell, template, out = read(sys.argv[1]), read(sys.argv[2]), sys.argv[5]
+    if len(sys.argv) != 7:
+        sys.exit("usage: make_maker.py MAKER.html TEMPLATE.html SPLICE.js CORE.js CORE.wasm OUT.html")
+    shell, template, out = read(sys.argv[1]), read(sys.argv[2]), sys.argv[6]
     splice, core = inline(read(sys.argv[3])), inline(read(sys.argv[4]))
-    bad = [c for c in set(template) if not (c in "\n\t" or " " <= c <= "~")]
-    if bad:
-        sys.exit("make_maker.py: %s: the template holds characters other than printable ASCII, LF and TAB (%r)" %
-                 (sys.argv[2], sorted(bad)[:5]))
-    for marker in ("BBSTRO_MAKER_TEMPLATE", "BBSTRO_MAKER_SPLICE", "BBSTRO_MAKER_CORE"):
+    with open(sys.argv[5], "rb") as f:
+        wasm = f.read()
+    parts = {
+        "BBSTRO_MAKER_TEMPLATE": packed(template.encode("utf-8")),
+        "BBSTRO_MAKER_CORE_WASM": packed(wasm),
+        "BBSTRO_MAKER_SPLICE": splice,
+        "BBSTRO_MAKER_CORE_JS": core,
+    }
+    for marker in parts:
         if shell.count(marker) != 1:
             sys.exit("make_maker.py: %s: no single %s placeholder" % (sys.argv[1], marker))
-    page = shell.replace("BBSTRO_MAKER_TEMPLATE", template.replace("<", "\uff1c"))
-    page = page.replace("BBSTRO_MAKER_SPLICE", splice).replace("BBSTRO_MAKER_CORE", core)
+    page = re.sub("|".join(parts), lambda m: parts[m.group(0)], shell)
     with open(out + ".partial", "w", encoding="utf-8", newline="") as f:
         f.write(page)
     seal_page.seal(out + ".partial", "single", also=template)

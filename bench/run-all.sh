@@ -7,6 +7,9 @@
 #     Chromium are there): its size, its first frame, and a minute in
 #     headless Chromium: frames, retraces, sound gaps, the show's share of
 #     the main thread, the renderer's and GPU process's share of a core;
+#   - the board maker (bench/maker_bench.py, when build-web/bbstro-maker.html
+#     is there): its size, the time from its last file (a 640x480 picture)
+#     to the preview's first frame, and its save;
 #   - bbstro in a window under Xvfb for a little over a minute: processor
 #     share in the graphics show, its fade out, the text screen and the
 #     closing; pacing of the retraces and the sound; start-up; peak memory.
@@ -188,6 +191,9 @@ elif ! command -v chromium > /dev/null || ! command -v chromedriver > /dev/null 
 else
   /usr/bin/python3 "$here/web_bench.py" $([ "$smoke" = 1 ] && echo --smoke) ||
     echo "run-all: bench/web_bench.py did not run through"
+  echo
+  /usr/bin/python3 "$here/maker_bench.py" $([ "$smoke" = 1 ] && echo --smoke) ||
+    echo "run-all: bench/maker_bench.py did not run through"
 fi
 echo
 

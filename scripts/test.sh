@@ -71,3 +71,6 @@ bash tests/web/maker_core_test.sh
 /usr/bin/python3 tests/web/page_test.py
 /usr/bin/python3 tests/web/board_page_test.py
 /usr/bin/python3 tests/web/content_page_test.py
+# The board maker: a board's files in, its preview and its saved page equal
+# to the board build's, the board build's bad files refused with its lines.
+/usr/bin/python3 tests/web/maker_test.py

@@ -22,7 +22,10 @@ From file://, it checks that
     bad_board_content_tests with BBSTRO_BAD_CONTENT_OUT) is refused with
     the content tool's own line, beside its input and in #errors, while
     the preview goes on with ours standing in, and "Ours" clears it;
-  a sparse file of a gigabyte is refused at once by its size;
+  a sparse file of a gigabyte is refused at once by its size; the example's
+    module cut short and an ANSI screen of random bytes are judged as the
+    content tool judges them; a picture of 49 million pixels is taken and
+    previewed in bounded time;
   lines and a handle holding markup (</title>, <script>, <img src=x>) are
     text in the saved page: its title and prompt show them, no element of
     theirs is made and nothing of theirs runs.
@@ -112,7 +115,8 @@ def prepare():
         run(["cmake", "-DSOURCE=" + ROOT, "-DBINARY=" + NATIVE_BOARD, "-DBOARD=" + BOARD, "-DGENERATOR=Ninja",
              "-DCXX=" + (cache.get("CMAKE_CXX_COMPILER") or "c++"), "-DC=" + (cache.get("CMAKE_C_COMPILER") or "cc"),
              "-P", os.path.join(ROOT, "tests", "ownboard", "build_board.cmake")], what="the native board build")
-    run(["cmake", "--build", NATIVE, "-j8", "--target", "bad_board_content_tests"], what="building the bad-file table")
+    run(["cmake", "--build", NATIVE, "-j8", "--target", "bad_board_content_tests", "bbstro-content"],
+        what="building the bad-file table")
     return os.path.join(out, "bbstro.html")
 
 
@@ -140,6 +144,34 @@ def bad_cases():
     if len(cases) < 20:
         fail("the bad-file table gave only %d cases" % len(cases))
     return cases
+
+
+def random_bytes(n):
+    """n bytes of a fixed pseudo-random sequence (a linear congruential one)."""
+    out, x = bytearray(n), 12345
+    for i in range(n):
+        x = (x * 1103515245 + 12345) & 0x7FFFFFFF
+        out[i] = x >> 16 & 0xFF
+    return bytes(out)
+
+
+def describe(name):
+    return {"music.hsc": "the example's module cut short", "screen.ans": "an ANSI screen of random bytes"}[name]
+
+
+def native_line(name, path):
+    """The content tool's verdict on a board file: None when it takes it,
+    else its line with the file's name in place of its path."""
+    command = {"music.hsc": "board-module", "screen.ans": "board-screen"}[name]
+    done = subprocess.run([os.path.join(NATIVE, "tools", "bbstro-content"), command, path,
+                           os.path.join(work, "native-out.bin")], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          text=True)
+    if done.returncode == 0:
+        return None
+    prefix = "bbstro-content: " + path + ": "
+    if not done.stderr.startswith(prefix):
+        fail("bbstro-content %s: %r" % (command, done.stderr))
+    return name + ": " + done.stderr[len(prefix):].rstrip("\n")
 
 
 def browser():
@@ -306,6 +338,39 @@ def bad_files(driver):
     if got != [want]:
         fail("a gigabyte: the maker says %r, not %r" % (got, want))
     print("a file of a gigabyte: refused by its size in %.2f s" % took)
+    driver.find_element(By.CSS_SELECTOR, "fieldset[data-kind=\"0\"] button.clear").click()
+
+    # Files the table does not hold, judged as the content tool judges them:
+    # the example's module cut short, an ANSI screen of random bytes, and a
+    # picture of 49 million pixels (taken, in bounded time).
+    odd = os.path.join(work, "odd")
+    os.makedirs(odd)
+    with open(os.path.join(BOARD, "music.hsc"), "rb") as f:
+        module = f.read()
+    cases = [("music.hsc", module[:len(module) * 2 // 3]), ("screen.ans", random_bytes(100_000))]
+    for name, data in cases:
+        path = os.path.join(odd, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        line = native_line(name, path)
+        t0 = time.monotonic()
+        give(driver, name, path)
+        wait_for(driver, "return !bbstroMaker.pending && (bbstroMaker.taken[%d] !== null || "
+                 "bbstroMaker.errors.length > 0)" % KIND[name], name + " judged", 30)
+        took = time.monotonic() - t0
+        got = driver.execute_script("return [bbstroMaker.taken[%d], bbstroMaker.errors]" % KIND[name])
+        if got != ([name, []] if line is None else [None, [line]]):
+            fail("%s (%s): the maker says %r, the content tool %r" % (name, describe(name), got, line))
+        print("%s: %s in %.2f s, as the content tool has it (%s)" %
+              (describe(name), "refused" if line else "taken", took, line or "taken"))
+        driver.find_element(By.CSS_SELECTOR, "fieldset[data-kind=\"%d\"] button.clear" % KIND[name]).click()
+    big = os.path.join(odd, "picture.png")
+    Image.linear_gradient("L").resize((7000, 7000)).convert("RGB").save(big)
+    t0 = time.monotonic()
+    give(driver, "picture.png", big)
+    wait_for(driver, "return !bbstroMaker.pending && bbstroMaker.taken[0] !== null && bbstroMaker.previewing",
+             "a picture of 49 million pixels taken and previewed", 30)
+    print("a picture of 7000 x 7000 pixels: taken and previewed in %.2f s" % (time.monotonic() - t0))
 
 
 def markup_as_text(driver):

@@ -271,7 +271,7 @@ done
 echo "built $page_out/bbstro.html ($(stat -c %s "$page_out/bbstro.html") bytes) and $page_out/site/"
 # The board maker beside our own page (a board's build leaves it out: its
 # template is our page, the same for every board).
-if [ -z "${BBSTRO_CONTENT:-}" ]; then
+if [ -z "$board" ]; then
   cp "$core_build/page/bbstro-maker.html" "$page_out/bbstro-maker.html.tmp" &&
     mv "$page_out/bbstro-maker.html.tmp" "$page_out/bbstro-maker.html"
   echo "built $page_out/bbstro-maker.html ($(stat -c %s "$page_out/bbstro-maker.html") bytes)"

@@ -10,6 +10,9 @@
 #   - the board maker (bench/maker_bench.py, when build-web/bbstro-maker.html
 #     is there): its size, the time from its last file (a 640x480 picture)
 #     to the preview's first frame, and its save;
+#   - the board maker's core under node (bench/maker_core_bench.js, when
+#     build-web/core/maker is built): its size, and the time from a picture's
+#     bytes to its block;
 #   - bbstro in a window under Xvfb for a little over a minute: processor
 #     share in the graphics show, its fade out, the text screen and the
 #     closing; pacing of the retraces and the sound; start-up; peak memory.
@@ -194,6 +197,18 @@ else
   echo
   /usr/bin/python3 "$here/maker_bench.py" $([ "$smoke" = 1 ] && echo --smoke) ||
     echo "run-all: bench/maker_bench.py did not run through"
+fi
+echo
+
+# --- the board maker's core ----------------------------------------------------
+
+if [ ! -f "$root/build-web/core/maker/bbstro-maker-core.js" ]; then
+  echo "== the board maker's core: skipped (no build-web/core/maker; bash scripts/build-web.sh builds it)"
+elif ! command -v node > /dev/null; then
+  echo "== the board maker's core: skipped (node is missing)"
+else
+  node "$here/maker_core_bench.js" "$root/build-web/core/maker" "$root/examples/boards/night-harbor" \
+    $([ "$smoke" = 1 ] && echo --smoke) || echo "run-all: bench/maker_core_bench.js did not run through"
 fi
 echo
 

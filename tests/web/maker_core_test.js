@@ -358,6 +358,67 @@ factory().then((core) => {
   check(core.HEAPU8.length - heapBefore < 16 << 20, 'the refusals grew the core\'s memory by less than 16 MiB',
     `from ${heapBefore} to ${core.HEAPU8.length} bytes`);
 
+  // The example board's files damaged at random (a few bytes changed, a
+  // piece cut out or doubled; a PNG's chunk checksums put right, so that the
+  // damage reaches the reader past its checksum test, as the native fuzzer
+  // does): both take the same ones, with the same block, and refuse the rest
+  // with the same line.
+  const fixChecksums = (file) => {
+    for (let at = 8; at + 12 <= file.length;) {
+      const length = file.readUInt32BE(at);
+      if (length > file.length - at - 12) break;
+      file.writeUInt32BE(crc32(file.subarray(at + 4, at + 8 + length)), at + 8 + length);
+      at += 12 + length;
+    }
+    return file;
+  };
+  const damaged = (bytes, seed) => {
+    const r = randomBytes(64, seed);
+    const pick = (i, n) => (r.readUInt32LE(i * 4) % Math.max(1, n));
+    let out = Buffer.from(bytes);
+    const how = pick(0, 3);
+    if (how === 0) {
+      for (let k = 1; k <= 1 + pick(1, 4); k++) out[pick(1 + k, out.length)] = r[40 + k];
+    } else if (how === 1) {
+      const from = pick(1, out.length);
+      out = Buffer.concat([out.subarray(0, from), out.subarray(from + 1 + pick(2, 64))]);
+    } else {
+      const from = pick(1, out.length);
+      out = Buffer.concat([out.subarray(0, from), out.subarray(from, from + 1 + pick(2, 64)), out.subarray(from)]);
+    }
+    return out;
+  };
+  const counts = { taken: 0, refused: 0 };
+  let sameEverywhere = true, firstMismatch = '';
+  for (let kind = 0; kind < 5; kind++) {
+    const original = fs.readFileSync(board[kind]);
+    for (let n = 0; n < 24; n++) {
+      let bytes = damaged(original, 1000 * (kind + 1) + n);
+      if (kind === PICTURE && n % 2 === 0) bytes = fixChecksums(bytes);
+      const file = path.join(scratch, FILE_NAMES[kind]);
+      fs.writeFileSync(file, bytes);
+      const run = native(nativeCommand(kind, file, out));
+      const error = take(core, kind, bytes, file);
+      let same;
+      if (run.status === 0) {
+        const kept = sections(bundleOf(core))[TAGS[kind]];
+        same = error === null && (kind >= LINES || sameBytes(kept, fs.readFileSync(out)));
+        counts.taken++;
+      } else {
+        same = run.status === 1 && error === run.errors.replace(/^bbstro-content: /, '').replace(/\n$/, '');
+        counts.refused++;
+      }
+      core._maker_clear(kind);
+      if (!same && sameEverywhere) {
+        sameEverywhere = false;
+        firstMismatch = `${FILE_NAMES[kind]} damaged with seed ${1000 * (kind + 1) + n}: native ` +
+          `${JSON.stringify(run.errors)}, web ${JSON.stringify(error)}`;
+      }
+    }
+  }
+  check(sameEverywhere, `damaged example files: the same answer from both (${counts.taken} taken, ${counts.refused} refused)`,
+    firstMismatch);
+
   // A gigabyte: refused by its size alone, its bytes never handed over.
   for (let kind = 0; kind < 5; kind++) {
     const file = path.join(scratch, FILE_NAMES[kind]);

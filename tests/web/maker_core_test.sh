@@ -5,7 +5,8 @@
 # (examples/boards/night-harbor) and a 640 x 480 and a 50-million-pixel
 # picture give the same blocks byte for byte and the same content bundle; the
 # bad board files (those of tests/ownboard/bad_content_tests.cpp, random bytes
-# of each kind, a cut-off module) give the same one-line refusal, with the
+# of each kind, a cut-off module, the example files damaged at random) give
+# the same one-line refusal (or, damaged yet taken, the same block), with the
 # file's name; a gigabyte file is refused by its size before it is read; the
 # pictures claiming millions of pixels are refused without the core's memory
 # growing, and the core keeps within its 512 MiB. Prints the figures: the

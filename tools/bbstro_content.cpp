@@ -6,6 +6,9 @@
 //   check picture|screen|module FILE report format faults (exit 1 if any)
 //   embed picture|screen|module FILE OUT.cpp   check, then write the definition
 //   lines LINES HANDLE OUT.cpp       check and write AdLines and the handle
+//   ad-lines lines|board-lines LINES handle|board-handle HANDLE OUT.cpp
+//                                    the same, the lines and the handle each
+//                                    read by ours or a board's rules
 //   render picture FILE OUT.png
 //   render screen FILE OUT.png [FIRST_ROW [ROWS]]   (default 0 25: 720x400)
 //   render module FILE OUT.wav [SECONDS]           (default: once through)
@@ -114,6 +117,30 @@ bool write_file(const std::string& path, const void* data, std::size_t size) {
   return true;
 }
 
+// Reads the advertisement lines and the handle, each by ours or a board's
+// rules (a board may give one and leave the other ours). On a fault returns
+// false with the line to print.
+bool read_lines_and_handle(bool board_lines, const std::string& lines_path, bool board_handle,
+                           const std::string& handle_path, std::vector<std::string>& lines, std::string& handle,
+                           std::string& message) {
+  std::string text, error;
+  if (board_lines) {
+    if (!read_board_file(lines_path, text, message)) return false;
+    if (!content::board_lines(text, lines, error)) return message = lines_path + ": " + error, false;
+  } else {
+    if (!read_file(lines_path, text)) return message = "cannot read " + lines_path, false;
+    if (!content::parse_ad_lines(text, lines, error)) return message = lines_path + ": " + error, false;
+  }
+  if (board_handle) {
+    if (!read_board_file(handle_path, text, message)) return false;
+    if (!content::board_handle(text, handle, error)) return message = handle_path + ": " + error, false;
+  } else {
+    if (!read_file(handle_path, text)) return message = "cannot read " + handle_path, false;
+    if (!content::parse_handle(text, handle, error)) return message = handle_path + ": " + error, false;
+  }
+  return true;
+}
+
 int fail(const std::string& message) {
   std::cerr << "bbstro-content: " << message << "\n";
   return 1;
@@ -140,12 +167,14 @@ std::string output_of(const std::vector<std::string>& args) {
     return args[2];
   if ((command == "embed" || command == "lines" || command == "board-lines") && args.size() == 4) return args[3];
   if (command == "bundle" && args.size() == 9) return args[8];
+  if (command == "ad-lines" && args.size() == 6) return args[5];
   return {};
 }
 
 int usage() {
   return fail("usage: picture SEED OUT | screen SOURCE OUT | tune SOURCE OUT | check KIND FILE | "
-              "embed KIND FILE OUT.cpp | lines LINES HANDLE OUT.cpp | render KIND FILE OUT [..] | "
+              "embed KIND FILE OUT.cpp | lines LINES HANDLE OUT.cpp | "
+              "ad-lines lines|board-lines LINES handle|board-handle HANDLE OUT.cpp | render KIND FILE OUT [..] | "
               "board-picture PNG OUT | board-screen ANS OUT | board-module HSC OUT | board-lines LINES HANDLE OUT.cpp | "
               "bundle PICTURE SCREEN MODULE lines|board-lines LINES handle|board-handle HANDLE OUT");
 }
@@ -205,15 +234,24 @@ int run(const std::vector<std::string>& args) {
     const std::string source = content::block_to_cpp(args[1] == "board-screen" ? "screen" : args[1], block);
     return write_file(args[3], source.data(), source.size()) ? 0 : fail("cannot write " + args[3]);
   }
-  if (command == "lines" && args.size() == 4) {
+  if ((command == "lines" || command == "board-lines") && args.size() == 4) {
+    // Ours, or a board's lines and handle both by a board's rules.
     std::vector<std::string> lines;
-    std::string handle_text, handle;
-    if (!read_file(args[1], text)) return fail("cannot read " + args[1]);
-    if (!content::parse_ad_lines(text, lines, error)) return fail(args[1] + ": " + error);
-    if (!read_file(args[2], handle_text)) return fail("cannot read " + args[2]);
-    if (!content::parse_handle(handle_text, handle, error)) return fail(args[2] + ": " + error);
+    std::string handle;
+    const bool board = command == "board-lines";
+    if (!read_lines_and_handle(board, args[1], board, args[2], lines, handle, error)) return fail(error);
     const std::string source = content::lines_to_cpp(lines, handle);
     return write_file(args[3], source.data(), source.size()) ? 0 : fail("cannot write " + args[3]);
+  }
+  if (command == "ad-lines" && args.size() == 6 && (args[1] == "lines" || args[1] == "board-lines") &&
+      (args[3] == "handle" || args[3] == "board-handle")) {
+    std::vector<std::string> lines;
+    std::string handle;
+    if (!read_lines_and_handle(args[1] == "board-lines", args[2], args[3] == "board-handle", args[4], lines, handle,
+                               error))
+      return fail(error);
+    const std::string source = content::lines_to_cpp(lines, handle);
+    return write_file(args[5], source.data(), source.size()) ? 0 : fail("cannot write " + args[5]);
   }
   if (command == "board-picture" && args.size() == 3) {
     if (!read_board_file(args[1], text, error)) return fail(error);
@@ -230,16 +268,6 @@ int run(const std::vector<std::string>& args) {
     if (!content::board_screen(text, block, error)) return fail(args[1] + ": " + error);
     return write_file(args[2], block.data(), block.size()) ? 0 : fail("cannot write " + args[2]);
   }
-  if (command == "board-lines" && args.size() == 4) {
-    std::vector<std::string> lines;
-    std::string handle_text, handle;
-    if (!read_board_file(args[1], text, error)) return fail(error);
-    if (!content::board_lines(text, lines, error)) return fail(args[1] + ": " + error);
-    if (!read_board_file(args[2], handle_text, error)) return fail(error);
-    if (!content::board_handle(handle_text, handle, error)) return fail(args[2] + ": " + error);
-    const std::string source = content::lines_to_cpp(lines, handle);
-    return write_file(args[3], source.data(), source.size()) ? 0 : fail("cannot write " + args[3]);
-  }
   if (command == "bundle" && args.size() == 9 && (args[4] == "lines" || args[4] == "board-lines") &&
       (args[6] == "handle" || args[6] == "board-handle")) {
     content::ContentBlocks blocks;
@@ -250,14 +278,9 @@ int run(const std::vector<std::string>& args) {
       if (const auto faults = faults_of(kinds[i], *targets[i]); !faults.empty())
         return fail(args[1 + i] + ": " + faults.front());
     }
-    std::string handle_text;
-    if (!read_file(args[5], text)) return fail("cannot read " + args[5]);
-    if (!(args[4] == "board-lines" ? content::parse_board_lines : content::parse_ad_lines)(text, blocks.lines, error))
-      return fail(args[5] + ": " + error);
-    if (!read_file(args[7], handle_text)) return fail("cannot read " + args[7]);
-    if (!(args[6] == "board-handle" ? content::parse_board_handle : content::parse_handle)(handle_text, blocks.handle,
-                                                                                          error))
-      return fail(args[7] + ": " + error);
+    if (!read_lines_and_handle(args[4] == "board-lines", args[5], args[6] == "board-handle", args[7], blocks.lines,
+                               blocks.handle, error))
+      return fail(error);
     block = content::make_content_bundle(blocks);
     // The page takes nothing less: its loader's own check.
     content::ContentView view;

@@ -351,4 +351,43 @@ TEST(BoardFile, GoodFilesMakeTheirOutput) {
   EXPECT_NE(read_text(folder / "out-lines.txt").find("\"  ReeF  \""), std::string::npos);
 }
 
+// A board may give its lines and leave the handle ours, or the other way
+// round: each is read by its own rules, for the show's C++ and for the
+// page's bundle alike.
+TEST(BoardFile, LinesOrHandleAloneTakeOursForTheOther) {
+  ScratchFolder scratch;
+  const fs::path& folder = scratch.path();
+  write_text(folder / "lines.txt", kGoodLines);
+  write_text(folder / "handle.txt", kGoodHandle);
+  const std::string our_lines = "'" OUR_ASSETS "/ad-lines.txt'", our_handle = "'" OUR_ASSETS "/handle.txt'";
+  const std::string lines = "'" + (folder / "lines.txt").string() + "'";
+  const std::string handle = "'" + (folder / "handle.txt").string() + "'";
+  const std::string blocks = "'" OUR_BLOCKS "/picture.rix' '" OUR_BLOCKS "/text-screen.bin' '" OUR_BLOCKS "/tune.hsc' ";
+  const struct {
+    const char* what;
+    std::string lines_and_handle;
+    const char* expected;  // in the written C++
+  } mixes[] = {
+      {"the board's lines, our handle", "board-lines " + lines + " handle " + our_handle, "\"  ReeF  \""},
+      {"our lines, the board's handle", "lines " + our_lines + " board-handle " + handle, "\"TiDE\""},
+  };
+  for (const auto& mix : mixes) {
+    const fs::path out = folder / "out.cpp";
+    CommandRun run = run_content(folder, "ad-lines " + mix.lines_and_handle + " '" + out.string() + "'");
+    EXPECT_EQ(run.status, 0) << mix.what << ": " << run.errors;
+    EXPECT_NE(read_text(out).find(mix.expected), std::string::npos) << mix.what;
+    const fs::path bundle = folder / "content.bundle";
+    run = run_content(folder, "bundle " + blocks + mix.lines_and_handle + " '" + bundle.string() + "'");
+    EXPECT_EQ(run.status, 0) << mix.what << ": " << run.errors;
+    EXPECT_TRUE(fs::exists(bundle)) << mix.what;
+  }
+  // Each is still held to its own rules: our handle file is no board's.
+  const CommandRun run =
+      run_content(folder, "ad-lines board-lines " + lines + " board-handle " + our_handle + " '" +
+                              (folder / "refused.cpp").string() + "'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors.rfind("bbstro-content: " OUR_ASSETS "/handle.txt: ", 0), 0u) << run.errors;
+  EXPECT_FALSE(fs::exists(folder / "refused.cpp"));
+}
+
 }  // namespace

@@ -13,7 +13,9 @@ From file://, it checks that
     its inputs make a preview whose first mode 13h retrace past 100 equals,
     byte for byte, the PNG that the native board build's
     `bbstro-capture --frames N-N` writes of it;
-  the preview starts at the text screen and at the closing when asked;
+  a key typed into the preview ends its graphics show, as in the advert
+    page; the preview starts at the text screen and at the closing when
+    asked;
   build() gives, byte for byte, the page that
     `BBSTRO_CONTENT=examples/boards/night-harbor bash scripts/build-web.sh`
     builds, and that page, saved to a file and opened, shows the same
@@ -73,6 +75,7 @@ def fail(why):
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 try:
     import chromium
+    from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
 except ImportError:
     skip("python3-selenium is missing (bash scripts/build-web.sh installs it; run with /usr/bin/python3)")
@@ -257,6 +260,14 @@ def good_board(driver, board_page):
     if preview == ours:
         fail("the preview at retrace %d shows our own picture, not the board's" % n)
     print("preview: retrace %d (mode 13h) equals the native board build's capture byte for byte" % n)
+
+    # The preview takes the advert page's keys: a key in it ends the
+    # graphics show, and the text screen follows.
+    # As the sysop does it: a click on the preview, then the key.
+    ActionChains(driver).click(driver.find_element(By.CSS_SELECTOR, "#frame iframe")).send_keys(" ").perform()
+    wait_for(driver, "const b = bbstroMaker.preview; return b.mode === 3 && b.snapshot().width === 720",
+             "the text screen after a key in the preview")
+    print("preview: a key in it ends the graphics show, the text screen follows")
 
     # The phases, jumped to.
     for phase, mode in (("text", 3), ("closing", 3)):

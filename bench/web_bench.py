@@ -131,15 +131,15 @@ def phase(name, a, b, cpu_goal):
     figure("    renderer / GPU process", "%.1f%% / %.1f%%" % (renderer, gpu), "", True)
 
 
-# The steps to the first frame: (from mark, to mark, what happens between).
+# The marks on the way to the first frame, and what leads up to each.
 STEPS = [
-    (None, "shell", "navigation to the page's own script"),
-    ("shell", "runtime-script", "the runtime's script (and wasm) parsed"),
-    ("runtime-script", "wasm-decoded", "the WebAssembly decoded from base64"),
-    ("wasm-decoded", "wasm-ready", "compiled and instantiated"),
-    ("wasm-ready", "ready", "the runtime ready"),
-    ("ready", "start", "the show started"),
-    ("start", "first-frame", "its start to its first frame drawn"),
+    ("shell", "the page's own script reached"),
+    ("wasm-decoded", "the WebAssembly decoded from base64"),
+    ("runtime-script", "the runtime's script parsed"),
+    ("wasm-ready", "the WebAssembly compiled and instantiated"),
+    ("ready", "the runtime ready"),
+    ("start", "the show started"),
+    ("first-frame", "the show's first frame drawn"),
 ]
 MARKS = """
 const marks = {};
@@ -165,10 +165,12 @@ def native_first_graphics_ms():
 
 
 def steps(marks):
-    for start, end, what in STEPS:
-        if end in marks and (start is None or start in marks):
-            ms = marks[end] - (marks[start] if start else 0)
-            figure("  " + what, "%.1f ms" % ms, "", True)
+    """Each mark's time from the navigation's start and since the mark before
+    it, in the order they came."""
+    at = 0
+    for name, what in sorted((m for m in STEPS if m[0] in marks), key=lambda m: marks[m[0]]):
+        print("%-52s %12s   (+%.1f ms)" % ("  " + what, "%.1f ms" % marks[name], marks[name] - at))
+        at = marks[name]
 
 
 def from_prompt(work, native_ms):

@@ -1,13 +1,16 @@
-// The one-file page carries its WebAssembly as a data: address. This
-// runtime would fetch() that address, which the page's policy (connect-src
-// 'none') refuses, before falling back to decoding it; so the module is
-// decoded and compiled here, directly, with no request at all.
+// The one-file page carries its WebAssembly in its bbstro-wasm element
+// (lift_wasm.py), which the page's script has begun to compile
+// (bbstroPage.wasm, a promise of the module) before this runtime's script
+// was even parsed. The runtime is handed that module, instantiated with its
+// imports, instead of fetching its data: address, which the page's policy
+// (connect-src 'none') refuses.
 performance.mark('bbstro:runtime-script');
 Module['instantiateWasm'] = function (imports, receive) {
-  const binary = tryParseAsDataURI(wasmBinaryFile);
-  performance.mark('bbstro:wasm-decoded');
-  WebAssembly.instantiate(binary, imports).then(
-    function (result) { performance.mark('bbstro:wasm-ready'); receive(result.instance, result.module); },
-    function (reason) { err('failed to prepare the WebAssembly: ' + reason); abort(reason); });
+  bbstroPage.wasm.then(function (module) {
+    return WebAssembly.instantiate(module, imports).then(function (instance) {
+      performance.mark('bbstro:wasm-ready');
+      receive(instance, module);
+    });
+  }).catch(function (reason) { err('failed to prepare the WebAssembly: ' + reason); abort(reason); });
   return {};
 };

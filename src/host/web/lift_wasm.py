@@ -1,0 +1,58 @@
+#!/usr/bin/python3
+"""Moves the one-file page's WebAssembly out of its runtime script into a
+data element of its own, once it is linked (before seal_page.py).
+
+    lift_wasm.py PAGE.html
+
+The runtime carries the module as a data: address in a string of its
+script, which the browser must parse as JavaScript (a third of a megabyte)
+before the module can even be decoded. Lifted out, it stands as
+<script id="bbstro-wasm" type="application/wasm">BASE64</script> before the
+page's own script, which compiles it at once, in the background, while the
+runtime's script is parsed and run (shell.html); the runtime is left with an
+empty data: address, which it never reads (single_file_pre.js hands it the
+compiled module instead). The element is data, never run, so the page's
+Content-Security-Policy, whose hashes cover the inline scripts, does not
+cover it.
+"""
+import os
+import re
+import sys
+
+PREFIX = "data:application/octet-stream;base64,"
+ELEMENT = '<script id="bbstro-wasm" type="application/wasm">%s</script>\n'
+
+
+def lift(page):
+    """The page's text with its module in the bbstro-wasm element."""
+    found = re.findall(r'wasmBinaryFile="%s([A-Za-z0-9+/=]*)"' % re.escape(PREFIX), page)
+    if len(found) != 1 or not found[0]:
+        raise ValueError("no single embedded module (wasmBinaryFile=\"%s...\")" % PREFIX)
+    if 'id="bbstro-wasm"' in page:
+        raise ValueError("the module was lifted already")
+    data = found[0]
+    page = page.replace('wasmBinaryFile="%s%s"' % (PREFIX, data), 'wasmBinaryFile="%s"' % PREFIX, 1)
+    # Before the page's own script, the first plain <script> element.
+    at = page.find("<script>")
+    if at < 0:
+        raise ValueError("no inline script")
+    return page[:at] + ELEMENT % data + page[at:]
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: lift_wasm.py PAGE.html")
+    path = sys.argv[1]
+    with open(path, encoding="utf-8", newline="") as f:
+        page = f.read()
+    try:
+        page = lift(page)
+    except ValueError as e:
+        sys.exit("lift_wasm.py: %s: %s" % (path, e))
+    with open(path + ".partial", "w", encoding="utf-8", newline="") as f:
+        f.write(page)
+    os.replace(path + ".partial", path)
+
+
+if __name__ == "__main__":
+    main()

@@ -138,6 +138,7 @@ STEPS = [
     ("runtime-script", "the runtime's script parsed"),
     ("wasm-ready", "the WebAssembly compiled and instantiated"),
     ("ready", "the runtime ready"),
+    ("content", "the content bundle decoded and checked"),
     ("start", "the show started"),
     ("first-frame", "the show's first frame drawn"),
 ]

@@ -66,7 +66,7 @@ bool read_block(const std::string& path, std::vector<std::uint8_t>& block) {
 
 // Reads a board's file, refusing one larger than any board file may be
 // before it is read whole; error is the line to print.
-bool read_board_file(const std::string& path, std::string& text, std::string& error) {
+bool read_board_file(const std::string& path, content::BoardFile kind, std::string& text, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read " + path;
@@ -78,7 +78,7 @@ bool read_board_file(const std::string& path, std::string& text, std::string& er
   const std::streamoff size = in.tellg();
   in.clear();
   in.seekg(0, std::ios::beg);
-  if (size > 0 && !(error = content::board_file_size_fault(static_cast<std::uint64_t>(size))).empty()) {
+  if (size > 0 && !(error = content::board_file_size_fault(kind, static_cast<std::uint64_t>(size))).empty()) {
     error = path + ": " + error;
     return false;
   }
@@ -86,8 +86,9 @@ bool read_board_file(const std::string& path, std::string& text, std::string& er
   char chunk[65536];
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
     text.append(chunk, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > content::kLargestBoardFile) {
-      error = path + ": more than the " + std::to_string(content::kLargestBoardFile) + " bytes a board's file may have";
+    if (text.size() > content::largest_board_file(kind)) {
+      error = path + ": more than the " + std::to_string(content::largest_board_file(kind)) +
+              " bytes a board's file may have";
       return false;
     }
   }
@@ -125,14 +126,14 @@ bool read_lines_and_handle(bool board_lines, const std::string& lines_path, bool
                            std::string& message) {
   std::string text, error;
   if (board_lines) {
-    if (!read_board_file(lines_path, text, message)) return false;
+    if (!read_board_file(lines_path, content::BoardFile::lines, text, message)) return false;
     if (!content::board_lines(text, lines, error)) return message = lines_path + ": " + error, false;
   } else {
     if (!read_file(lines_path, text)) return message = "cannot read " + lines_path, false;
     if (!content::parse_ad_lines(text, lines, error)) return message = lines_path + ": " + error, false;
   }
   if (board_handle) {
-    if (!read_board_file(handle_path, text, message)) return false;
+    if (!read_board_file(handle_path, content::BoardFile::handle, text, message)) return false;
     if (!content::board_handle(text, handle, error)) return message = handle_path + ": " + error, false;
   } else {
     if (!read_file(handle_path, text)) return message = "cannot read " + handle_path, false;
@@ -254,17 +255,17 @@ int run(const std::vector<std::string>& args) {
     return write_file(args[5], source.data(), source.size()) ? 0 : fail("cannot write " + args[5]);
   }
   if (command == "board-picture" && args.size() == 3) {
-    if (!read_board_file(args[1], text, error)) return fail(error);
+    if (!read_board_file(args[1], content::BoardFile::picture, text, error)) return fail(error);
     if (!content::board_picture(text, block, error)) return fail(args[1] + ": " + error);
     return write_file(args[2], block.data(), block.size()) ? 0 : fail("cannot write " + args[2]);
   }
   if (command == "board-module" && args.size() == 3) {
-    if (!read_board_file(args[1], text, error)) return fail(error);
+    if (!read_board_file(args[1], content::BoardFile::module, text, error)) return fail(error);
     if (!content::board_module(text, block, error)) return fail(args[1] + ": " + error);
     return write_file(args[2], block.data(), block.size()) ? 0 : fail("cannot write " + args[2]);
   }
   if (command == "board-screen" && args.size() == 3) {
-    if (!read_board_file(args[1], text, error)) return fail(error);
+    if (!read_board_file(args[1], content::BoardFile::screen, text, error)) return fail(error);
     if (!content::board_screen(text, block, error)) return fail(args[1] + ": " + error);
     return write_file(args[2], block.data(), block.size()) ? 0 : fail("cannot write " + args[2]);
   }

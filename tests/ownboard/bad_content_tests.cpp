@@ -299,7 +299,8 @@ TEST(BoardFile, ThatIsMissingIsNamed) {
   }
 }
 
-// A file larger than any board file may be is refused by its size, before
+// A file larger than a board's file of its kind may be (100,000,000 bytes
+// for the picture, 1,000,000 for the others) is refused by its size, before
 // it is read: a sparse gigabyte costs the command nothing.
 TEST(BoardFile, OfAGigabyteIsRefusedByItsSize) {
   ScratchFolder scratch;
@@ -316,11 +317,30 @@ TEST(BoardFile, OfAGigabyteIsRefusedByItsSize) {
     write_text(out, "left by an earlier run");
     const CommandRun run = run_content(folder, command_for(input, file, folder, out));
     EXPECT_EQ(run.status, 1) << file_name_of(input);
-    EXPECT_EQ(run.errors, "bbstro-content: " + file.string() +
-                              ": 1073741824 bytes, more than the 100000000 bytes a board's file may have\n");
+    const std::string largest = input == Input::picture ? "100000000" : "1000000";
+    EXPECT_EQ(run.errors, "bbstro-content: " + file.string() + ": 1073741824 bytes, more than the " + largest +
+                              " bytes a board's file may have\n");
     EXPECT_FALSE(fs::exists(out)) << file_name_of(input);
     write_text(file, kept);
   }
+}
+
+// The text files' limit is a million bytes: one more is refused, and a
+// million bytes of screen that only moves the cursor are read through.
+TEST(BoardFile, OfTextIsReadUpToAMillionBytes) {
+  ScratchFolder scratch;
+  const fs::path& folder = scratch.path();
+  const fs::path file = folder / "screen.ans", out = folder / "out.bin";
+  std::string moves;
+  while (moves.size() + 6 <= 1'000'000) moves += "\x1b[1;1H";
+  write_text(file, moves + std::string(1'000'000 - moves.size(), ' '));
+  CommandRun run = run_content(folder, command_for(Input::screen, file, folder, out));
+  EXPECT_EQ(run.status, 0) << run.errors;
+  write_text(file, moves + std::string(1'000'001 - moves.size(), ' '));
+  run = run_content(folder, command_for(Input::screen, file, folder, out));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors,
+            "bbstro-content: " + file.string() + ": 1000001 bytes, more than the 1000000 bytes a board's file may have\n");
 }
 
 // The same commands take good files, so what the table refuses is the fault

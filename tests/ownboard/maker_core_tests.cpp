@@ -88,12 +88,19 @@ TEST(MakerCore, KeepsWhatItTakesOverOurOwnAndRefusesWithTheToolsLines) {
   EXPECT_EQ(bundle(), ours);
 
   // Too large: refused by the size alone, the bytes never read.
-  EXPECT_EQ(maker_largest_file(), content::kLargestBoardFile);
+  EXPECT_EQ(maker_largest_file(0), content::kLargestBoardFile);
+  for (int kind = 1; kind < 5; ++kind) EXPECT_EQ(maker_largest_file(kind), content::kLargestBoardTextFile) << kind;
+  EXPECT_EQ(maker_largest_file(7), content::kLargestBoardFile);
   EXPECT_EQ(maker_take(0, nullptr, content::kLargestBoardFile + 1, "huge.png"), 0);
   EXPECT_EQ(std::string(maker_error()), "huge.png: 100000001 bytes, more than the 100000000 bytes a board's file may have");
-  EXPECT_EQ(std::string(maker_too_large(1e8, "x.png")), "");
-  EXPECT_EQ(std::string(maker_too_large(1e8 + 1, "x.png")),
+  EXPECT_EQ(maker_take(1, nullptr, content::kLargestBoardTextFile + 1, "huge.ans"), 0);
+  EXPECT_EQ(std::string(maker_error()), "huge.ans: 1000001 bytes, more than the 1000000 bytes a board's file may have");
+  EXPECT_EQ(std::string(maker_too_large(1e8, "x.png", 0)), "");
+  EXPECT_EQ(std::string(maker_too_large(1e8 + 1, "x.png", 0)),
             "x.png: 100000001 bytes, more than the 100000000 bytes a board's file may have");
+  EXPECT_EQ(std::string(maker_too_large(1e6, "x.txt", 3)), "");
+  EXPECT_EQ(std::string(maker_too_large(1e6 + 1, "x.txt", 3)),
+            "x.txt: 1000001 bytes, more than the 1000000 bytes a board's file may have");
 
   // A kind that is none of the five.
   EXPECT_EQ(take_text(5, "x", "x.txt"), 0);

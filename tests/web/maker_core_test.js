@@ -228,8 +228,11 @@ factory().then((core) => {
   fs.writeFileSync(path.join(scratch, 'good-lines.txt'), GOOD_LINES);
   fs.writeFileSync(path.join(scratch, 'good-handle.txt'), GOOD_HANDLE);
 
-  check(core._maker_largest_file() === 100000000, 'the largest file is 100,000,000 bytes',
+  check(core._maker_largest_file() === 100000000 && core._maker_largest_file(PICTURE) === 100000000,
+    'the largest file is 100,000,000 bytes, called without a kind or for the picture',
     'maker_largest_file() = ' + core._maker_largest_file());
+  check([SCREEN, MODULE, LINES, HANDLE].every((kind) => core._maker_largest_file(kind) === 1000000),
+    'the largest screen, module, lines or handle file is 1,000,000 bytes');
   check(bundleOf(core) === null, 'no bundle before our own blocks are given');
   check(setDefaults(core, ourBundle), 'our own bundle is taken as the defaults', core.UTF8ToString(core._maker_error()));
   const broken = Buffer.from(ourBundle);
@@ -426,17 +429,40 @@ factory().then((core) => {
     fs.truncateSync(file, 1 << 30);
     const run = native(nativeCommand(kind, file, out));
     const line = run.errors.replace(/^bbstro-content: /, '').replace(/\n$/, '');
-    const tooLarge = withString(core, file, (at) => core.UTF8ToString(core._maker_too_large(2 ** 30, at)));
+    const tooLarge = withString(core, file, (at) => core.UTF8ToString(core._maker_too_large(2 ** 30, at, kind)));
     const error = take(core, kind, null, file, 2 ** 30);
     check(run.status === 1 && tooLarge === line && error === line, `a gigabyte ${FILE_NAMES[kind]}: refused by its size`,
       `native: ${JSON.stringify(run.errors)}, too_large: ${JSON.stringify(tooLarge)}, take: ${JSON.stringify(error)}`);
     fs.rmSync(file);
   }
   const smallEnough = withString(core, 'x.png', (at) => core.UTF8ToString(core._maker_too_large(100000000, at)));
+  const pictureSized = withString(core, 'x.ans', (at) => core.UTF8ToString(core._maker_too_large(100000000, at, SCREEN)));
+  check(pictureSized === 'x.ans: 100000000 bytes, more than the 1000000 bytes a board\'s file may have',
+    'a screen of the picture\'s largest size is too large', JSON.stringify(pictureSized));
   check(smallEnough === '', 'a file of exactly the largest size is not too large', JSON.stringify(smallEnough));
   const huge = withString(core, 'x.png', (at) => core.UTF8ToString(core._maker_too_large(8 * 2 ** 40, at)));
   check(huge === 'x.png: 8796093022208 bytes, more than the 100000000 bytes a board\'s file may have',
     'a file of 8 TiB is too large, its size told exactly', JSON.stringify(huge));
+
+  // The slowest screen to read, a million bytes that only move the cursor:
+  // read through by both, in bounded time; a byte more is refused by size.
+  let moves = '';
+  while (moves.length + 6 <= 1000000) moves += '\x1b[1;1H';
+  for (const size of [1000000, 1000001]) {
+    const bytes = text(moves + ' '.repeat(size - moves.length));
+    const file = path.join(scratch, 'screen.ans');
+    fs.writeFileSync(file, bytes);
+    const run = native(nativeCommand(SCREEN, file, out));
+    t0 = process.hrtime.bigint();
+    const error = take(core, SCREEN, bytes, file);
+    times['moves' + size] = ms(t0);
+    const line = run.errors.replace(/^bbstro-content: /, '').replace(/\n$/, '');
+    check(run.status === 0 ? error === null && sameBytes(sections(bundleOf(core)).SCRN, fs.readFileSync(out))
+                           : error === line && size === 1000001,
+      `${size} bytes of cursor moves as the screen: the same answer from both (${times['moves' + size].toFixed(0)} ms)`,
+      `native ${JSON.stringify(run.errors)}, web ${JSON.stringify(error)}`);
+    core._maker_clear(SCREEN);
+  }
 
   // A picture of 50 million pixels, the most the tools take: decoded whole
   // (150 MB of RGB) inside the core's bounded memory, the same block as the

@@ -10,16 +10,16 @@
 
 namespace content {
 
-std::string board_file_size_fault(std::uint64_t size) {
-  if (size <= kLargestBoardFile) return {};
-  return std::to_string(size) + " bytes, more than the " + std::to_string(kLargestBoardFile) +
-         " bytes a board's file may have";
+std::string board_file_size_fault(BoardFile kind, std::uint64_t size) {
+  const std::uint64_t largest = largest_board_file(kind);
+  if (size <= largest) return {};
+  return std::to_string(size) + " bytes, more than the " + std::to_string(largest) + " bytes a board's file may have";
 }
 
 namespace {
 
-bool small_enough(std::string_view bytes, std::string& error) {
-  error = board_file_size_fault(bytes.size());
+bool small_enough(BoardFile kind, std::string_view bytes, std::string& error) {
+  error = board_file_size_fault(kind, bytes.size());
   return error.empty();
 }
 
@@ -27,7 +27,7 @@ bool small_enough(std::string_view bytes, std::string& error) {
 
 bool board_picture(std::string_view bytes, std::vector<std::uint8_t>& block, std::string& error,
                    std::uint64_t most_pixels, int iterations) {
-  if (!small_enough(bytes, error)) return false;
+  if (!small_enough(BoardFile::picture, bytes, error)) return false;
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgb;
   if (!media::read_png_rgb_memory(bytes.data(), bytes.size(), width, height, rgb, &error, most_pixels)) {
@@ -45,7 +45,7 @@ bool board_picture(std::string_view bytes, std::vector<std::uint8_t>& block, std
 }
 
 bool board_screen(std::string_view bytes, std::vector<std::uint8_t>& block, std::string& error) {
-  if (!small_enough(bytes, error)) return false;
+  if (!small_enough(BoardFile::screen, bytes, error)) return false;
   ScreenRows rows;
   if (!parse_ansi_screen(std::string(bytes), rows, error)) return false;
   std::vector<std::uint8_t> screen = encode_screen(rows);
@@ -58,7 +58,7 @@ bool board_screen(std::string_view bytes, std::vector<std::uint8_t>& block, std:
 }
 
 bool board_module(std::string_view bytes, std::vector<std::uint8_t>& block, std::string& error) {
-  if (!small_enough(bytes, error)) return false;
+  if (!small_enough(BoardFile::module, bytes, error)) return false;
   std::vector<std::uint8_t> module(bytes.begin(), bytes.end());
   std::vector<std::string> faults = check_module(module);
   if (faults.empty() && !adplug_loads_module(module)) faults.push_back("AdPlug's HSC player refuses it");
@@ -71,11 +71,11 @@ bool board_module(std::string_view bytes, std::vector<std::uint8_t>& block, std:
 }
 
 bool board_lines(std::string_view bytes, std::vector<std::string>& lines, std::string& error) {
-  return small_enough(bytes, error) && parse_board_lines(std::string(bytes), lines, error);
+  return small_enough(BoardFile::lines, bytes, error) && parse_board_lines(std::string(bytes), lines, error);
 }
 
 bool board_handle(std::string_view bytes, std::string& handle, std::string& error) {
-  return small_enough(bytes, error) && parse_board_handle(std::string(bytes), handle, error);
+  return small_enough(BoardFile::handle, bytes, error) && parse_board_handle(std::string(bytes), handle, error);
 }
 
 }  // namespace content

@@ -16,13 +16,25 @@
 
 namespace content {
 
-// The largest board file the tools read, of any kind: far above what a
-// picture of kLargestBoardPicture pixels takes as a PNG of a photograph, so
-// that a file is refused by its size alone before it is read whole.
-constexpr std::uint64_t kLargestBoardFile = 100'000'000;
+// The board's five files.
+enum class BoardFile { picture, screen, module, lines, handle };
 
-// The refusal of a file of size bytes, or "" when it is small enough.
-std::string board_file_size_fault(std::uint64_t size);
+// The largest board file the tools read, by kind, so that a file is refused
+// by its size alone before it is read whole: for the picture far above what a
+// picture of kLargestBoardPicture pixels takes as a PNG of a photograph; for
+// the text screen, the module and the two text files far above what any of
+// them holds (41 rows of ANSI art, at most 59,188 bytes of module, thirteen
+// short lines), and small enough that the slowest of them (a screen of
+// nothing but cursor moves) is read in well under a second.
+constexpr std::uint64_t kLargestBoardFile = 100'000'000;
+constexpr std::uint64_t kLargestBoardTextFile = 1'000'000;
+constexpr std::uint64_t largest_board_file(BoardFile kind) {
+  return kind == BoardFile::picture ? kLargestBoardFile : kLargestBoardTextFile;
+}
+
+// The refusal of a file of the kind of size bytes, or "" when it is small
+// enough.
+std::string board_file_size_fault(BoardFile kind, std::uint64_t size);
 
 // picture.png: any PNG of at least 320 x 200 and at most most_pixels pixels
 // (refused from its header beyond that, before its pixels are decoded),

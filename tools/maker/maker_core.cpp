@@ -34,6 +34,14 @@ Maker& maker() {
   return instance;
 }
 
+// The kinds are numbered as content::BoardFile is.
+static_assert(static_cast<int>(content::BoardFile::picture) == kPicture &&
+              static_cast<int>(content::BoardFile::screen) == kScreen &&
+              static_cast<int>(content::BoardFile::module) == kModule &&
+              static_cast<int>(content::BoardFile::lines) == kLines &&
+              static_cast<int>(content::BoardFile::handle) == kHandle);
+content::BoardFile board_file(int kind) { return static_cast<content::BoardFile>(kind); }
+
 // The refusal line for a file: its name, then what bbstro-content says of it.
 void refuse(const char* file_name, const std::string& message) {
   maker().error = std::string(file_name != nullptr ? file_name : "") + ": " + message;
@@ -85,7 +93,7 @@ int maker_take(int kind, const std::uint8_t* bytes, std::size_t size, const char
     return 0;
   }
   // Refused by its size before anything reads its bytes.
-  if (const std::string fault = content::board_file_size_fault(size); !fault.empty()) {
+  if (const std::string fault = content::board_file_size_fault(board_file(kind), size); !fault.empty()) {
     refuse(file_name, fault);
     return 0;
   }
@@ -112,14 +120,18 @@ void maker_clear(int kind) {
   if (kind >= 0 && kind < kKinds) maker().given[static_cast<std::size_t>(kind)] = false;
 }
 
-std::size_t maker_largest_file() { return static_cast<std::size_t>(content::kLargestBoardFile); }
+std::size_t maker_largest_file(int kind) {
+  return static_cast<std::size_t>(
+      content::largest_board_file(kind >= 0 && kind < kKinds ? board_file(kind) : content::BoardFile::picture));
+}
 
-const char* maker_too_large(double size, const char* file_name) {
+const char* maker_too_large(double size, const char* file_name, int kind) {
   Maker& m = maker();
   m.error.clear();
   if (!(size >= 0)) return m.error.c_str();
   const std::uint64_t bytes = size >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(std::floor(size));
-  if (const std::string fault = content::board_file_size_fault(bytes); !fault.empty()) refuse(file_name, fault);
+  const content::BoardFile file = kind >= 0 && kind < kKinds ? board_file(kind) : content::BoardFile::picture;
+  if (const std::string fault = content::board_file_size_fault(file, bytes); !fault.empty()) refuse(file_name, fault);
   return m.error.c_str();
 }
 

@@ -25,8 +25,8 @@ extern "C" {
 // taken (its checked block is kept for that kind, replacing any before), 0
 // when it is refused (maker_error() tells why; what was kept for the kind
 // before stays) or when kind is none of the five. A file of more than
-// maker_largest_file() bytes is refused by its size alone: its bytes are not
-// read, so bytes may then be null.
+// maker_largest_file(kind) bytes is refused by its size alone: its bytes are
+// not read, so bytes may then be null.
 int maker_take(int kind, const std::uint8_t* bytes, std::size_t size, const char* file_name);
 
 // The last refusal's one line, "<file_name>: <message>": the line
@@ -37,13 +37,18 @@ const char* maker_error();
 // The kind back to ours (the defaults' block).
 void maker_clear(int kind);
 
-// The largest file maker_take reads, in bytes: a page can refuse a bigger
-// one by File.size before reading it.
-std::size_t maker_largest_file();
+// The largest file of the kind maker_take reads, in bytes (100,000,000 for
+// the picture, 1,000,000 for the others; the largest of all for a kind that
+// is none of the five): a page can refuse a bigger one by File.size before
+// reading it. Called from JavaScript without the kind, it is the picture's,
+// the largest of all.
+std::size_t maker_largest_file(int kind);
 
-// The refusal line of a file of size bytes named file_name, as maker_take
-// gives it ("" when size is not too large); also left in maker_error().
-const char* maker_too_large(double size, const char* file_name);
+// The refusal line of a file of the kind of size bytes named file_name, as
+// maker_take gives it ("" when size is not too large); also left in
+// maker_error(). Called from JavaScript without the kind, the picture's
+// limit, the largest of all, applies.
+const char* maker_too_large(double size, const char* file_name, int kind);
 
 // Our own blocks, for the kinds not given: a content bundle (the page's own,
 // bundle/content_bundle.h), checked as the page's loader checks it. Returns 1

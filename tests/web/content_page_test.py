@@ -23,7 +23,8 @@ then checks that
     opened from file:// with #autostart says so in one line (bbstro.note,
     with the loader's reason), its state is "refused", it shows no frame,
     throws nothing and a key or a click does not start it; the node core
-    (bbstro-core.js --content) refuses such a bundle in one line, exit 2.
+    (bbstro-core.js --content) refuses such a bundle in one line, exit 2,
+    and without --content plays the build's bundle beside it.
 
 Exits 0 when all holds, 1 on a failure (one line saying what), 77 (skipped)
 with one line when a tool is missing.
@@ -273,6 +274,11 @@ def damaged_core(ours):
     if os.path.exists(os.path.join(out, "trace.jsonl")):
         fail("bbstro-core with a damaged bundle still ran the show")
     print("bbstro-core with a damaged bundle: exit 2, %r" % lines[0])
+    # Without --content it takes the build's bundle beside it, from any folder.
+    r = run([NODE, os.path.join(WEB, "core", "bbstro-core.js"), "--out", out, "--seconds", "1"], cwd=work)
+    if r.returncode != 124 or not os.path.exists(os.path.join(out, "trace.jsonl")):
+        fail("bbstro-core without --content: exit %d, %r" % (r.returncode, r.stderr[-300:]))
+    print("bbstro-core without --content: the build's bundle beside it, the show runs")
 
 
 try:

@@ -401,6 +401,19 @@ TEST(BoardFile, LinesOrHandleAloneTakeOursForTheOther) {
     EXPECT_EQ(run.status, 0) << mix.what << ": " << run.errors;
     EXPECT_TRUE(fs::exists(bundle)) << mix.what;
   }
+  // A block the page would refuse is refused here, naming its file, and no
+  // bundle is left behind.
+  std::string picture = read_text(OUR_BLOCKS "/picture.rix");
+  ASSERT_EQ(picture.size(), 64778u);
+  picture[778 + 320 + 2] = 3;
+  write_text(folder / "picture.rix", picture);
+  const fs::path refused_bundle = folder / "refused.bundle";
+  const CommandRun bad = run_content(folder, "bundle '" + (folder / "picture.rix").string() + "' '" OUR_BLOCKS
+                                             "/text-screen.bin' '" OUR_BLOCKS "/tune.hsc' " + mixes[0].lines_and_handle +
+                                             " '" + refused_bundle.string() + "'");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.errors, "bbstro-content: " + (folder / "picture.rix").string() + ": pixel (2, 1) uses index 3\n");
+  EXPECT_FALSE(fs::exists(refused_bundle));
   // Each is still held to its own rules: our handle file is no board's.
   const CommandRun run =
       run_content(folder, "ad-lines board-lines " + lines + " board-handle " + our_handle + " '" +

@@ -19,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> board_block;
   std::string board_error;
   const bool taken = content::board_screen(bytes, board_block, board_error);
+  // A file over the limit is refused by its size before it is read.
+  if (size > content::largest_board_file(content::BoardFile::screen)) {
+    if (taken || board_error != content::board_file_size_fault(content::BoardFile::screen, size)) __builtin_trap();
+    return 0;
+  }
   if (!content::parse_ansi_screen(bytes, rows, error)) {
     if (error.empty()) __builtin_trap();  // a refusal always says why
     if (taken || board_error != error) __builtin_trap();

@@ -15,6 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   const bool taken =
       content::board_module(std::string_view(reinterpret_cast<const char*>(data), size), block, error);
+  // A file over the limit is refused by its size before it is checked.
+  if (size > content::largest_board_file(content::BoardFile::module)) {
+    if (taken || error != content::board_file_size_fault(content::BoardFile::module, size)) __builtin_trap();
+    return 0;
+  }
   if (!faults.empty()) {
     if (taken || error.find(faults.front()) == std::string::npos) __builtin_trap();
     return 0;

@@ -28,7 +28,8 @@ From file://, it checks that
     module cut short and an ANSI screen of random bytes are judged as the
     content tool judges them; a picture of 49 million pixels is taken and
     previewed in bounded time;
-  lines and a handle holding markup (</title>, <script>, <img src=x>) are
+  lines holding markup (</title>, <script>, <img src=x>), dropped onto the
+    page as a lines.txt, and a handle "<script>" typed into its field are
     text in the saved page: its title and prompt show them, no element of
     theirs is made and nothing of theirs runs.
 
@@ -387,10 +388,17 @@ def bad_files(driver):
 def markup_as_text(driver):
     open_maker(driver)
     lines = ["</title>", "<script>", "<img src=x>", "&amp;", '"q"x"'] + ["L%d" % i for i in range(6, 14)]
-    text_file = os.path.join(work, "markup-lines.txt")
-    with open(text_file, "w", encoding="ascii") as f:
-        f.write("\n".join(lines) + "\n")
-    give(driver, "lines.txt", text_file)
+    # Dropped onto the page, as a sysop drags a file from a folder: it goes
+    # to the lines by its name.
+    driver.execute_script("""
+        const data = new DataTransfer();
+        data.items.add(new File([arguments[0]], 'lines.txt'));
+        document.querySelector('h1').dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true,
+                                                                          cancelable: true}));""",
+                          "\n".join(lines) + "\n")
+    wait_for(driver, "return bbstroMaker.taken[3] === 'lines.txt' && "
+             "document.getElementById('lines').value.startsWith('</title>\\n<script>')",
+             "the dropped lines.txt taken and shown in its field")
     field = driver.find_element(By.ID, "handle")
     field.send_keys("<script>")
     field.send_keys("\t")  # leaving the field takes it at once

@@ -21,7 +21,7 @@
 #include "platform/text_display.h"
 
 // The page's side (host/web/shell.html).
-// The timestamp (ms) of the next animation frame, once it comes.
+// The time (ms) the next animation frame reaches the screen, once it comes.
 EM_ASYNC_JS(double, page_next_frame, (), { return await bbstroPage.nextFrame(); });
 // The page's clock now (ms), on the animation frames' time line.
 EM_JS(double, page_now, (), { return performance.now(); });

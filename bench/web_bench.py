@@ -134,7 +134,7 @@ def phase(name, a, b, cpu_goal):
 # The marks on the way to the first frame, and what leads up to each.
 STEPS = [
     ("shell", "the page's own script reached"),
-    ("wasm-decoded", "the WebAssembly decoded from base64"),
+    ("wasm-decoded", "the WebAssembly decoded and unpacked"),
     ("runtime-script", "the runtime's script parsed"),
     ("wasm-ready", "the WebAssembly compiled and instantiated"),
     ("ready", "the runtime ready"),

@@ -401,9 +401,14 @@ def faults():
         "window.AudioContext = function () { throw new Error('no audio device'); };"
         "window.pageErrors = [];"
         "window.addEventListener('error', (e) => window.pageErrors.push(String(e.message)));"
-        "document.addEventListener('DOMContentLoaded', () => {"
+        # The clicks come while the runtime instantiates its WebAssembly:
+        # the page's listeners are there, the show cannot start yet (the
+        # page may be ready before DOMContentLoaded).
+        "const instantiate = WebAssembly.instantiate;"
+        "WebAssembly.instantiate = function () {"
         " window.clickedWhile = window.bbstro ? bbstro.state : 'no page';"
-        " for (let i = 0; i < 5; i++) window.dispatchEvent(new MouseEvent('click')); });"))
+        " for (let i = 0; i < 5; i++) window.dispatchEvent(new MouseEvent('click'));"
+        " return instantiate.apply(this, arguments); };"))
     try:
         driver.get("file://" + PAGE)
         s = wait_for(driver, "its start prompt after early clicks", lambda s: s["state"] == "ready", 20)

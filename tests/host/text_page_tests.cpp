@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "host/sdl/text_page.h"
+#include "host/common/text_page.h"
 #include "platform/display.h"
 #include "platform/vga.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/sdl/text_page.h"
+#include "host/common/text_page.h"
 #include "platform/display.h"
 
 namespace host {

@@ -1,9 +1,10 @@
-// A text frame's pixels for the window, packed in the target's format. The
-// whole page of 27 rows (432 scan lines) is drawn at once, so that the
-// preset row scan (0 to 31) only chooses which 400 lines are seen: the text
-// screen's scrolling, one scan line a retrace, costs no drawing. The page is
-// drawn again only when what it shows changes: the text, its colours, the
-// cursor, or the blink phase when something on the page blinks.
+// A text frame's pixels for the window and the browser page, packed in the
+// target's format. The whole page of 27 rows (432 scan lines) is drawn at
+// once, so that the preset row scan (0 to 31) only chooses which 400 lines
+// are seen: the text screen's scrolling, one scan line a retrace, costs no
+// drawing. The page is drawn again only when what it shows changes: the
+// text, its colours, the cursor, or the blink phase when something on the
+// page blinks.
 #pragma once
 
 #include <array>

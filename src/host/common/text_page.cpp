@@ -1,6 +1,6 @@
 // Text cells through the 8x16 font straight into packed pixels, as the VGA's
 // output stage shows them (see pc::render_text, which this matches).
-#include "host/sdl/text_page.h"
+#include "host/common/text_page.h"
 
 #include <algorithm>
 #include <cstring>

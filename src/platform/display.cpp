@@ -120,6 +120,10 @@ void render_display_rgba_lines(const DisplayState& d, std::uint8_t* rgba, int to
     text_rgba(d, rgba, static_cast<unsigned>(std::max(top, 0)), static_cast<unsigned>(std::min(bottom, 400)));
     return;
   }
+  render_graphics_rgba_lines(d, rgba, top, bottom);
+}
+
+void render_graphics_rgba_lines(const DisplayState& d, std::uint8_t* rgba, int top, int bottom) {
   Rgba lut[256];
   for (int c = 0; c < 256; ++c) {
     for (int k = 0; k < 3; ++k) lut[c].c[k] = dac_to_8bit(d.dac[3 * c + k]);

@@ -54,6 +54,10 @@ void render_display_rgba(const DisplayState& d, std::vector<std::uint8_t>& rgba,
 // the other lines stay as they are.
 void render_display_rgba_lines(const DisplayState& d, std::uint8_t* rgba, int top, int bottom);
 
+// The same for a mode 13h picture (320x200) only, without the text modes'
+// drawing (for a host that draws text frames its own way).
+void render_graphics_rgba_lines(const DisplayState& d, std::uint8_t* rgba, int top, int bottom);
+
 // The size of the picture render_display makes of a mode.
 constexpr int display_width(std::uint8_t mode) { return mode == 0x13 ? 320 : 720; }
 constexpr int display_height(std::uint8_t mode) { return mode == 0x13 ? 200 : 400; }

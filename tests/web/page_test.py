@@ -17,9 +17,12 @@ bbstro-capture, BBSTRO_BUILD defaulting to build). Then:
     the machine keeps pace with the page's clock (about 70 retraces a second)
     and the sound with it (about 49,716 samples a second handed to a running
     AudioContext, scheduled back to back without a gap); with its tab hidden
-    for 3 s the show waits and then goes on from where it stopped; a key brings the text screen (mode 3), whose snapshot is
-    720x400, a second key the end: state "ended", exit code 0, the last
-    screen kept, the console text as the capture's console.txt has it;
+    for 3 s the show waits and then goes on from where it stopped; a key
+    brings the text screen (mode 3), whose gliding pictures equal the
+    capture's PNGs of their retraces, the key typed there at the machine
+    time the page typed it (bbstro.typedAt); a second key the end: state
+    "ended", exit code 0, the last screen kept, the console text as the
+    capture's console.txt has it;
 
   the site form, build-web/site/ from a local HTTP server, without
     #autostart: it waits on its start prompt (state "ready", the board's
@@ -175,18 +178,41 @@ def snapshot(driver):
     return s
 
 
-def captured_frame(n):
-    """The capture's PNG of retrace n as RGBA bytes, with its trace line."""
-    out = os.path.join(work, "capture-%d" % n)
-    seconds = n / RETRACE_HZ + 1
-    run = subprocess.run([CAPTURE, "--out", out, "--frames", "%d-%d" % (n, n), "--seconds", "%.3f" % seconds],
-                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+def captured_frame(n, keys=()):
+    """The capture's PNG of retrace n as RGBA bytes, with its trace line;
+    keys: the machine times (ns) at which Space went into the show."""
+    out = os.path.join(work, "capture-%d-%d" % (n, len(keys)))
+    seconds = max([n / RETRACE_HZ] + [k / 1e9 for k in keys]) + 1
+    command = [CAPTURE, "--out", out, "--frames", "%d-%d" % (n, n), "--seconds", "%.3f" % seconds]
+    for k in keys:
+        command += ["--key", "%.9f:space" % (k / 1e9)]
+    run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if run.returncode not in (0, 124):
         fail("bbstro-capture exited %d: %s" % (run.returncode, run.stdout.strip()))
     with open(os.path.join(out, "trace.jsonl")) as f:
         trace = json.loads(f.readlines()[n])
     image = Image.open(os.path.join(out, "frames", "%06d.png" % n))
     return image.size, image.convert("RGBA").tobytes(), trace
+
+
+def check_text_against_capture(driver, form):
+    """A text screen's snapshot equals the capture's PNG of its retrace, with
+    the keys typed at the machine times the page typed them."""
+    s = snapshot(driver)
+    keys = driver.execute_script("return bbstro.typedAt")
+    if (s["mode"], s["width"], s["height"]) != (3, 720, 400):
+        fail("%s: the text screen's snapshot is mode %s, %dx%d" % (form, s["mode"], s["width"], s["height"]))
+    size, rgba, trace = captured_frame(s["retrace"], keys)
+    if trace["mode"] != 3 or size != (720, 400):
+        fail("%s: retrace %d is mode %d, %dx%d in the capture (keys at %s ns)" %
+             (form, s["retrace"], trace["mode"], size[0], size[1], keys))
+    if rgba != s["rgba"]:
+        first = next(i for i in range(len(rgba)) if rgba[i] != s["rgba"][i]) // 4
+        fail("%s: text retrace %d differs from the capture's PNG (keys at %s ns), first at pixel (%d, %d)" %
+             (form, s["retrace"], keys, first % 720, first // 720))
+    print("%s: retrace %d (text, the key at %s ns) equals bbstro-capture's PNG byte for byte" %
+          (form, s["retrace"], keys))
+    return s
 
 
 def check_against_capture(driver, form):
@@ -272,10 +298,13 @@ def one_file_page():
 
         press(driver, Keys.SPACE)
         wait_for(driver, "the text screen after a key", lambda s: s["mode"] == 3, 10)
-        s = snapshot(driver)
-        if (s["mode"], s["width"], s["height"]) != (3, 720, 400):
-            fail("one file: the text screen's snapshot is mode %s, %dx%d" % (s["mode"], s["width"], s["height"]))
-        time.sleep(1)
+        # The gliding text: pictures at two moments, each as the capture's.
+        time.sleep(0.5)
+        first = check_text_against_capture(driver, "one file")
+        time.sleep(0.3)
+        if check_text_against_capture(driver, "one file")["rgba"] == first["rgba"]:
+            fail("one file: the text screen stood still from retrace %d on" % first["retrace"])
+        time.sleep(0.5)
         press(driver, Keys.SPACE)
         s = wait_for(driver, "the end after a second key", lambda s: s["state"] == "ended", 15)
         if s["exitCode"] != 0:

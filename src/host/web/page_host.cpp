@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "host/common/cp437.h"
+#include "host/common/text_page.h"
 #include "host/web/dom_key_map.h"
 #include "host/web/page_clock.h"
 #include "host/web/phase_jump.h"
@@ -25,11 +27,13 @@
 EM_ASYNC_JS(double, page_next_frame, (), { return await bbstroPage.nextFrame(); });
 // The page's clock now (ms), on the animation frames' time line.
 EM_JS(double, page_now, (), { return performance.now(); });
-// The frame's pixels, of which lines [top, bottom) changed since the last.
+// A new picture: `height` lines from line `first` of the pixels at rgba
+// (`width` pixels of four bytes a line, `lines` lines), of which lines
+// [top, bottom) changed since the last picture drawn.
 EM_JS(void, page_draw,
-      (const std::uint8_t* rgba, int width, int height, int top, int bottom, double retrace, int mode), {
-        bbstroPage.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, top, bottom, retrace, mode);
-      });
+      (const std::uint8_t* rgba, int width, int lines, int top, int bottom, int first, int height, double retrace,
+       int mode),
+      { bbstroPage.draw(HEAPU8.buffer, rgba, width, lines, top, bottom, first, height, retrace, mode); });
 // The same picture as the last drawn, at a newer retrace.
 EM_JS(void, page_same, (double retrace, int mode), { bbstroPage.same(retrace, mode); });
 EM_JS(void, page_sound, (const float* samples, int n),
@@ -52,45 +56,30 @@ EM_JS(int, page_take_key, (char* code, int code_size, char* key, int key_size), 
 // Whether a key is waiting for takeKey.
 EM_JS(int, page_has_key, (), { return bbstroPage.hasKey() ? 1 : 0; });
 EM_JS(void, page_ended, (int code), { bbstroPage.ended(code); });
+// A key went into the show at machine time `at` (ns).
+EM_JS(void, page_typed, (double at), { bbstroPage.typed(at); });
 
 namespace {
 
 constexpr std::int64_t kNanosPerMs = 1'000'000;
+// Samples of sound handed to the page at a time, at least: 41 ms of the FM
+// chip's 49,716 a second, two or three animation frames' worth.
+constexpr std::size_t kSoundChunk = 2048;
 
-// The lines [top, bottom) of b's picture that may differ from a's (none:
-// top == bottom). Whole pictures differ in their mode, palette, preset row
-// scan, cursor or blink phase (the retrace number counts only through
-// these); else the lines of the pixels or text cells that changed.
+// The lines [top, bottom) of mode 13h picture b that may differ from a's
+// (none: top == bottom): all of them after a change of mode or palette,
+// else the pixel rows that changed.
 void changed_lines(const pc::DisplayState& a, const pc::DisplayState& b, int& top, int& bottom) {
   const int height = pc::display_height(b.mode);
   top = 0;
   bottom = height;
   if (a.mode != b.mode || a.dac != b.dac) return;
   int first = height, last = 0;  // the changed band
-  if (pc::is_graphics_mode(b.mode)) {
-    for (int y = 0; y < height; ++y) {
-      if (std::memcmp(&a.pixels[static_cast<std::size_t>(y) * 320], &b.pixels[static_cast<std::size_t>(y) * 320],
-                      320) != 0) {
-        first = std::min(first, y);
-        last = y + 1;
-      }
-    }
-  } else {
-    if (a.preset_row_scan != b.preset_row_scan || a.cursor_start != b.cursor_start ||
-        a.cursor_end != b.cursor_end || a.cursor_column != b.cursor_column || a.cursor_row != b.cursor_row ||
-        pc::text_blink_off(a.frame) != pc::text_blink_off(b.frame) ||
-        pc::cursor_shown(a.cursor_start, a.frame) != pc::cursor_shown(b.cursor_start, b.frame)) {
-      return;
-    }
-    const std::size_t row_bytes = 2 * pc::text_columns(b.mode);
-    for (int row = 0; row * 16 < height + b.preset_row_scan; ++row) {
-      const std::size_t at = static_cast<std::size_t>(row) * row_bytes;
-      if (at >= b.text.size()) break;
-      const std::size_t n = std::min(row_bytes, b.text.size() - at);
-      if (std::memcmp(&a.text[at], &b.text[at], n) != 0) {
-        first = std::min(first, std::max(0, row * 16 - b.preset_row_scan));
-        last = std::min(height, (row + 1) * 16 - b.preset_row_scan);
-      }
+  for (int y = 0; y < height; ++y) {
+    if (std::memcmp(&a.pixels[static_cast<std::size_t>(y) * 320], &b.pixels[static_cast<std::size_t>(y) * 320],
+                    320) != 0) {
+      first = std::min(first, y);
+      last = y + 1;
     }
   }
   top = first < last ? first : 0;
@@ -140,8 +129,10 @@ class PageHost : public pc::Host {
                                                  (mods & 8) != 0, (mods & 16) != 0});
       if (k.kind == host::DomKey::kCtrlBreak) {
         m.note_ctrl_break();
+        page_typed(static_cast<double>(m.now));
       } else if (k.kind == host::DomKey::kKey) {
         m.type_key(k.ch, k.scan);
+        page_typed(static_cast<double>(m.now));
       }
     }
   }
@@ -160,48 +151,107 @@ class PageHost : public pc::Host {
 
   // The end: the last screen stays, the rest of the sound and text go out.
   void finish(pc::MachineTime end, int code) {
-    hand_over(end);
+    hand_over(end, true);
     page_ended(code);
   }
 
  private:
   // What the page shows and plays up to machine time now.
-  void hand_over(pc::MachineTime now) {
+  void hand_over(pc::MachineTime now, bool ending = false) {
     if (fresh_) {
       fresh_ = false;
-      int top = 0, bottom = pc::display_height(newest_->mode);
-      if (drawn_valid_) changed_lines(*drawn_, *newest_, top, bottom);
-      if (top == bottom) {
-        // The picture on the canvas stays: the page only hears of the retrace.
-        page_same(static_cast<double>(newest_->frame), newest_->mode);
+      if (pc::is_graphics_mode(newest_->mode)) {
+        present_graphics(*newest_);
       } else {
-        const int width = pc::display_width(newest_->mode), height = pc::display_height(newest_->mode);
-        canvas_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-        const double r0 = emscripten_get_now();
-        pc::render_display_rgba_lines(*newest_, canvas_.data(), top, bottom);
-        page_render_time(emscripten_get_now() - r0);
-        page_draw(canvas_.data(), width, height, top, bottom, static_cast<double>(newest_->frame), newest_->mode);
+        present_text(*newest_);
       }
-      *drawn_ = *newest_;
-      drawn_valid_ = true;
+      shown_mode_ = newest_->mode;
     }
     if (machine_) {
-      // The emulation's time, without the sound's hand-over to the page.
-      double handing = 0;
       const double t0 = emscripten_get_now();
-      machine_->opl2.render_until(now, [this, &handing](const std::int16_t* samples, std::size_t n) {
-        const double h0 = emscripten_get_now();
-        sound_.resize(n);
-        for (std::size_t i = 0; i < n; ++i) sound_[i] = static_cast<float>(samples[i]) / 32768.0f;
-        page_sound(sound_.data(), static_cast<int>(n));
-        handing += emscripten_get_now() - h0;
+      machine_->opl2.render_until(now, [this](const std::int16_t* samples, std::size_t n) {
+        pending_.insert(pending_.end(), samples, samples + n);
       });
-      page_fm_time(emscripten_get_now() - t0 - handing);
+      page_fm_time(emscripten_get_now() - t0);
+    }
+    // The sound goes out in chunks of a few frames' worth: each chunk costs
+    // the page a buffer and a source node, whatever its length.
+    if (pending_.size() >= kSoundChunk || (ending && !pending_.empty())) {
+      sound_.resize(pending_.size());
+      for (std::size_t i = 0; i < pending_.size(); ++i) sound_[i] = static_cast<float>(pending_[i]) / 32768.0f;
+      page_sound(sound_.data(), static_cast<int>(sound_.size()));
+      pending_.clear();
     }
     if (!console_.empty()) {
       page_console(console_.data(), static_cast<int>(console_.size()));
       console_.clear();
     }
+  }
+
+  // A mode 13h frame: the lines that changed since the picture on the
+  // canvas, made anew into canvas_.
+  void present_graphics(const pc::DisplayState& d) {
+    int top = 0, bottom = pc::display_height(d.mode);
+    if (drawn_valid_) changed_lines(*drawn_, d, top, bottom);
+    if (top == bottom) {
+      // The picture on the canvas stays: the page only hears of the retrace.
+      page_same(static_cast<double>(d.frame), d.mode);
+    } else {
+      const int width = pc::display_width(d.mode), height = pc::display_height(d.mode);
+      canvas_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+      const double r0 = emscripten_get_now();
+      pc::render_graphics_rgba_lines(d, canvas_.data(), top, bottom);
+      page_render_time(emscripten_get_now() - r0);
+      page_draw(canvas_.data(), width, height, top, bottom, 0, height, static_cast<double>(d.frame), d.mode);
+    }
+    *drawn_ = d;
+    drawn_valid_ = true;
+  }
+
+  // A text frame: its page of 27 rows brought up to date (only the rows
+  // that look different are made anew), and the 400 lines the preset row
+  // scan picks from it shown. The text screen's glide moves the window one
+  // line a retrace over a page that stays.
+  void present_text(const pc::DisplayState& d) {
+    std::array<std::uint32_t, 256> colours;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      // Red, green, blue, 255 in memory order (wasm is little-endian).
+      colours[i] = pc::dac_to_8bit(d.dac[3 * i]) | (std::uint32_t{pc::dac_to_8bit(d.dac[3 * i + 1])} << 8) |
+                   (std::uint32_t{pc::dac_to_8bit(d.dac[3 * i + 2])} << 16) | 0xFF000000u;
+    }
+    const double r0 = emscripten_get_now();
+    const bool redrawn = text_page_.update(d, colours);
+    page_render_time(emscripten_get_now() - r0);
+    const int first = d.preset_row_scan & 0x1F;
+    const bool whole = shown_mode_ != d.mode;
+    int top = 0, bottom = 0;  // the page's lines made anew
+    if (whole) {
+      bottom = host::TextPage::kLines;
+    } else if (redrawn) {
+      const auto& drawn = text_page_.rows_drawn();
+      const auto& moved = text_page_.rows_moved();
+      int low = static_cast<int>(drawn.size()), high = 0;
+      for (int row = 0; row < static_cast<int>(drawn.size()); ++row) {
+        if (drawn[static_cast<std::size_t>(row)] || moved[static_cast<std::size_t>(row)]) {
+          low = std::min(low, row);
+          high = row + 1;
+        }
+      }
+      if (low < high) {
+        top = 16 * low;
+        bottom = 16 * high;
+      }
+    }
+    const bool window_moved = whole || first != shown_first_;
+    shown_first_ = first;
+    drawn_valid_ = false;
+    if (top == bottom && !window_moved) {
+      page_same(static_cast<double>(d.frame), d.mode);
+      return;
+    }
+    page_draw(reinterpret_cast<const std::uint8_t*>(text_page_.pixels()), host::TextPage::kWidth,
+              host::TextPage::kLines, top, bottom, first, host::TextPage::kVisibleLines, static_cast<double>(d.frame),
+              d.mode);
   }
 
   pc::Machine* machine_ = nullptr;
@@ -210,9 +260,15 @@ class PageHost : public pc::Host {
   bool keys_waiting_ = false;
   std::unique_ptr<pc::DisplayState> newest_, back_;
   bool fresh_ = false;  // newest_ not drawn yet
-  std::unique_ptr<pc::DisplayState> drawn_ = std::make_unique<pc::DisplayState>();  // the picture on the canvas
+  std::uint8_t shown_mode_ = 0xFF;  // the mode of the picture on the canvas (none yet)
+  // A mode 13h picture on the canvas, and its pixels.
+  std::unique_ptr<pc::DisplayState> drawn_ = std::make_unique<pc::DisplayState>();
   bool drawn_valid_ = false;
-  std::vector<std::uint8_t> canvas_;  // the canvas's pixels, as drawn_ makes them
+  std::vector<std::uint8_t> canvas_;
+  // A text picture: its page, and the first of its lines shown.
+  host::TextPage text_page_;
+  int shown_first_ = 0;
+  std::vector<std::int16_t> pending_;  // the FM chip's samples not yet handed over
   std::vector<float> sound_;
   std::string console_;
 };

@@ -151,13 +151,14 @@ class PageHost : public pc::Host {
 
   // The end: the last screen stays, the rest of the sound and text go out.
   void finish(pc::MachineTime end, int code) {
-    hand_over(end, true);
+    ending_ = true;
+    hand_over(end);
     page_ended(code);
   }
 
  private:
   // What the page shows and plays up to machine time now.
-  void hand_over(pc::MachineTime now, bool ending = false) {
+  void hand_over(pc::MachineTime now) {
     if (fresh_) {
       fresh_ = false;
       if (pc::is_graphics_mode(newest_->mode)) {
@@ -170,17 +171,17 @@ class PageHost : public pc::Host {
     if (machine_) {
       const double t0 = emscripten_get_now();
       machine_->opl2.render_until(now, [this](const std::int16_t* samples, std::size_t n) {
-        pending_.insert(pending_.end(), samples, samples + n);
+        const std::size_t at = sound_.size();
+        sound_.resize(at + n);
+        for (std::size_t i = 0; i < n; ++i) sound_[at + i] = static_cast<float>(samples[i]) / 32768.0f;
       });
       page_fm_time(emscripten_get_now() - t0);
     }
     // The sound goes out in chunks of a few frames' worth: each chunk costs
     // the page a buffer and a source node, whatever its length.
-    if (pending_.size() >= kSoundChunk || (ending && !pending_.empty())) {
-      sound_.resize(pending_.size());
-      for (std::size_t i = 0; i < pending_.size(); ++i) sound_[i] = static_cast<float>(pending_[i]) / 32768.0f;
+    if (sound_.size() >= kSoundChunk || (ending_ && !sound_.empty())) {
       page_sound(sound_.data(), static_cast<int>(sound_.size()));
-      pending_.clear();
+      sound_.clear();
     }
     if (!console_.empty()) {
       page_console(console_.data(), static_cast<int>(console_.size()));
@@ -268,8 +269,8 @@ class PageHost : public pc::Host {
   // A text picture: its page, and the first of its lines shown.
   host::TextPage text_page_;
   int shown_first_ = 0;
-  std::vector<std::int16_t> pending_;  // the FM chip's samples not yet handed over
-  std::vector<float> sound_;
+  std::vector<float> sound_;  // the FM chip's samples not yet handed over
+  bool ending_ = false;       // the show has ended: the last of them go too
   std::string console_;
 };
 

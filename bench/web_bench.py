@@ -184,12 +184,24 @@ def from_prompt(work, native_ms):
             print("web page: no start prompt within 20 s")
             return
         time.sleep(0.5)
+        # For a page without the marks: the key's time, and the first
+        # animation frame that finds mode 13h presented.
+        driver.execute_script(
+            "window.benchKeyAt = null; window.benchGraphicsAt = null;"
+            "window.addEventListener('keydown', () => { if (benchKeyAt === null) benchKeyAt = performance.now(); },"
+            " true);"
+            "(function poll() { if (bbstro.mode === 19) benchGraphicsAt = performance.now();"
+            " else requestAnimationFrame(poll); })();")
         ActionChains(driver).send_keys(Keys.SPACE).perform()
         if wait_for(driver, lambda s: s["mode"] == 19, 10) is None:
             print("web page: no mode 13h frame after the start key")
             return
         marks = driver.execute_script(MARKS)
-        if "start" in marks and "first-mode-13h" in marks:
+        if "start" not in marks or "first-mode-13h" not in marks:
+            time.sleep(0.1)
+            marks["start"], marks["first-mode-13h"] = driver.execute_script(
+                "return [benchKeyAt, benchGraphicsAt]")
+        if marks.get("start") is not None and marks.get("first-mode-13h") is not None:
             ms = marks["first-mode-13h"] - marks["start"]
             goal = "<= %.1f ms + a frame" % native_ms if native_ms is not None else ""
             # Drawn at the first animation frame at or after its machine time.

@@ -28,6 +28,11 @@ From file://, it checks that
     module cut short and an ANSI screen of random bytes are judged as the
     content tool judges them; a picture of 49 million pixels is taken and
     previewed in bounded time;
+  while that picture is judged the page stays responsive: no gap of more
+    than a quarter of a second between its timer's callbacks nor between
+    its animation frames, and the preview goes on presenting frames (the
+    maker core judges in a worker); a picture given while an older one is
+    still judged wins, the older one's answer never shown;
   lines holding markup (</title>, <script>, <img src=x>), dropped onto the
     page as a lines.txt, and a handle "<script>" typed into its field are
     text in the saved page: its title and prompt show them, no element of
@@ -385,6 +390,94 @@ def bad_files(driver):
     print("a picture of 7000 x 7000 pixels: taken and previewed in %.2f s" % (time.monotonic() - t0))
 
 
+# Watches the page's main thread from now until the picture's line beside its
+# input says the core's answer (taken or refused): the longest gap between
+# callbacks of a 5 ms timer and between animation frames, the frames, the
+# preview's retraces meanwhile, and every text the line showed.
+WATCH_MAIN = """
+const w = window.watchMain = {startAt: performance.now(), judgedAt: null, longest: 0, longestFrame: 0,
+                              frames: 0, from: bbstroMaker.preview.retrace, to: null, texts: []};
+let last = w.startAt, lastFrame = w.startAt;
+const timer = setInterval(() => {
+  const now = performance.now();
+  w.longest = Math.max(w.longest, now - last);
+  last = now;
+}, 5);
+const tick = (now) => {
+  if (w.judgedAt !== null) return;
+  w.frames++;
+  w.longestFrame = Math.max(w.longestFrame, now - lastFrame);
+  lastFrame = now;
+  requestAnimationFrame(tick);
+};
+requestAnimationFrame(tick);
+const state = document.querySelector('fieldset[data-kind="0"] .state');
+new MutationObserver(() => {
+  w.texts.push(state.textContent);
+  if (w.judgedAt !== null || !/ is in\\.$|: /.test(state.textContent)) return;
+  const now = performance.now();
+  w.judgedAt = now;
+  w.longest = Math.max(w.longest, now - last);
+  w.longestFrame = Math.max(w.longestFrame, now - lastFrame);
+  w.to = bbstroMaker.preview.retrace;
+  clearInterval(timer);
+}).observe(state, {childList: true, characterData: true, subtree: true});
+"""
+
+
+def judged_off_the_page(driver):
+    open_maker(driver)
+    wait_for(driver, "return !bbstroMaker.pending && bbstroMaker.previewing && bbstroMaker.preview.retrace > 0",
+             "the maker's first preview running")
+    ours = driver.execute_script("return bbstroMaker.build()")
+    folder = os.path.join(work, "judging")
+    os.makedirs(folder)
+    big = os.path.join(folder, "picture.png")
+    Image.linear_gradient("L").resize((7000, 7000)).convert("RGB").save(big)
+
+    driver.execute_script(WATCH_MAIN)
+    give(driver, "picture.png", big)
+    wait_for(driver, "return watchMain.judgedAt !== null", "the picture of 49 million pixels judged", 30)
+    w = driver.execute_script("return watchMain")
+    judging = (w["judgedAt"] - w["startAt"]) / 1000
+    retraces = w["to"] - w["from"]
+    print("while a picture of 7000 x 7000 pixels was judged (%.2f s): longest gap %.0f ms between timer callbacks, "
+          "%.0f ms between frames; %d frames, %d retraces of the preview" %
+          (judging, w["longest"], w["longestFrame"], w["frames"], retraces))
+    if w["longest"] > 250 or w["longestFrame"] > 250:
+        fail("judging a picture held up the page's main thread: a gap of %.0f ms between timer callbacks, "
+             "%.0f ms between frames" % (w["longest"], w["longestFrame"]))
+    if retraces < 35 * judging:
+        fail("the preview presented %d retraces in the %.2f s the picture was judged" % (retraces, judging))
+    wait_for(driver, "return !bbstroMaker.pending && bbstroMaker.previewing", "the picture previewed", 30)
+    got = driver.execute_script("return [bbstroMaker.taken[0], bbstroMaker.errors]")
+    if got != ["picture.png", []]:
+        fail("the picture of 49 million pixels: the maker says %r" % got)
+
+    # A picture given while an older one is judged: the newer one's answer
+    # stands, the older one's never shows. The newer is refused (too small),
+    # so the page made is ours.
+    driver.find_element(By.CSS_SELECTOR, "fieldset[data-kind=\"0\"] button.clear").click()
+    wait_for(driver, "return !bbstroMaker.pending && bbstroMaker.taken[0] === null", "the picture cleared")
+    older, newer = os.path.join(folder, "older.png"), os.path.join(folder, "newer.png")
+    os.rename(big, older)
+    Image.new("RGB", (32, 20)).save(newer)
+    driver.execute_script(WATCH_MAIN)
+    give(driver, "picture.png", older)
+    give(driver, "picture.png", newer)
+    wait_for(driver, "return !bbstroMaker.pending && bbstroMaker.previewing && watchMain.judgedAt !== null",
+             "the newer picture judged", 30)
+    time.sleep(0.3)
+    found = driver.execute_script("return [bbstroMaker.taken[0], bbstroMaker.errors, watchMain.texts]")
+    if found[0] is not None or len(found[1]) != 1 or not found[1][0].startswith("newer.png: ") or \
+            any("older.png is in" in t for t in found[2]):
+        fail("a newer picture given while an older one was judged: the maker says %r (its line showed %r)" %
+             (found[:2], found[2]))
+    if driver.execute_script("return bbstroMaker.build()") != ours:
+        fail("the older picture, given before a newer refused one, is in the board's page")
+    print("a newer picture given while an older one is judged: %s" % found[1][0])
+
+
 def markup_as_text(driver):
     open_maker(driver)
     lines = ["</title>", "<script>", "<img src=x>", "&amp;", '"q"x"'] + ["L%d" % i for i in range(6, 14)]
@@ -434,6 +527,7 @@ try:
     try:
         good_board(driver, board_page)
         bad_files(driver)
+        judged_off_the_page(driver)
         markup_as_text(driver)
     finally:
         driver.quit()

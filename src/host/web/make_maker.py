@@ -68,7 +68,7 @@ def main():
     page = re.sub("|".join(parts), lambda m: parts[m.group(0)], shell)
     with open(out + ".partial", "w", encoding="utf-8", newline="") as f:
         f.write(page)
-    seal_page.seal(out + ".partial", "single", also=template)
+    seal_page.seal(out + ".partial", "single", also=template, worker=True)
     os.replace(out + ".partial", out)
 
 

@@ -21,10 +21,19 @@ def digest(text):
     return "'sha256-%s'" % base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode("ascii")
 
 
-def policy(page, form, also=""):
+def policy(page, form, also="", worker=False):
     """The policy for the page's text: its inline scripts and styles by their
     hashes, and those of also (the text of a page it shows in a frame of its
-    own making, which inherits this policy)."""
+    own making, which inherits this policy). With worker, the page may also
+    run one kind of Web Worker: one whose script is a blob: URL the page made
+    itself from its own text (the board maker runs its core that way, off the
+    page's main thread). worker-src blob: allows exactly that and nothing
+    else: no worker script from a file, from the network or from data: URLs;
+    the worker inherits this policy, so it may compile WebAssembly
+    ('wasm-unsafe-eval') but fetch nothing (connect-src) nor import any
+    script (script-src). Without worker-src the worker would fall back to
+    script-src, which holds no blob: (and must not: that would let any
+    blob: script run on the page itself)."""
     def hashes(pattern):
         own = [digest(s) for s in re.findall(pattern, page, re.S)]
         return own + [h for h in dict.fromkeys(digest(s) for s in re.findall(pattern, also, re.S)) if h not in own]
@@ -38,18 +47,19 @@ def policy(page, form, also=""):
         "script-src 'self' %s 'wasm-unsafe-eval'" % " ".join(scripts),
         "style-src %s" % (" ".join(styles) or "'none'"),
         "connect-src %s" % own,
+    ] + (["worker-src blob:"] if worker else []) + [
         "img-src 'none'",
         "base-uri 'none'",
         "form-action 'none'",
     ])
 
 
-def seal(path, form, also=""):
+def seal(path, form, also="", worker=False):
     with open(path, encoding="utf-8", newline="") as f:
         page = f.read()
     if page.count("BBSTRO_PAGE_POLICY") != 1:
         sys.exit("seal_page.py: %s: no single BBSTRO_PAGE_POLICY placeholder" % path)
-    page = page.replace("BBSTRO_PAGE_POLICY", policy(page, form, also))
+    page = page.replace("BBSTRO_PAGE_POLICY", policy(page, form, also, worker))
     with open(path + ".partial", "w", encoding="utf-8", newline="") as f:
         f.write(page)
     os.replace(path + ".partial", path)

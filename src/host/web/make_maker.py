@@ -15,11 +15,14 @@ same input gives the same page) and in base64 into the data elements
 <script id="maker-core-wasm" type="application/octet-stream">, which are
 never run nor read as markup; the maker unpacks them with the browser's
 DecompressionStream. Both scripts go inline, each "</script" in them written
-"<\\/script" (the same text in a JavaScript string, harmless in a comment).
+"<\\/script" (the same text in a JavaScript string, harmless in a comment):
+the splice rule as a script of the page, the core's JavaScript into the
+element <script id="maker-worker" type="text/plain">, the text of the Web
+Worker that runs the core off the page's main thread.
 Then the page's Content-Security-Policy is written in (host/web/seal_page.py)
 with the hashes of the maker's inline scripts and style and of the
 template's, since the preview frame that shows the template's page inherits
-the maker's policy.
+the maker's policy, and worker-src blob: for the core's worker.
 """
 import base64
 import gzip

@@ -7,6 +7,8 @@
 #     Chromium are there): its size, its first frame, and a minute in
 #     headless Chromium: frames, retraces, sound gaps, the show's share of
 #     the main thread, the renderer's and GPU process's share of a core;
+#     beside it the floor of that last figure, bare pages that only redraw
+#     (bench/web_floor.py);
 #   - the board maker (bench/maker_bench.py, when build-web/bbstro-maker.html
 #     is there): its size, the time from its last file (a 640x480 picture)
 #     to the preview's first frame, and its save;
@@ -194,6 +196,8 @@ elif ! command -v chromium > /dev/null || ! command -v chromedriver > /dev/null 
 else
   /usr/bin/python3 "$here/web_bench.py" $([ "$smoke" = 1 ] && echo --smoke) ||
     echo "run-all: bench/web_bench.py did not run through"
+  /usr/bin/python3 "$here/web_floor.py" $([ "$smoke" = 1 ] && echo --smoke) ||
+    echo "run-all: bench/web_floor.py did not run through"
   echo
   /usr/bin/python3 "$here/maker_bench.py" $([ "$smoke" = 1 ] && echo --smoke) ||
     echo "run-all: bench/maker_bench.py did not run through"

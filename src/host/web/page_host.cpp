@@ -29,11 +29,12 @@ EM_ASYNC_JS(double, page_next_frame, (), { return await bbstroPage.nextFrame(); 
 EM_JS(double, page_now, (), { return performance.now(); });
 // A new picture: `height` lines from line `first` of the pixels at rgba
 // (`width` pixels of four bytes a line, `lines` lines), of which lines
-// [top, bottom) changed since the last picture drawn.
+// [top, bottom), columns [left, right) of them, changed since the last
+// picture drawn.
 EM_JS(void, page_draw,
-      (const std::uint8_t* rgba, int width, int lines, int top, int bottom, int first, int height, double retrace,
-       int mode),
-      { bbstroPage.draw(HEAPU8.buffer, rgba, width, lines, top, bottom, first, height, retrace, mode); });
+      (const std::uint8_t* rgba, int width, int lines, int top, int bottom, int left, int right, int first,
+       int height, double retrace, int mode),
+      { bbstroPage.draw(HEAPU8.buffer, rgba, width, lines, top, bottom, left, right, first, height, retrace, mode); });
 // The same picture as the last drawn, at a newer retrace.
 EM_JS(void, page_same, (double retrace, int mode), { bbstroPage.same(retrace, mode); });
 EM_JS(void, page_sound, (const float* samples, int n),
@@ -66,24 +67,39 @@ constexpr std::int64_t kNanosPerMs = 1'000'000;
 // chip's 49,716 a second, two or three animation frames' worth.
 constexpr std::size_t kSoundChunk = 2048;
 
-// The lines [top, bottom) of mode 13h picture b that may differ from a's
-// (none: top == bottom): all of them after a change of mode or palette,
-// else the pixel rows that changed.
-void changed_lines(const pc::DisplayState& a, const pc::DisplayState& b, int& top, int& bottom) {
-  const int height = pc::display_height(b.mode);
+// The lines [top, bottom) and columns [left, right) of mode 13h picture b
+// that may differ from a's (none: top == bottom): all of them after a change
+// of mode or palette, else the box around the pixels that changed.
+void changed_box(const pc::DisplayState& a, const pc::DisplayState& b, int& top, int& bottom, int& left,
+                 int& right) {
+  const int height = pc::display_height(b.mode), width = pc::display_width(b.mode);
   top = 0;
   bottom = height;
+  left = 0;
+  right = width;
   if (a.mode != b.mode || a.dac != b.dac) return;
-  int first = height, last = 0;  // the changed band
+  int first = height, last = 0, low = width, high = 0;
   for (int y = 0; y < height; ++y) {
-    if (std::memcmp(&a.pixels[static_cast<std::size_t>(y) * 320], &b.pixels[static_cast<std::size_t>(y) * 320],
-                    320) != 0) {
-      first = std::min(first, y);
-      last = y + 1;
-    }
+    const std::uint8_t* pa = &a.pixels[static_cast<std::size_t>(y) * 320];
+    const std::uint8_t* pb = &b.pixels[static_cast<std::size_t>(y) * 320];
+    if (std::memcmp(pa, pb, 320) == 0) continue;
+    first = std::min(first, y);
+    last = y + 1;
+    int x = 0;
+    while (x < low && pa[x] == pb[x]) ++x;
+    low = std::min(low, x);
+    x = 320;
+    while (x > high && pa[x - 1] == pb[x - 1]) --x;
+    high = std::max(high, x);
   }
-  top = first < last ? first : 0;
-  bottom = first < last ? last : 0;
+  if (first < last) {
+    top = first;
+    bottom = last;
+    left = low;
+    right = high;
+  } else {
+    top = bottom = 0;
+  }
 }
 
 class PageHost : public pc::Host {
@@ -192,8 +208,8 @@ class PageHost : public pc::Host {
   // A mode 13h frame: the lines that changed since the picture on the
   // canvas, made anew into canvas_.
   void present_graphics(const pc::DisplayState& d) {
-    int top = 0, bottom = pc::display_height(d.mode);
-    if (drawn_valid_) changed_lines(*drawn_, d, top, bottom);
+    int top = 0, bottom = pc::display_height(d.mode), left = 0, right = pc::display_width(d.mode);
+    if (drawn_valid_) changed_box(*drawn_, d, top, bottom, left, right);
     if (top == bottom) {
       // The picture on the canvas stays: the page only hears of the retrace.
       page_same(static_cast<double>(d.frame), d.mode);
@@ -203,7 +219,8 @@ class PageHost : public pc::Host {
       const double r0 = emscripten_get_now();
       pc::render_graphics_rgba_lines(d, canvas_.data(), top, bottom);
       page_render_time(emscripten_get_now() - r0);
-      page_draw(canvas_.data(), width, height, top, bottom, 0, height, static_cast<double>(d.frame), d.mode);
+      page_draw(canvas_.data(), width, height, top, bottom, left, right, 0, height, static_cast<double>(d.frame),
+                d.mode);
     }
     *drawn_ = d;
     drawn_valid_ = true;
@@ -251,8 +268,8 @@ class PageHost : public pc::Host {
       return;
     }
     page_draw(reinterpret_cast<const std::uint8_t*>(text_page_.pixels()), host::TextPage::kWidth,
-              host::TextPage::kLines, top, bottom, first, host::TextPage::kVisibleLines, static_cast<double>(d.frame),
-              d.mode);
+              host::TextPage::kLines, top, bottom, 0, host::TextPage::kWidth, first, host::TextPage::kVisibleLines,
+              static_cast<double>(d.frame), d.mode);
   }
 
   pc::Machine* machine_ = nullptr;

@@ -3,7 +3,10 @@
 // says its phase has begun must be that phase's start.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "host/web/phase_jump.h"
 #include "platform/keyboard.h"
@@ -59,10 +62,18 @@ std::string without_spinner(const std::string& text) {
   return plain;
 }
 
+// Each run in a folder of its own: the show writes its temporary module
+// file into the DOS directory, and ctest runs these tests side by side.
 void run_show(JumpHost& host, int& code) {
+  char pattern[] = "/tmp/bbstro-jump-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path folder = pattern;
   host.stop_at(pc::from_seconds(200), 124);
   pc::Machine m(host);
+  m.dos.directory = folder.string();
   code = pc::run_program(m, bbstro_main);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 TEST(PhaseJump, NamesItsFourPhases) {

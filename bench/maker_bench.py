@@ -14,7 +14,13 @@
   - the save: after a change of the lines, the time bbstroMaker.build()
     takes to make the board's page (the bundle made anew and spliced into
     the template), and the Save button's click with it (the page made into a
-    Blob and handed to the browser's download); the worst of the runs.
+    Blob and handed to the browser's download); the worst of the runs;
+  - the page's longest block while a picture of 49 million pixels (7000 x
+    7000) is judged: from giving it to its input until the line beside the
+    input says it is in, the longest gap between the callbacks of a 5 ms
+    timer on the page's main thread (and, reported beside it, between its
+    animation frames, and the preview's retraces meanwhile); the worst of
+    the runs.
 
 Prints one line and exits 0 when the maker, Chromium, chromedriver or
 selenium is missing. Never fails on a figure; figures that miss their goal
@@ -26,6 +32,7 @@ import io
 import os
 import sys
 import tempfile
+import time
 import shutil
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
@@ -50,6 +57,7 @@ if not os.path.isfile(MAKER):
 try:
     import chromium
     from PIL import Image
+    from selenium.webdriver.common.by import By
 except ImportError as e:
     skip("%s (run with /usr/bin/python3)" % e)
 if not chromium.chromium() or not chromium.chromedriver():
@@ -95,6 +103,56 @@ bbstroMaker.put([lines]).then(() => {
 """
 
 
+# From now until the picture's line says it is in: the longest gap between a
+# 5 ms timer's callbacks and between animation frames, and the preview's
+# retraces.
+WATCH_MAIN = """
+const w = window.watchMain = {startAt: performance.now(), judgedAt: null, longest: 0, longestFrame: 0,
+                              from: bbstroMaker.preview.retrace, to: null};
+let last = w.startAt, lastFrame = w.startAt;
+const timer = setInterval(() => {
+  const now = performance.now();
+  w.longest = Math.max(w.longest, now - last);
+  last = now;
+}, 5);
+const tick = (now) => {
+  if (w.judgedAt !== null) return;
+  w.longestFrame = Math.max(w.longestFrame, now - lastFrame);
+  lastFrame = now;
+  requestAnimationFrame(tick);
+};
+requestAnimationFrame(tick);
+const state = document.querySelector('fieldset[data-kind="0"] .state');
+new MutationObserver(() => {
+  if (w.judgedAt !== null || !/ is in\\.$|: /.test(state.textContent)) return;
+  const now = performance.now();
+  w.judgedAt = now;
+  w.longest = Math.max(w.longest, now - last);
+  w.longestFrame = Math.max(w.longestFrame, now - lastFrame);
+  w.to = bbstroMaker.preview.retrace;
+  clearInterval(timer);
+}).observe(state, {childList: true, characterData: true, subtree: true});
+"""
+
+
+def judging_block(driver, big):
+    """[longest timer gap, longest frame gap, judging (ms), preview retraces]
+    while the picture big is judged, in a maker just opened."""
+    driver.get("file://" + MAKER)
+    driver.execute_async_script(
+        "const done = arguments[0]; const p = () => window.bbstroMaker && bbstroMaker.previewing && "
+        "!bbstroMaker.pending && bbstroMaker.preview.retrace > 0 ? done() : setTimeout(p, 10); p();")
+    driver.execute_script(WATCH_MAIN)
+    driver.find_element(By.ID, "picture").send_keys(big)
+    deadline = time.monotonic() + 60
+    while not driver.execute_script("return watchMain.judgedAt !== null"):
+        if time.monotonic() > deadline:
+            sys.exit("board maker: the picture of 49 million pixels was not judged in 60 s")
+        time.sleep(0.02)
+    w = driver.execute_script("return watchMain")
+    return [w["longest"], w["longestFrame"], w["judgedAt"] - w["startAt"], w["to"] - w["from"]]
+
+
 def b64(path):
     with open(path, "rb") as f:
         return base64.b64encode(f.read()).decode("ascii")
@@ -135,6 +193,15 @@ def main():
                "under 1,000", max(times) < 1000)
         figure("maker: build() of the board's page (ms)", "%.0f" % max(builds), "under 1,000", max(builds) < 1000)
         figure("maker: Save, page made and handed over (ms)", "%.0f" % max(saves), "under 1,000", max(saves) < 1000)
+
+        big = os.path.join(work, "picture.png")
+        Image.linear_gradient("L").resize((7000, 7000)).convert("RGB").save(big)
+        blocks = [judging_block(driver, big) for _ in range(RUNS)]
+        worst = max(blocks)
+        figure("maker: longest main-thread block, 49 Mpx judged (ms)", "%.0f" % worst[0], "under 100",
+               worst[0] < 100)
+        print("  (that run: longest gap between frames %.0f ms; judged in %.0f ms, the preview %d retraces meanwhile)" %
+              (worst[1], worst[2], worst[3]))
     finally:
         driver.quit()
         shutil.rmtree(work, ignore_errors=True)

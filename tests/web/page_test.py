@@ -17,7 +17,10 @@ bbstro-capture, BBSTRO_BUILD defaulting to build). Then:
     the machine keeps pace with the page's clock (about 70 retraces a second)
     and the sound with it (about 49,716 samples a second handed to a running
     AudioContext, scheduled back to back without a gap); with its tab hidden
-    for 3 s the show waits and then goes on from where it stopped; a key
+    for 3 s the show waits and then goes on from where it stopped; then,
+    with its main thread held by a script for 140 ms once a second, the
+    sound has no gap and 49,716 samples a second, the retraces 70.086 a
+    second, the pictures still exact; a key
     brings the text screen (mode 3), whose gliding pictures equal the
     capture's PNGs of their retraces, the key typed there at the machine
     time the page typed it (bbstro.typedAt); a second key the end: state
@@ -237,6 +240,48 @@ def press(driver, key):
     ActionChains(driver).send_keys(key).perform()
 
 
+# The main thread held by other work (a long layout, a GC, another script of
+# the site) for BUSY_MS once a second: the sound scheduled ahead covers it.
+# Run after the schedule started anew (the hidden tab above), so the lead is
+# the page's own, not what the start happened to leave.
+BUSY_MS = 140
+BUSY_S = 6.5
+BUSY = """
+const ms = arguments[0];
+window.busyTimer = setInterval(() => { const t = performance.now(); while (performance.now() - t < ms); }, 1000);
+"""
+# The page's own clock beside its state: a reading waits for a block to end.
+BUSY_STATE = "return {now: performance.now(), retrace: bbstro.retrace, samples: bbstro.audio.samples," \
+             " gaps: bbstro.audio.gaps, state: bbstro.state};"
+
+
+def busy_main_thread(driver):
+    time.sleep(0.5)
+    a = driver.execute_script(BUSY_STATE)
+    driver.execute_script(BUSY, BUSY_MS)
+    time.sleep(BUSY_S)
+    b = driver.execute_script(BUSY_STATE)
+    driver.execute_script("clearInterval(window.busyTimer)")
+    seconds = (b["now"] - a["now"]) / 1000
+    samples = (b["samples"] - a["samples"]) / seconds
+    retraces = (b["retrace"] - a["retrace"]) / seconds
+    print("one file: main thread held %d ms once a second for %.1f s: %d sound gaps, %.0f samples and %.2f "
+          "retraces a second" % (BUSY_MS, seconds, b["gaps"] - a["gaps"], samples, retraces))
+    if page_state(driver)["mode"] == 19:
+        check_against_capture(driver, "one file, main thread held")
+    if b["state"] != "running":
+        fail("one file: with its main thread held the show is %s, not running" % b["state"])
+    if b["gaps"] != a["gaps"]:
+        fail("one file: main thread held %d ms once a second: %d gaps in the sound" %
+             (BUSY_MS, b["gaps"] - a["gaps"]))
+    if abs(samples - RATE) > 0.04 * RATE:
+        fail("one file: main thread held %d ms once a second: %.0f samples a second, not %d" %
+             (BUSY_MS, samples, RATE))
+    if abs(retraces - RETRACE_HZ) > 0.04 * RETRACE_HZ:
+        fail("one file: main thread held %d ms once a second: %.2f retraces a second, not %.3f" %
+             (BUSY_MS, retraces, RETRACE_HZ))
+
+
 def one_file_page():
     driver = browser()
     try:
@@ -295,6 +340,7 @@ def one_file_page():
                  (jumped, elapsed))
         if jumped < 0.5 * RETRACE_HZ or b["state"] != "running":
             fail("one file: the show did not go on after its tab showed again (%s)" % json.dumps(b))
+        busy_main_thread(driver)
 
         press(driver, Keys.SPACE)
         wait_for(driver, "the text screen after a key", lambda s: s["mode"] == 3, 10)

@@ -1,0 +1,104 @@
+#!/usr/bin/python3
+"""The page's sound while its main thread is held by other work:
+
+    /usr/bin/python3 bench/web_busy_bench.py [--page FILE] [--seconds S] [B ...]
+
+For each B (ms; default 30 60 90 120 150 200) a fresh headless Chromium opens
+the one-file page (build-web/bbstro.html, or FILE) with #autostart, waits for
+the graphics show, and then, for S seconds (default 10), a script of the page
+holds the main thread for B ms once a second. Prints, over those seconds:
+the restarts of the sound's schedule (bbstro.audio.gaps), the samples handed
+to WebAudio a second (49,716 in machine time), the retraces run a second
+(70.086), the page's state, and how far ahead of the audio clock the sound
+was scheduled (the end of each chunk handed over, less the audio clock then;
+its mean is about how much later the sound plays than its picture, before
+the output's own latency, AudioContext.outputLatency, printed beside it).
+Never fails on a figure; prints one line and exits 0 when a tool is missing.
+"""
+import os
+import sys
+import tempfile
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+PAGE = os.path.join(ROOT, "build-web", "bbstro.html")
+sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
+
+args = sys.argv[1:]
+seconds = 10.0
+if "--page" in args:
+    i = args.index("--page")
+    PAGE = os.path.abspath(args[i + 1])
+    del args[i:i + 2]
+if "--seconds" in args:
+    i = args.index("--seconds")
+    seconds = float(args[i + 1])
+    del args[i:i + 2]
+blocks = [int(a) for a in args] or [30, 60, 90, 120, 150, 200]
+
+if not os.path.isfile(PAGE):
+    print("web busy bench: skipped (no %s; run scripts/build-web.sh)" % PAGE)
+    sys.exit(0)
+try:
+    import chromium
+except ImportError:
+    print("web busy bench: skipped (selenium is missing)")
+    sys.exit(0)
+if not chromium.chromium() or not chromium.chromedriver():
+    print("web busy bench: skipped (chromium or chromium-driver is missing)")
+    sys.exit(0)
+
+# Each chunk's end, as scheduled, less the audio clock when it was handed over.
+HOOK = """
+window.soundAhead = [];
+const start = AudioBufferSourceNode.prototype.start;
+AudioBufferSourceNode.prototype.start = function (when) {
+  window.soundAhead.push(when + this.buffer.duration - this.context.currentTime);
+  window.soundLatency = this.context.outputLatency || 0;
+  return start.apply(this, arguments);
+};
+"""
+STATE = ("return {state: bbstro.state, retrace: bbstro.retrace, mode: bbstro.mode, samples: bbstro.audio.samples,"
+         " gaps: bbstro.audio.gaps, audio: bbstro.audio.state, ahead: window.soundAhead.length};")
+BLOCK = """
+const ms = arguments[0];
+window.blocker = setInterval(() => { const t = performance.now(); while (performance.now() - t < ms); }, 1000);
+"""
+
+
+def run(work, b):
+    driver = chromium.browser(work)
+    try:
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": HOOK})
+        driver.get("file://" + PAGE + "#autostart")
+        deadline = time.monotonic() + 30
+        while True:
+            s = driver.execute_script(STATE)
+            if s["mode"] == 19 and s["retrace"] >= 140 and s["audio"] == "running":
+                break
+            if time.monotonic() > deadline:
+                return "never reached the graphics show with sound running (%s)" % s
+            time.sleep(0.05)
+        t0, a = time.monotonic(), driver.execute_script(STATE)
+        driver.execute_script(BLOCK, b)
+        time.sleep(seconds)
+        t1, z = time.monotonic(), driver.execute_script(STATE)
+        ahead = driver.execute_script("return window.soundAhead.slice(arguments[0])", a["ahead"])
+        latency = driver.execute_script("return window.soundLatency")
+        dt = t1 - t0
+        mean = sum(ahead) / len(ahead) * 1000 if ahead else float("nan")
+        low = min(ahead) * 1000 if ahead else float("nan")
+        return ("block %3d ms: gaps %2d, %6.0f samples/s, %6.2f retraces/s, %s; sound scheduled ahead mean %.0f ms"
+                " (least %.0f), output latency %.0f ms" %
+                (b, z["gaps"] - a["gaps"], (z["samples"] - a["samples"]) / dt, (z["retrace"] - a["retrace"]) / dt,
+                 z["state"], mean, low, (latency or 0) * 1000))
+    finally:
+        driver.quit()
+
+
+work = tempfile.mkdtemp(prefix="bbstro-busy-bench-")
+print("== %s, %g s a block size, one block a second; %s" %
+      (os.path.relpath(PAGE, ROOT) if PAGE.startswith(ROOT) else PAGE, seconds,
+       open("/proc/loadavg").read().split()[0] + " load"))
+for b in blocks:
+    print(run(work, b), flush=True)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The page's sound while its main thread is held by other work:
 
-    /usr/bin/python3 bench/web_busy_bench.py [--page FILE] [--seconds S] [B ...]
+    /usr/bin/python3 bench/web_busy_bench.py [--page FILE] [--seconds S] [--restart] [B ...]
 
 For each B (ms; default 30 60 90 120 150 200) a fresh headless Chromium opens
 the one-file page (build-web/bbstro.html, or FILE) with #autostart, waits for
@@ -13,6 +13,9 @@ to WebAudio a second (49,716 in machine time), the retraces run a second
 was scheduled (the end of each chunk handed over, less the audio clock then;
 its mean is about how much later the sound plays than its picture, before
 the output's own latency, AudioContext.outputLatency, printed beside it).
+With --restart the tab is hidden for 1.5 s first, so the sound's schedule
+starts anew: the lead measured is then the page's own, not what the show's
+start (the machine catching up after the AudioContext was made) left.
 Never fails on a figure; prints one line and exits 0 when a tool is missing.
 """
 import os
@@ -34,6 +37,9 @@ if "--seconds" in args:
     i = args.index("--seconds")
     seconds = float(args[i + 1])
     del args[i:i + 2]
+restart = "--restart" in args
+if restart:
+    args.remove("--restart")
 blocks = [int(a) for a in args] or [30, 60, 90, 120, 150, 200]
 
 if not os.path.isfile(PAGE):
@@ -58,7 +64,7 @@ AudioBufferSourceNode.prototype.start = function (when) {
   return start.apply(this, arguments);
 };
 """
-STATE = ("return {state: bbstro.state, retrace: bbstro.retrace, mode: bbstro.mode, samples: bbstro.audio.samples,"
+STATE = ("return {now: performance.now(), state: bbstro.state, retrace: bbstro.retrace, mode: bbstro.mode, samples: bbstro.audio.samples,"
          " gaps: bbstro.audio.gaps, audio: bbstro.audio.state, ahead: window.soundAhead.length};")
 BLOCK = """
 const ms = arguments[0];
@@ -79,13 +85,21 @@ def run(work, b):
             if time.monotonic() > deadline:
                 return "never reached the graphics show with sound running (%s)" % s
             time.sleep(0.05)
-        t0, a = time.monotonic(), driver.execute_script(STATE)
+        if restart:
+            show = driver.current_window_handle
+            driver.switch_to.new_window("tab")
+            time.sleep(1.5)
+            driver.close()
+            driver.switch_to.window(show)
+            driver.execute_cdp_cmd("Page.bringToFront", {})
+            time.sleep(1)
+        a = driver.execute_script(STATE)
         driver.execute_script(BLOCK, b)
         time.sleep(seconds)
-        t1, z = time.monotonic(), driver.execute_script(STATE)
+        z = driver.execute_script(STATE)
         ahead = driver.execute_script("return window.soundAhead.slice(arguments[0])", a["ahead"])
         latency = driver.execute_script("return window.soundLatency")
-        dt = t1 - t0
+        dt = (z["now"] - a["now"]) / 1000
         mean = sum(ahead) / len(ahead) * 1000 if ahead else float("nan")
         low = min(ahead) * 1000 if ahead else float("nan")
         return ("block %3d ms: gaps %2d, %6.0f samples/s, %6.2f retraces/s, %s; sound scheduled ahead mean %.0f ms"
@@ -97,8 +111,8 @@ def run(work, b):
 
 
 work = tempfile.mkdtemp(prefix="bbstro-busy-bench-")
-print("== %s, %g s a block size, one block a second; %s" %
-      (os.path.relpath(PAGE, ROOT) if PAGE.startswith(ROOT) else PAGE, seconds,
+print("== %s, %g s a block size, one block a second%s; %s" %
+      (os.path.relpath(PAGE, ROOT) if PAGE.startswith(ROOT) else PAGE, seconds, ", after a restart" if restart else "",
        open("/proc/loadavg").read().split()[0] + " load"))
 for b in blocks:
     print(run(work, b), flush=True)

@@ -8,7 +8,8 @@
 #     headless Chromium: frames, retraces, sound gaps, the show's share of
 #     the main thread, the renderer's and GPU process's share of a core;
 #     beside it the floor of that last figure, bare pages that only redraw
-#     (bench/web_floor.py);
+#     (bench/web_floor.py), and the sound while the main thread is held by
+#     other work (bench/web_busy_bench.py);
 #   - the board maker (bench/maker_bench.py, when build-web/bbstro-maker.html
 #     is there): its size, the time from its last file (a 640x480 picture)
 #     to the preview's first frame, and its save;
@@ -198,6 +199,10 @@ else
     echo "run-all: bench/web_bench.py did not run through"
   /usr/bin/python3 "$here/web_floor.py" $([ "$smoke" = 1 ] && echo --smoke) ||
     echo "run-all: bench/web_floor.py did not run through"
+  # The sound while the main thread is held, after a restart of its
+  # schedule: a block the page rides out and one just past its lead.
+  /usr/bin/python3 "$here/web_busy_bench.py" --restart --seconds "$([ "$smoke" = 1 ] && echo 4 || echo 10)" 150 220 ||
+    echo "run-all: bench/web_busy_bench.py did not run through"
   echo
   /usr/bin/python3 "$here/maker_bench.py" $([ "$smoke" = 1 ] && echo --smoke) ||
     echo "run-all: bench/maker_bench.py did not run through"

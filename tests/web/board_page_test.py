@@ -36,41 +36,15 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from web_test import NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, fail, need_browser_tools  # noqa: E402
 WEB = os.path.join(ROOT, "build-web")
 BOARD = os.path.join(ROOT, "examples", "boards", "night-harbor")
-NATIVE = os.environ.get("BBSTRO_BUILD", "build")
-if not os.path.isabs(NATIVE):
-    NATIVE = os.path.join(ROOT, NATIVE)
-NATIVE_BOARD = os.path.join(NATIVE, "tests", "ownboard", "night-harbor-build")
-RETRACE_HZ = 70.086
 
 
-def skip(why):
-    print("SKIPPED: " + why)
-    sys.exit(77)
-
-
-def fail(why):
-    print("FAIL: " + why)
-    sys.exit(1)
-
-
-try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-except ImportError:
-    skip("python3-selenium is missing (bash scripts/build-web.sh installs it; run with /usr/bin/python3)")
-try:
-    from PIL import Image
-except ImportError:
-    skip("python3-pil is missing (bash scripts/build-web.sh installs it; run with /usr/bin/python3)")
-CHROMIUM = shutil.which("chromium")
-CHROMEDRIVER = shutil.which("chromedriver")
-if not CHROMIUM or not CHROMEDRIVER:
-    skip("chromium or chromium-driver is missing (bash scripts/build-web.sh installs them)")
-if not shutil.which("emcc"):
-    skip("emcc is missing (bash scripts/build-web.sh installs emscripten)")
+need_browser_tools()
+import chromium  # noqa: E402
+from PIL import Image  # noqa: E402
 
 work = tempfile.mkdtemp(prefix="bbstro-board-page-test-")
 
@@ -132,13 +106,7 @@ def good_board_page():
     subprocess.run(["cmake", "--build", NATIVE, "-j8", "--target", "bbstro-capture"], check=True,
                    stdout=subprocess.DEVNULL)
 
-    options = webdriver.ChromeOptions()
-    options.binary_location = CHROMIUM
-    for flag in ["--headless=new", "--autoplay-policy=no-user-gesture-required", "--disable-background-networking",
-                 "--disable-component-update", "--no-first-run", "--window-size=1024,768",
-                 "--user-data-dir=" + tempfile.mkdtemp(dir=work)] + (["--no-sandbox"] if os.geteuid() == 0 else []):
-        options.add_argument(flag)
-    driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    driver = chromium.browser(work)
     try:
         driver.get("file://" + page + "#autostart")
         deadline = time.monotonic() + 20

@@ -39,28 +39,15 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from web_test import NATIVE, ROOT, fail, skip  # noqa: E402
 WEB = os.path.join(ROOT, "build-web")
 BOARD = os.path.join(ROOT, "examples", "boards", "night-harbor")
-NATIVE = os.environ.get("BBSTRO_BUILD", "build")
-if not os.path.isabs(NATIVE):
-    NATIVE = os.path.join(ROOT, NATIVE)
 SPLICE_JS = os.path.join(ROOT, "src", "host", "web", "splice_page.js")
 START = '<script id="bbstro-content" type="application/octet-stream">'
 
 
-def skip(why):
-    print("SKIPPED: " + why)
-    sys.exit(77)
-
-
-def fail(why):
-    print("FAIL: " + why)
-    sys.exit(1)
-
-
 sys.path.insert(0, os.path.join(ROOT, "src", "host", "web"))
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True
 import splice_page  # noqa: E402
 

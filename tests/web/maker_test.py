@@ -46,7 +46,6 @@ Exits 0 when all holds, 1 on a failure (one line saying what), 77 (skipped)
 with one line when a tool is missing.
 """
 import base64
-import json
 import os
 import shutil
 import subprocess
@@ -54,45 +53,21 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from web_test import NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, fail, need_browser_tools  # noqa: E402
 WEB = os.path.join(ROOT, "build-web")
 MAKER = os.path.join(WEB, "bbstro-maker.html")
 BOARD = os.path.join(ROOT, "examples", "boards", "night-harbor")
-NATIVE = os.environ.get("BBSTRO_BUILD", "build")
-if not os.path.isabs(NATIVE):
-    NATIVE = os.path.join(ROOT, NATIVE)
-NATIVE_BOARD = os.path.join(NATIVE, "tests", "ownboard", "night-harbor-build")
-RETRACE_HZ = 70.086
 INPUTS = {"picture.png": "picture", "screen.ans": "screen", "music.hsc": "music", "lines.txt": "lines-file",
           "handle.txt": "handle-file"}
 KIND = {"picture.png": 0, "screen.ans": 1, "music.hsc": 2, "lines.txt": 3, "handle.txt": 4}
 
 
-def skip(why):
-    print("SKIPPED: " + why)
-    sys.exit(77)
-
-
-def fail(why):
-    print("FAIL: " + why)
-    sys.exit(1)
-
-
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-try:
-    import chromium
-    from selenium.webdriver.common.action_chains import ActionChains
-    from selenium.webdriver.common.by import By
-except ImportError:
-    skip("python3-selenium is missing (bash scripts/build-web.sh installs it; run with /usr/bin/python3)")
-try:
-    from PIL import Image
-except ImportError:
-    skip("python3-pil is missing (bash scripts/build-web.sh installs it; run with /usr/bin/python3)")
-if not chromium.chromium() or not chromium.chromedriver():
-    skip("chromium or chromium-driver is missing (bash scripts/build-web.sh installs them)")
-if not shutil.which("emcc"):
-    skip("emcc is missing (bash scripts/build-web.sh installs emscripten)")
+need_browser_tools()
+import chromium  # noqa: E402
+from PIL import Image  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
 
 work = tempfile.mkdtemp(prefix="bbstro-maker-test-")
 

@@ -63,39 +63,17 @@ import tempfile
 import threading
 import time
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from web_test import NATIVE, RETRACE_HZ, ROOT, fail, need_browser_tools  # noqa: E402
 WEB = os.path.join(ROOT, "build-web")
-NATIVE = os.environ.get("BBSTRO_BUILD", "build")
-if not os.path.isabs(NATIVE):
-    NATIVE = os.path.join(ROOT, NATIVE)
 RATE = 49716
-RETRACE_HZ = 70.086
 
 
-def skip(why):
-    print("SKIPPED: " + why)
-    sys.exit(77)
-
-
-def fail(why):
-    print("FAIL: " + why)
-    sys.exit(1)
-
-
-try:
-    import chromium
-    from selenium.webdriver.common.action_chains import ActionChains
-    from selenium.webdriver.common.keys import Keys
-except ImportError:
-    skip("python3-selenium is missing (bash scripts/build-web.sh installs it; run with /usr/bin/python3)")
-try:
-    from PIL import Image
-except ImportError:
-    skip("python3-pil is missing (bash scripts/build-web.sh installs it; run with /usr/bin/python3)")
-if not chromium.chromium() or not chromium.chromedriver():
-    skip("chromium or chromium-driver is missing (bash scripts/build-web.sh installs them)")
-if not shutil.which("emcc"):
-    skip("emcc is missing (bash scripts/build-web.sh installs emscripten)")
+need_browser_tools()
+import chromium  # noqa: E402
+from PIL import Image  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 # Up to date: the page and the native capture.
 build = subprocess.run(["bash", os.path.join(ROOT, "scripts", "build-web.sh"), "--no-install"],

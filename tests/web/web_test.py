@@ -1,0 +1,46 @@
+"""What the web tests share: the tree's folders, how a test says that it
+skips or fails, and the check that the tools a browser test needs are here.
+
+Import it with tests/web on sys.path. It imports nothing beyond the standard
+library, so that a test can skip with one line when selenium is missing.
+"""
+import os
+import shutil
+import sys
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+# The native build the web tests compare with (bbstro-capture, bbstro-content).
+NATIVE = os.environ.get("BBSTRO_BUILD", "build")
+if not os.path.isabs(NATIVE):
+    NATIVE = os.path.join(ROOT, NATIVE)
+# The native board build that ctest's OwnBoard test makes of the example board.
+NATIVE_BOARD = os.path.join(NATIVE, "tests", "ownboard", "night-harbor-build")
+RETRACE_HZ = 70.086
+
+
+def skip(why):
+    print("SKIPPED: " + why)
+    sys.exit(77)
+
+
+def fail(why):
+    print("FAIL: " + why)
+    sys.exit(1)
+
+
+def need_browser_tools(pil=True):
+    """Skips (exit 77, one line) when selenium, PIL (when pil), Chromium, its
+    driver or emscripten is missing."""
+    try:
+        import chromium
+    except ImportError:
+        skip("python3-selenium is missing (bash scripts/build-web.sh installs it; run with /usr/bin/python3)")
+    if pil:
+        try:
+            import PIL  # noqa: F401 (only whether it is there)
+        except ImportError:
+            skip("python3-pil is missing (bash scripts/build-web.sh installs it; run with /usr/bin/python3)")
+    if not chromium.chromium() or not chromium.chromedriver():
+        skip("chromium or chromium-driver is missing (bash scripts/build-web.sh installs them)")
+    if not shutil.which("emcc"):
+        skip("emcc is missing (bash scripts/build-web.sh installs emscripten)")

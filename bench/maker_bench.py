@@ -56,6 +56,7 @@ if not os.path.isfile(MAKER):
     skip("no build-web/bbstro-maker.html: bash scripts/build-web.sh builds it")
 try:
     import chromium
+    from web_test import MAKER_WATCH_MAIN
     from PIL import Image
     from selenium.webdriver.common.by import By
 except ImportError as e:
@@ -103,36 +104,6 @@ bbstroMaker.put([lines]).then(() => {
 """
 
 
-# From now until the picture's line says it is in: the longest gap between a
-# 5 ms timer's callbacks and between animation frames, and the preview's
-# retraces.
-WATCH_MAIN = """
-const w = window.watchMain = {startAt: performance.now(), judgedAt: null, longest: 0, longestFrame: 0,
-                              from: bbstroMaker.preview.retrace, to: null};
-let last = w.startAt, lastFrame = w.startAt;
-const timer = setInterval(() => {
-  const now = performance.now();
-  w.longest = Math.max(w.longest, now - last);
-  last = now;
-}, 5);
-const tick = (now) => {
-  if (w.judgedAt !== null) return;
-  w.longestFrame = Math.max(w.longestFrame, now - lastFrame);
-  lastFrame = now;
-  requestAnimationFrame(tick);
-};
-requestAnimationFrame(tick);
-const state = document.querySelector('fieldset[data-kind="0"] .state');
-new MutationObserver(() => {
-  if (w.judgedAt !== null || !/ is in\\.$|: /.test(state.textContent)) return;
-  const now = performance.now();
-  w.judgedAt = now;
-  w.longest = Math.max(w.longest, now - last);
-  w.longestFrame = Math.max(w.longestFrame, now - lastFrame);
-  w.to = bbstroMaker.preview.retrace;
-  clearInterval(timer);
-}).observe(state, {childList: true, characterData: true, subtree: true});
-"""
 
 
 def judging_block(driver, big):
@@ -142,7 +113,7 @@ def judging_block(driver, big):
     driver.execute_async_script(
         "const done = arguments[0]; const p = () => window.bbstroMaker && bbstroMaker.previewing && "
         "!bbstroMaker.pending && bbstroMaker.preview.retrace > 0 ? done() : setTimeout(p, 10); p();")
-    driver.execute_script(WATCH_MAIN)
+    driver.execute_script(MAKER_WATCH_MAIN)
     driver.find_element(By.ID, "picture").send_keys(big)
     deadline = time.monotonic() + 60
     while not driver.execute_script("return watchMain.judgedAt !== null"):

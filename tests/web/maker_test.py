@@ -54,7 +54,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from web_test import NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, fail, need_browser_tools  # noqa: E402
+from web_test import MAKER_WATCH_MAIN, NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, fail, need_browser_tools  # noqa: E402
 WEB = os.path.join(ROOT, "build-web")
 MAKER = os.path.join(WEB, "bbstro-maker.html")
 BOARD = os.path.join(ROOT, "examples", "boards", "night-harbor")
@@ -365,39 +365,6 @@ def bad_files(driver):
     print("a picture of 7000 x 7000 pixels: taken and previewed in %.2f s" % (time.monotonic() - t0))
 
 
-# Watches the page's main thread from now until the picture's line beside its
-# input says the core's answer (taken or refused): the longest gap between
-# callbacks of a 5 ms timer and between animation frames, the frames, the
-# preview's retraces meanwhile, and every text the line showed.
-WATCH_MAIN = """
-const w = window.watchMain = {startAt: performance.now(), judgedAt: null, longest: 0, longestFrame: 0,
-                              frames: 0, from: bbstroMaker.preview.retrace, to: null, texts: []};
-let last = w.startAt, lastFrame = w.startAt;
-const timer = setInterval(() => {
-  const now = performance.now();
-  w.longest = Math.max(w.longest, now - last);
-  last = now;
-}, 5);
-const tick = (now) => {
-  if (w.judgedAt !== null) return;
-  w.frames++;
-  w.longestFrame = Math.max(w.longestFrame, now - lastFrame);
-  lastFrame = now;
-  requestAnimationFrame(tick);
-};
-requestAnimationFrame(tick);
-const state = document.querySelector('fieldset[data-kind="0"] .state');
-new MutationObserver(() => {
-  w.texts.push(state.textContent);
-  if (w.judgedAt !== null || !/ is in\\.$|: /.test(state.textContent)) return;
-  const now = performance.now();
-  w.judgedAt = now;
-  w.longest = Math.max(w.longest, now - last);
-  w.longestFrame = Math.max(w.longestFrame, now - lastFrame);
-  w.to = bbstroMaker.preview.retrace;
-  clearInterval(timer);
-}).observe(state, {childList: true, characterData: true, subtree: true});
-"""
 
 
 def judged_off_the_page(driver):
@@ -410,7 +377,7 @@ def judged_off_the_page(driver):
     big = os.path.join(folder, "picture.png")
     Image.linear_gradient("L").resize((7000, 7000)).convert("RGB").save(big)
 
-    driver.execute_script(WATCH_MAIN)
+    driver.execute_script(MAKER_WATCH_MAIN)
     give(driver, "picture.png", big)
     wait_for(driver, "return watchMain.judgedAt !== null", "the picture of 49 million pixels judged", 30)
     w = driver.execute_script("return watchMain")
@@ -437,7 +404,7 @@ def judged_off_the_page(driver):
     older, newer = os.path.join(folder, "older.png"), os.path.join(folder, "newer.png")
     os.rename(big, older)
     Image.new("RGB", (32, 20)).save(newer)
-    driver.execute_script(WATCH_MAIN)
+    driver.execute_script(MAKER_WATCH_MAIN)
     give(driver, "picture.png", older)
     give(driver, "picture.png", newer)
     wait_for(driver, "return !bbstroMaker.pending && bbstroMaker.previewing && watchMain.judgedAt !== null",

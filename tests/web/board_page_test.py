@@ -37,9 +37,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from web_test import NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, fail, need_browser_tools  # noqa: E402
+from web_test import BOARD, NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, build_native_board, fail, need_browser_tools  # noqa: E402
 WEB = os.path.join(ROOT, "build-web")
-BOARD = os.path.join(ROOT, "examples", "boards", "night-harbor")
 
 
 need_browser_tools()
@@ -86,23 +85,7 @@ def good_board_page():
     if os.path.exists(kept) and not filecmp.cmp(ours, kept, shallow=False):
         fail("the board's build overwrote our own page, build-web/bbstro.html")
 
-    if not os.path.exists(os.path.join(NATIVE_BOARD, "bbstro-capture")):
-        print("building the native board tree in " + NATIVE_BOARD)
-        # The compilers of the native build, as ctest's board test passes
-        # them, so that the two do not configure the tree anew in turn.
-        cache = {}
-        with open(os.path.join(NATIVE, "CMakeCache.txt")) as f:
-            for line in f:
-                key, _, value = line.strip().partition("=")
-                cache[key.split(":")[0]] = value
-        cxx = cache.get("CMAKE_CXX_COMPILER") or "c++"
-        cc = cache.get("CMAKE_C_COMPILER") or "cc"
-        run = subprocess.run(["cmake", "-DSOURCE=" + ROOT, "-DBINARY=" + NATIVE_BOARD, "-DBOARD=" + BOARD,
-                              "-DGENERATOR=Ninja", "-DCXX=" + cxx, "-DC=" + cc, "-P",
-                              os.path.join(ROOT, "tests", "ownboard", "build_board.cmake")],
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        if run.returncode != 0:
-            fail("building the native board tree failed:\n" + run.stdout[-3000:])
+    build_native_board()
     subprocess.run(["cmake", "--build", NATIVE, "-j8", "--target", "bbstro-capture"], check=True,
                    stdout=subprocess.DEVNULL)
 

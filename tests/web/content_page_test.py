@@ -40,9 +40,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from web_test import NATIVE, ROOT, fail, skip  # noqa: E402
+from web_test import BOARD, NATIVE, ROOT, fail, skip  # noqa: E402
 WEB = os.path.join(ROOT, "build-web")
-BOARD = os.path.join(ROOT, "examples", "boards", "night-harbor")
 SPLICE_JS = os.path.join(ROOT, "src", "host", "web", "splice_page.js")
 START = '<script id="bbstro-content" type="application/octet-stream">'
 

@@ -54,10 +54,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from web_test import MAKER_WATCH_MAIN, NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, fail, need_browser_tools  # noqa: E402
+from web_test import BOARD, MAKER_WATCH_MAIN, NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, build_native_board, fail, need_browser_tools, run  # noqa: E402
 WEB = os.path.join(ROOT, "build-web")
 MAKER = os.path.join(WEB, "bbstro-maker.html")
-BOARD = os.path.join(ROOT, "examples", "boards", "night-harbor")
 INPUTS = {"picture.png": "picture", "screen.ans": "screen", "music.hsc": "music", "lines.txt": "lines-file",
           "handle.txt": "handle-file"}
 KIND = {"picture.png": 0, "screen.ans": 1, "music.hsc": 2, "lines.txt": 3, "handle.txt": 4}
@@ -72,13 +71,6 @@ from selenium.webdriver.common.by import By  # noqa: E402
 work = tempfile.mkdtemp(prefix="bbstro-maker-test-")
 
 
-def run(args, env=None, what=None):
-    done = subprocess.run(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    if done.returncode != 0:
-        fail("%s failed:\n%s" % (what or " ".join(args), done.stdout[-3000:]))
-    return done.stdout
-
-
 def prepare():
     """The maker and the board's page up to date, the native board tree built;
     returns the page the board build makes."""
@@ -89,16 +81,7 @@ def prepare():
     env = dict(os.environ, BBSTRO_CONTENT=BOARD, BBSTRO_WEB_OUT=out)
     run(["bash", os.path.join(ROOT, "scripts", "build-web.sh"), "--no-install"], env=env,
         what="BBSTRO_CONTENT=%s bash scripts/build-web.sh" % BOARD)
-    if not os.path.exists(os.path.join(NATIVE_BOARD, "bbstro-capture")):
-        print("building the native board tree in " + NATIVE_BOARD)
-        cache = {}
-        with open(os.path.join(NATIVE, "CMakeCache.txt")) as f:
-            for line in f:
-                key, _, value = line.strip().partition("=")
-                cache[key.split(":")[0]] = value
-        run(["cmake", "-DSOURCE=" + ROOT, "-DBINARY=" + NATIVE_BOARD, "-DBOARD=" + BOARD, "-DGENERATOR=Ninja",
-             "-DCXX=" + (cache.get("CMAKE_CXX_COMPILER") or "c++"), "-DC=" + (cache.get("CMAKE_C_COMPILER") or "cc"),
-             "-P", os.path.join(ROOT, "tests", "ownboard", "build_board.cmake")], what="the native board build")
+    build_native_board()
     run(["cmake", "--build", NATIVE, "-j8", "--target", "bad_board_content_tests", "bbstro-content"],
         what="building the bad-file table")
     return os.path.join(out, "bbstro.html")

@@ -6,6 +6,7 @@ library, so that a test can skip with one line when selenium is missing.
 """
 import os
 import shutil
+import subprocess
 import sys
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -13,7 +14,9 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 NATIVE = os.environ.get("BBSTRO_BUILD", "build")
 if not os.path.isabs(NATIVE):
     NATIVE = os.path.join(ROOT, NATIVE)
-# The native board build that ctest's OwnBoard test makes of the example board.
+# The example board, and the native board build of it that ctest's OwnBoard
+# test makes.
+BOARD = os.path.join(ROOT, "examples", "boards", "night-harbor")
 NATIVE_BOARD = os.path.join(NATIVE, "tests", "ownboard", "night-harbor-build")
 RETRACE_HZ = 70.086
 
@@ -26,6 +29,32 @@ def skip(why):
 def fail(why):
     print("FAIL: " + why)
     sys.exit(1)
+
+
+def run(args, env=None, what=None):
+    """Runs a command; fails the test with its last output when it fails."""
+    done = subprocess.run(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if done.returncode != 0:
+        fail("%s failed:\n%s" % (what or " ".join(args), done.stdout[-3000:]))
+    return done.stdout
+
+
+def build_native_board():
+    """The native board build of the example board (NATIVE_BOARD), made as
+    ctest's board test makes it when it is not there yet: with the native
+    build's compilers, so that the two do not configure the tree anew in
+    turn."""
+    if os.path.exists(os.path.join(NATIVE_BOARD, "bbstro-capture")):
+        return
+    print("building the native board tree in " + NATIVE_BOARD)
+    cache = {}
+    with open(os.path.join(NATIVE, "CMakeCache.txt")) as f:
+        for line in f:
+            key, _, value = line.strip().partition("=")
+            cache[key.split(":")[0]] = value
+    run(["cmake", "-DSOURCE=" + ROOT, "-DBINARY=" + NATIVE_BOARD, "-DBOARD=" + BOARD, "-DGENERATOR=Ninja",
+         "-DCXX=" + (cache.get("CMAKE_CXX_COMPILER") or "c++"), "-DC=" + (cache.get("CMAKE_C_COMPILER") or "cc"),
+         "-P", os.path.join(ROOT, "tests", "ownboard", "build_board.cmake")], what="the native board build")
 
 
 def need_browser_tools(pil=True):

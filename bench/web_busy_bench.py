@@ -86,12 +86,7 @@ def run(work, b):
                 return "never reached the graphics show with sound running (%s)" % s
             time.sleep(0.05)
         if restart:
-            show = driver.current_window_handle
-            driver.switch_to.new_window("tab")
-            time.sleep(1.5)
-            driver.close()
-            driver.switch_to.window(show)
-            driver.execute_cdp_cmd("Page.bringToFront", {})
+            chromium.hide_tab(driver, 1.5)
             time.sleep(1)
         a = driver.execute_script(STATE)
         driver.execute_script(BLOCK, b)

@@ -9,6 +9,7 @@ None when the browser or its driver is not installed.
 import os
 import shutil
 import tempfile
+import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -35,6 +36,17 @@ def browser(work, extra=()):
     for flag in flags + list(extra):
         options.add_argument(flag)
     return webdriver.Chrome(service=Service(chromedriver()), options=options)
+
+
+def hide_tab(driver, seconds):
+    """Hides the page's tab behind a new one for that long, then shows it
+    again (a hidden tab gets no animation frames)."""
+    show = driver.current_window_handle
+    driver.switch_to.new_window("tab")
+    time.sleep(seconds)
+    driver.close()
+    driver.switch_to.window(show)
+    driver.execute_cdp_cmd("Page.bringToFront", {})
 
 
 def _children():

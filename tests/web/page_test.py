@@ -300,14 +300,9 @@ def one_file_page():
         # A hidden tab gets no animation frames: the show waits, and when the
         # tab shows again it goes on from where it stopped (re-anchored), not
         # racing through the time it was hidden.
-        show = driver.current_window_handle
         a = page_state(driver)
         t0 = time.monotonic()
-        driver.switch_to.new_window("tab")
-        time.sleep(3)
-        driver.close()
-        driver.switch_to.window(show)
-        driver.execute_cdp_cmd("Page.bringToFront", {})
+        chromium.hide_tab(driver, 3)
         time.sleep(1)
         b = page_state(driver)
         elapsed = time.monotonic() - t0

@@ -32,7 +32,7 @@ native=${BBSTRO_BUILD:-build}
 case "$native" in /*) ;; *) native=$root/$native ;; esac
 bash scripts/build-web.sh --no-install >/dev/null
 # Our own bundle, the defaults the maker page gives its core.
-cmake --build "$native" -j8 --target bbstro-content bbstro_content_bundle >/dev/null
+cmake --build "$native" -j8 --target bbstro-content bbstro_generated_content >/dev/null
 
 "$node" tests/web/maker_core_test.js "$root/build-web/core/maker/bbstro-maker-core.js" \
   "$native/tools/bbstro-content" "$native/src/assets/generated/content.bundle" \

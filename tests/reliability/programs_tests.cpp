@@ -49,28 +49,39 @@ struct WindowStop {
 };
 void PrintTo(const WindowStop& w, std::ostream* os) { *os << w.how << " in " << w.phase; }
 
-class WindowStopped : public ::testing::TestWithParam<WindowStop> {};
-
-TEST_P(WindowStopped, EndsWithinHalfASecondWithItsStatusNoFileLeftAndTheTerminalAsItWas) {
-  if (!have("xvfb-run xdotool script") || std::string(WM_CLOSE_PATH).empty()) {
-    GTEST_SKIP() << "needs xvfb-run, xdotool, script and Xlib";
-  }
-  const WindowStop& w = GetParam();
+// window_stop.sh's report of one run: bbstro started under a terminal of its
+// own on a fresh Xvfb, stopped the way asked in the phase asked, late_ms
+// milliseconds into it.
+struct WindowStopRun {
+  std::string out;  // the report
+  std::string why;  // everything the run said, for a failure's message
+};
+WindowStopRun run_window_stop(const std::string& phase, const std::string& how, int late_ms) {
   const auto folder = fresh_folder();
   // script gives the run a terminal of its own, whose settings the stop
   // script compares before and after.
-  const std::string inner = "sh " WINDOW_STOP_SCRIPT " " + std::string(w.phase) + " " + w.how;
+  const std::string inner = "sh " WINDOW_STOP_SCRIPT " " + phase + " " + how + " " + std::to_string(late_ms);
   const auto r = run_command("cd " + quoted(folder) + " && " + without_dbus_leak(folder) +
                                  "BBSTRO='" BBSTRO_PATH "' WM_CLOSE='" WM_CLOSE_PATH "' SDL_AUDIODRIVER=dummy"
                                  " timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' script -qec \"" + inner +
                                  "\" /dev/null",
                              folder);
-  const std::string why = r.out + r.err + read_file(folder / "bbstro_stderr.txt");
-  EXPECT_EQ(reported(r.out, "status"), w.status) << why;
+  return {r.out, r.out + r.err + read_file(folder / "bbstro_stderr.txt")};
+}
+
+bool can_stop_windows() { return have("xvfb-run xdotool script") && !std::string(WM_CLOSE_PATH).empty(); }
+
+class WindowStopped : public ::testing::TestWithParam<WindowStop> {};
+
+TEST_P(WindowStopped, EndsWithinHalfASecondWithItsStatusNoFileLeftAndTheTerminalAsItWas) {
+  if (!can_stop_windows()) GTEST_SKIP() << "needs xvfb-run, xdotool, script and Xlib";
+  const WindowStop& w = GetParam();
+  const auto r = run_window_stop(w.phase, w.how, 0);
+  EXPECT_EQ(reported(r.out, "status"), w.status) << r.why;
   const long latency = reported(r.out, "latency_ms");
-  EXPECT_GE(latency, 0) << why;
+  EXPECT_GE(latency, 0) << r.why;
   EXPECT_LT(latency, 500) << "milliseconds from the stop to the end";
-  EXPECT_NE(r.out.find("tty same"), std::string::npos) << why;
+  EXPECT_NE(r.out.find("tty same"), std::string::npos) << r.why;
   EXPECT_NE(r.out.find("nah none"), std::string::npos) << "the temporary module file was left behind";
 }
 
@@ -89,6 +100,49 @@ std::vector<WindowStop> every_window_stop() {
 INSTANTIATE_TEST_SUITE_P(Phases, WindowStopped, ::testing::ValuesIn(every_window_stop()),
                          [](const ::testing::TestParamInfo<WindowStop>& p) {
                            return std::string(p.param.how) + "_in_" + p.param.phase;
+                         });
+
+// --- the close button anywhere in the show ---
+// The close request at many points of every phase: each phase's start, then
+// later and later into it by steps that are no multiple of a retrace or a
+// timer tick, so that the request meets the show's thread, the drawing and
+// the music at ever other moments. Each run is a fresh process on a fresh
+// X server.
+
+struct WindowClose {
+  const char* phase;
+  int late_ms;
+};
+void PrintTo(const WindowClose& w, std::ostream* os) { *os << "close " << w.late_ms << " ms into " << w.phase; }
+
+class WindowClosedAnywhere : public ::testing::TestWithParam<WindowClose> {};
+
+TEST_P(WindowClosedAnywhere, EndsWithinASecondWithStatusZeroAndNoFileLeft) {
+  if (!can_stop_windows()) GTEST_SKIP() << "needs xvfb-run, xdotool, script and Xlib";
+  const WindowClose& w = GetParam();
+  const auto r = run_window_stop(w.phase, "close", w.late_ms);
+  EXPECT_EQ(reported(r.out, "status"), 0) << r.why;
+  const long latency = reported(r.out, "latency_ms");
+  EXPECT_GE(latency, 0) << r.why;
+  EXPECT_LT(latency, 1000) << "milliseconds from the close request to the end\n" << r.why;
+  EXPECT_NE(r.out.find("nah none"), std::string::npos) << "the temporary module file was left behind";
+}
+
+std::vector<WindowClose> closes_in_every_phase() {
+  std::vector<WindowClose> all;
+  for (const char* phase : kWindowPhases) {
+    // The chatter lasts a few hundred milliseconds and the typing about a
+    // second: their points are closer.
+    const std::string name = phase;
+    const int step = name == "chatter" ? 23 : name == "typing" ? 97 : 137;
+    for (int k = 1; k <= 6; ++k) all.push_back({phase, k * step});
+  }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, WindowClosedAnywhere, ::testing::ValuesIn(closes_in_every_phase()),
+                         [](const ::testing::TestParamInfo<WindowClose>& p) {
+                           return std::string(p.param.phase) + "_" + std::to_string(p.param.late_ms) + "ms";
                          });
 
 // --- the capture host's signals ---

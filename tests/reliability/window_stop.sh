@@ -5,12 +5,14 @@
 #   tty same|changed|none   the terminal's settings after the run
 #   nah none|left  whether the temporary module file is still there
 #
-#   sh window_stop.sh PHASE HOW
+#   sh window_stop.sh PHASE HOW [LATE_MS]
 #     PHASE: chatter fade_in dot_show fade_out text_screen typing
 #     HOW:   close (the window's close button) int term (signals)
+#     LATE_MS: the stop comes that many milliseconds later into the phase
+#              (0 by default)
 # Needs $BBSTRO, $WM_CLOSE and an X display; xdotool types the keys.
 set -u
-phase=$1 how=$2
+phase=$1 how=$2 late_ms=${3:-0}
 tty_before=none
 [ -t 0 ] && tty_before=$(stty -g)
 
@@ -33,6 +35,7 @@ if [ "$phase" != chatter ]; then
     typing) sleep 3; key space; sleep 3.5; key Return; sleep 0.25 ;;
   esac
 fi
+[ "$late_ms" -gt 0 ] && sleep "$(printf '%d.%03d' $((late_ms / 1000)) $((late_ms % 1000)))"
 running || echo "ended before the stop"
 
 # A watchdog: a show that does not end is killed and reported as 137.

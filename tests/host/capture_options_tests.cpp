@@ -2,6 +2,9 @@
 // and the one-line refusal of everything else.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,6 +105,34 @@ TEST(CaptureOptions, AProgramWithoutPicturesRefusesThePictureOptionsUnderItsName
     EXPECT_FALSE(refused.ok) << args[2];
     EXPECT_EQ(refused.error.rfind("bbstro-core: unknown option", 0), 0u) << refused.error;
     EXPECT_NE(refused.error.find(host::capture_usage(kNoPictures)), std::string::npos) << refused.error;
+  }
+}
+
+// --help has a line for every option the program takes, and none for one it
+// refuses: each option named at the start of a help line is tried on the
+// parser, with a value where its line shows one.
+TEST(CaptureOptions, HelpListsExactlyTheOptionsTheProgramTakes) {
+  constexpr host::CaptureProgram kNoPictures{"bbstro-core", false};
+  const std::map<std::string, std::string> kValue = {
+      {"--out", "d"}, {"--key", "3:f1"}, {"--seconds", "8"}, {"--frames", "1-2"}, {"--every", "5"}, {"--video", "a.mp4"}};
+  for (const host::CaptureProgram& program : {host::kCaptureProgram, kNoPictures}) {
+    const std::string help = host::capture_help(program);
+    EXPECT_EQ(help.rfind(host::capture_usage(program), 0), 0u) << help;
+    std::set<std::string> listed;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("  --", 0) == 0) listed.insert(line.substr(2, line.find(' ', 2) - 2));
+    }
+    for (const auto& [option, value] : kValue) {
+      const host::ParsedOptions parsed =
+          host::parse_capture_options(option == "--out" ? std::vector<std::string>{option, value}
+                                                        : std::vector<std::string>{"--out", "d", option, value},
+                                      program);
+      EXPECT_EQ(parsed.ok, listed.count(option) == 1) << program.name << " " << option << ": " << parsed.error;
+    }
+    EXPECT_EQ(listed.size(), program.pictures ? 6u : 3u) << help;
+    EXPECT_NE(help.find("--help"), std::string::npos);
+    EXPECT_NE(help.find("124"), std::string::npos) << "the exit statuses";
   }
 }
 

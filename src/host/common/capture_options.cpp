@@ -51,6 +51,63 @@ std::string capture_usage(const CaptureProgram& program) {
          (program.pictures ? " [--frames A-B]... [--every K] [--video FILE]" : "");
 }
 
+std::string capture_help(const CaptureProgram& program) {
+  struct Line {
+    const char* option;
+    const char* meaning;
+    bool picture;  // only where the program writes pictures
+  };
+  static constexpr Line kLines[] = {
+      {"--out DIR", "write the record into DIR: trace.jsonl, audio.wav, console.txt", false},
+      {"--key T[:NAME]",
+       "type a key at machine time T seconds; NAME is space (the default), enter, esc, a letter or digit, up, "
+       "down, left, right, f1 to f12 or ctrl-break; repeatable",
+       false},
+      {"--seconds S", "stop after S seconds of machine time if the show is still running (default 600)", false},
+      {"--frames A-B", "write the frames A to B as PNG pictures in DIR/frames; repeatable", true},
+      {"--every K", "write every K-th frame as well", true},
+      {"--video FILE",
+       "also encode the show, picture and sound, to FILE with ffmpeg from PATH; the extension picks the "
+       "container (.mp4, .mkv, .webm, .mov)",
+       true},
+      {"-h, --help", "print this help and exit", false},
+  };
+  // Words filled into lines of at most 79 columns, the first after lead,
+  // the others after indent.
+  auto fill = [](std::string lead, const std::string& words, std::size_t indent) {
+    std::string out, line = std::move(lead);
+    std::size_t from = 0;
+    while (from < words.size()) {
+      std::size_t to = words.find(' ', from);
+      if (to == std::string::npos) to = words.size();
+      const std::string word = words.substr(from, to - from);
+      if (line.size() > indent && line.size() + 1 + word.size() > 79) {
+        out += line + "\n";
+        line.assign(indent, ' ');
+      } else if (line.size() > indent) {
+        line += ' ';
+      }
+      line += word;
+      from = to + 1;
+    }
+    return out + line + "\n";
+  };
+  constexpr std::size_t kIndent = 20;
+  std::string text = capture_usage(program) + "\n\nRuns the show headless on virtual time and records it.\n\n";
+  for (const Line& line : kLines) {
+    if (line.picture && !program.pictures) continue;
+    std::string option = std::string("  ") + line.option;
+    option.resize(std::max(option.size() + 2, kIndent), ' ');
+    text += fill(option, line.meaning, kIndent);
+  }
+  text += "\n" + fill("Exit status:",
+                      "the show's own (0 at its end, a run-time error number, 255 after a Ctrl-Break); 124 when "
+                      "--seconds ran out first; 2 for a usage error (or --video without ffmpeg); 1 when an output "
+                      "file cannot be written; 130 and 143 when stopped by SIGINT or SIGTERM.",
+                      0);
+  return text;
+}
+
 bool parse_key_name(const std::string& name, TimedKey& key) {
   key.ch = 0;
   key.scan = 0;

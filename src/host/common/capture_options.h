@@ -72,6 +72,10 @@ ParsedOptions parse_capture_options(const std::vector<std::string>& args,
 // The one-line usage.
 std::string capture_usage(const CaptureProgram& program = kCaptureProgram);
 
+// What --help prints: the usage, a line for each option the program takes,
+// and the exit statuses.
+std::string capture_help(const CaptureProgram& program = kCaptureProgram);
+
 // Parses a --key NAME (space, enter, esc, a letter or digit, up, down, left,
 // right, f1 to f12, ctrl-break) into the key it types; false for a name it
 // does not know.

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     return host::kUsageStatus;
   }
   if (parsed.help) {
-    std::printf("%s\n", host::capture_usage().c_str());
+    std::fputs(host::capture_help().c_str(), stdout);
     return 0;
   }
   take_stop_signals();

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     return host::kUsageStatus;
   }
   if (parsed.help) {
-    std::printf("%s\n", host::capture_usage(host::kVirtualHostProgram).c_str());
+    std::fputs(host::capture_help(host::kVirtualHostProgram).c_str(), stdout);
     return 0;
   }
   if (bundle_path.empty()) {

@@ -74,3 +74,7 @@ bash tests/web/maker_core_test.sh
 # The board maker: a board's files in, its preview and its saved page equal
 # to the board build's, the board build's bad files refused with its lines.
 /usr/bin/python3 tests/web/maker_test.py
+# The board maker saves nothing while a file is refused: Save off with its
+# reason, build() rejecting with the refused files' names, the Saved line gone
+# when a file changes, the taken files' names beside the inputs.
+/usr/bin/python3 tests/web/maker_save_test.py

@@ -2,7 +2,7 @@
 // accepts must crunch into a block the board's screen check passes and that
 // decodes back to exactly the cells it laid out; content::board_screen, as
 // the build and the board maker call it, must give that block or the
-// reader's refusal.
+// reader's refusal, or refuse a file that is no text (board_text_fault).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A file over the limit is refused by its size before it is read.
   if (size > content::largest_board_file(content::BoardFile::screen)) {
     if (taken || board_error != content::board_file_size_fault(content::BoardFile::screen, size)) __builtin_trap();
+    return 0;
+  }
+  // A file that is no text is refused as such, before it is laid out.
+  if (const std::string fault = content::board_text_fault(bytes); !fault.empty()) {
+    if (taken || board_error != fault) __builtin_trap();
     return 0;
   }
   if (!content::parse_ansi_screen(bytes, rows, error)) {

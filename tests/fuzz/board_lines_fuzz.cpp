@@ -57,6 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::vector<std::string> lines = kSomeLines;
   std::string handle = "ABCD/EFG", error;
+  // A file that is no text is refused as such, whichever it is.
+  const std::string fault = content::board_text_fault(text);
+  if (!fault.empty()) {
+    const bool taken = data[0] & 1 ? content::board_handle(text, handle, error) : content::board_lines(text, lines, error);
+    if (taken || error != fault) __builtin_trap();
+    return 0;
+  }
   if (data[0] & 1) {
     if (!content::board_handle(text, handle, error)) {
       if (error.empty()) __builtin_trap();  // a refusal always says why

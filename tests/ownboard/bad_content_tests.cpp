@@ -130,6 +130,9 @@ std::string our_tune_with(std::initializer_list<std::pair<std::size_t, std::uint
   return bytes;
 }
 
+// The first bytes of a real program: the content tool's own.
+std::string program_start() { return read_text(BBSTRO_CONTENT_PATH).substr(0, 256); }
+
 enum class Input { picture, screen, module, lines, handle };
 
 struct BadFile {
@@ -256,6 +259,21 @@ std::vector<BadFile> bad_files() {
       {"ScreenMovedBelowTheLastRow", Input::screen, "top\x1b[45;1Hbelow", "content in row 45"},
       {"ScreenErasedInColourBelowTheLastRow", Input::screen, "top\x1b[45;1H\x1b[44m\x1b[K", "line 1: content in row 45"},
       {"ScreenWithCutOffEscape", Input::screen, "text\x1b[1;3", "escape sequence is cut off"},
+      // Not text at all: a picture or a program given as the screen, which
+      // the ANSI reader alone would cut at its first Ctrl-Z and take.
+      {"ScreenThatIsAPng", Input::screen, good_png, "not an ANSI text file (it starts like a PNG picture)"},
+      {"ScreenThatIsAJpeg", Input::screen, std::string("\xff\xd8\xff\xe0\0\x10JFIF\0", 11) + std::string(200, '\x7f'),
+       "not an ANSI text file (it starts like a JPEG picture)"},
+      {"ScreenThatIsAProgram", Input::screen, program_start(), "not an ANSI text file (it starts like a Linux or Unix program)"},
+      {"ScreenThatIsADosProgram", Input::screen, std::string("MZ\x90\0\x03\0\0\0\x04\0", 10) + std::string(54, '\0'),
+       "not an ANSI text file (it starts like a DOS or Windows program)"},
+      {"ScreenWithANulByte", Input::screen, rows_of(2, "ok") + std::string("\0\0", 2) + "\x1a" + sauce(80).substr(1),
+       "not an ANSI text file (it holds a NUL byte at offset 8, before any Ctrl-Z)"},
+      {"LinesThatAreAGif", Input::lines, "GIF89a\x40\x01\xc8\x00", "not an ANSI text file (it starts like a GIF picture)"},
+      {"LinesThatAreAZip", Input::lines, std::string("PK\x03\x04\x14\0\0\0", 8) + kGoodLines,
+       "not an ANSI text file (it starts like a zip archive)"},
+      {"HandleThatIsAPng", Input::handle, good_png, "not an ANSI text file (it starts like a PNG picture)"},
+      {"HandleWithANulByte", Input::handle, std::string("TiDE\0iNK", 8), "not an ANSI text file (it holds a NUL byte at offset 4"},
       {"ModuleTooShortToLoad", Input::module, std::string(100, '\0'), "not an HSC-Tracker module the player loads"},
       {"ModuleLongerThanFiftyPatterns", Input::module, std::string(60000, '\0'), "60000 bytes, not 2739 to 59188"},
       {"ModuleWhoseOrderPlaysNothing", Input::module, std::string(3000, '\xff'), "the order list plays no pattern"},

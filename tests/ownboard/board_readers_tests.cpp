@@ -1,6 +1,7 @@
 // What the readers of a board's files make of good files: the ANSI screen
 // laid out as a DOS ANSI driver draws it, the picture fitted to the screen
-// and quantised, and the lines and the handle taken as they stand.
+// and quantised, and the lines and the handle taken as they stand; and the
+// one check that a text file is text at all, which lets real art through.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,10 +9,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "content/ansi.h"
+#include "content/board.h"
 #include "content/lines.h"
 #include "content/picture.h"
 #include "content/screen.h"
@@ -121,6 +124,83 @@ TEST(AnsiScreenLimits, FortyOneRowsAndBlanksBelowThemAreTaken) {
   ASSERT_EQ(rows.size(), 41u);
   EXPECT_EQ(rows[40], rows_of({{{"row 41", 0x07}}})[0]);
 }
+
+// ------------------------------------------------------------ text or not
+
+struct TextCase {
+  const char* name;
+  std::string file;
+  std::string fault;  // board_text_fault's refusal; "" when the file may be text
+};
+
+class BoardTextFile : public ::testing::TestWithParam<TextCase> {};
+
+// The refusal is the same from the screen's, the lines' and the handle's
+// readers, before any of them reads the text; what may be text goes on to
+// the reader (the screens below are all good ones).
+TEST_P(BoardTextFile, IsRefusedByTheOneCheckWhenItIsNoText) {
+  const TextCase& c = GetParam();
+  EXPECT_EQ(content::board_text_fault(c.file), c.fault);
+  std::vector<std::uint8_t> block;
+  std::vector<std::string> lines;
+  std::string handle, screen_error, lines_error, handle_error;
+  const bool screen_taken = content::board_screen(c.file, block, screen_error);
+  if (c.fault.empty()) {
+    EXPECT_TRUE(screen_taken) << screen_error;
+    return;
+  }
+  EXPECT_FALSE(screen_taken);
+  EXPECT_EQ(screen_error, c.fault);
+  EXPECT_FALSE(content::board_lines(c.file, lines, lines_error));
+  EXPECT_EQ(lines_error, c.fault);
+  EXPECT_FALSE(content::board_handle(c.file, handle, handle_error));
+  EXPECT_EQ(handle_error, c.fault);
+}
+
+const std::string kNoText = "not an ANSI text file (";
+std::string bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out += static_cast<char>(v);
+  return out;
+}
+// The start of a DOS program: "MZ", then its header's counts (last page 144
+// bytes, 3 pages, no relocations, a header of 4 paragraphs...).
+const std::string kDosProgram = bytes({'M', 'Z', 0x90, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xff, 0xff, 0, 0, 0xb8, 0});
+// A SAUCE record of the common kind, with NULs in its unused fields, and a
+// comment block before it.
+const std::string kSauceWithComment =
+    std::string("\x1a" "COMNT") + std::string(64, ' ') + sauce(80).substr(1).replace(104, 1, 1, '\x01');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoardTextFile,
+    ::testing::Values(
+        TextCase{"Png", bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13}) + "IHDR",
+                 kNoText + "it starts like a PNG picture)"},
+        TextCase{"Gif87", "GIF87a\x40\x01\xc8\x00", kNoText + "it starts like a GIF picture)"},
+        TextCase{"Gif89", "GIF89a\x40\x01\xc8\x00", kNoText + "it starts like a GIF picture)"},
+        TextCase{"Jpeg", bytes({0xff, 0xd8, 0xff, 0xe0, 0, 0x10}) + "JFIF", kNoText + "it starts like a JPEG picture)"},
+        TextCase{"ElfProgram", bytes({0x7f, 'E', 'L', 'F', 2, 1, 1, 0}), kNoText + "it starts like a Linux or Unix program)"},
+        TextCase{"DosProgram", kDosProgram, kNoText + "it starts like a DOS or Windows program)"},
+        // Its NUL only after a Ctrl-Z: told by the header all the same.
+        TextCase{"DosProgramWithCtrlZFirst", bytes({'M', 'Z', 0x1a, 0, 1, 0}), kNoText + "it starts like a DOS or Windows program)"},
+        TextCase{"Zip", bytes({'P', 'K', 3, 4, 20, 0, 0, 0}), kNoText + "it starts like a zip archive)"},
+        TextCase{"EmptyZip", bytes({'P', 'K', 5, 6}) + std::string(18, '\0'), kNoText + "it starts like a zip archive)"},
+        TextCase{"SpannedZip", bytes({'P', 'K', 7, 8, 'P', 'K', 3, 4}), kNoText + "it starts like a zip archive)"},
+        TextCase{"NulInTheText", std::string("TiDE PooL\0\r\n", 12), kNoText + "it holds a NUL byte at offset 9, before any Ctrl-Z)"},
+        TextCase{"NulFirst", std::string(4, '\0'), kNoText + "it holds a NUL byte at offset 0, before any Ctrl-Z)"},
+        TextCase{"NulBeforeCtrlZAndSauce", std::string("art\0", 4) + sauce(80),
+                 kNoText + "it holds a NUL byte at offset 3, before any Ctrl-Z)"},
+        // Real art and text that looks a little like a signature pass.
+        TextCase{"ArtWithSauce", "\x1b[1;33mTiDE PooL\x1b[0m\r\n\xdb\xdb\xb0" + sauce(80, 1), ""},
+        TextCase{"ArtWithSauceAndComment", "\x1b[44m  \x1b[0mok" + kSauceWithComment, ""},
+        TextCase{"NulsAfterCtrlZ", std::string("art\x1a\0\0\0junk", 11), ""},
+        TextCase{"MzAsLetters", "MZ BBS\r\nMZ-80 users welcome\r\n", ""},
+        TextCase{"GifAsLetters", "GIF88 files here\r\n", ""},
+        TextCase{"PkAsLetters", "PKZIP 2.04g\r\n", ""},
+        TextCase{"Cp437GlyphsFirst", "\xff\xd8 \x89PNG \x7f" "EL", ""},
+        TextCase{"ControlGlyphsAreNoNul", "\x01\x02\x03\x04\x05 faces", ""},
+        TextCase{"Empty", "", ""}),
+    [](const ::testing::TestParamInfo<TextCase>& param) { return std::string(param.param.name); });
 
 // ------------------------------------------------------------ pictures
 

@@ -87,6 +87,19 @@ TEST(MakerCore, KeepsWhatItTakesOverOurOwnAndRefusesWithTheToolsLines) {
   maker_clear(2);
   EXPECT_EQ(bundle(), ours);
 
+  // A picture given as the screen, the lines or the handle is no text: it
+  // is refused under its own name by the board build's one check, and what
+  // was kept for the kind stays.
+  const std::vector<std::uint8_t> picture = read_bytes(BOARD_SOURCE "/picture.png");
+  ASSERT_EQ(take_text(4, "TiDE/iNK\n", "handle.txt"), 1) << maker_error();
+  const std::vector<std::uint8_t> with_handle = bundle();
+  for (int kind : {1, 3, 4}) {
+    EXPECT_EQ(maker_take(kind, picture.data(), picture.size(), "picture.png"), 0) << kind;
+    EXPECT_EQ(std::string(maker_error()), "picture.png: not an ANSI text file (it starts like a PNG picture)") << kind;
+    EXPECT_EQ(bundle(), with_handle) << kind;
+  }
+  maker_clear(4);
+
   // Too large: refused by the size alone, the bytes never read.
   EXPECT_EQ(maker_largest_file(0), content::kLargestBoardFile);
   for (int kind = 1; kind < 5; ++kind) EXPECT_EQ(maker_largest_file(kind), content::kLargestBoardTextFile) << kind;

@@ -15,7 +15,8 @@ build-web/board-night-harbor/ and checks that
     build's `bbstro-capture --frames N-N` writes of it, and differs from our
     own show's (so it is the board's picture, not ours);
   a bad board file (from the content checks' table: a picture narrower than
-    the screen, a handle of seven characters) stops the build with a
+    the screen, a handle of seven characters, the board's picture given as
+    its screen.ans) stops the build with a
     non-zero status and, as its last line, the content tool's one-line
     message naming the file, and writes no page.
 
@@ -137,6 +138,7 @@ def bad_board_files():
     cases = [
         ("picture.png", narrow, None, "319 x 240 pixels, smaller than 320 x 200"),
         ("handle.txt", None, b"TiDE/iN\n", "7 characters, not 8"),
+        ("screen.ans", os.path.join(BOARD, "picture.png"), None, "not an ANSI text file (it starts like a PNG picture)"),
     ]
     for name, source, data, fault in cases:
         shutil.rmtree(board, ignore_errors=True)

@@ -211,6 +211,17 @@ function randomBytes(count, seed) {
   return out;
 }
 
+// The first bytes of a real program: node's own.
+function programStart() {
+  const fd = fs.openSync(process.execPath, 'r');
+  try {
+    const out = Buffer.alloc(256);
+    return out.subarray(0, fs.readSync(fd, out, 0, out.length, 0));
+  } finally {
+    fs.closeSync(fd);
+  }
+}
+
 const GOOD_LINES = 'TiDE PooL\nSySoP: KeLP\n  56k V.90\n 2 NoDeZ\nFiDo + QWK\nANSi ArT\nDooRZ\nNo RaTioZ\n' +
   'No LaMeRZ\nOPeN 24/7\n"  ReeF  "\n207-555-0163\n207-555-0191\n';
 const GOOD_HANDLE = 'TiDE/iNK\n';
@@ -310,6 +321,17 @@ factory().then((core) => {
     ['screen with a cut-off escape', SCREEN, text('text\x1b[1;3')],
     ['screen of random bytes', SCREEN, randomBytes(1 << 20, 12345)],
     ['screen of random bytes without Ctrl-Z', SCREEN, randomBytes(1 << 20, 99).map((b) => (b === 0x1a ? 0x41 : b))],
+    // Not text at all, in place of a text file: refused by the one check.
+    ['screen that is a PNG picture', SCREEN, goodPng],
+    ['screen that is a GIF picture', SCREEN, text('GIF89a\x40\x01\xc8\x00')],
+    ['screen that is a JPEG picture', SCREEN, Buffer.concat([Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0, 0x10]), text('JFIF')])],
+    ['screen that is a program (node\'s own start)', SCREEN, programStart()],
+    ['screen that is a DOS program', SCREEN, Buffer.from([0x4d, 0x5a, 0x90, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xff, 0xff])],
+    ['screen with a NUL byte before its Ctrl-Z', SCREEN, Buffer.concat([rowsOf(2, 'ok'), Buffer.alloc(1), sauce(80)])],
+    ['lines that are a PNG picture', LINES, goodPng],
+    ['lines that are a zip archive', LINES, Buffer.concat([Buffer.from([0x50, 0x4b, 3, 4, 20, 0]), text(GOOD_LINES)])],
+    ['handle that is a PNG picture', HANDLE, goodPng],
+    ['handle with a NUL byte', HANDLE, text('TiDE\0iNK')],
     ['module too short to load', MODULE, Buffer.alloc(100)],
     ['module longer than fifty patterns', MODULE, Buffer.alloc(60000)],
     ['module whose order plays nothing', MODULE, Buffer.alloc(3000, 0xff)],
@@ -355,6 +377,17 @@ factory().then((core) => {
       `native (status ${run.status}): ${JSON.stringify(run.errors)}\n       web: ${JSON.stringify(error)}`);
   }
   check(sameBytes(bundleOf(core), ourBundle), 'after the refusals the bundle is still ours');
+  // The one check in words: a PNG given as the screen is no text, and says
+  // what it looks like under the name it was given by.
+  const pngAsScreen = take(core, SCREEN, goodPng, 'picture.png');
+  check(pngAsScreen === 'picture.png: not an ANSI text file (it starts like a PNG picture)',
+    'a PNG as the screen: refused as no text, under its name', JSON.stringify(pngAsScreen));
+  // The example board's screen carries a SAUCE record after its Ctrl-Z, with
+  // NULs in it, and was taken above.
+  const exampleScreen = fs.readFileSync(board[SCREEN]);
+  const sauceAt = exampleScreen.length - 128;
+  check(exampleScreen.toString('latin1', sauceAt, sauceAt + 5) === 'SAUCE' && exampleScreen[sauceAt - 1] === 0x1a &&
+        exampleScreen.subarray(sauceAt).includes(0), 'the example board\'s screen, taken, is ANSI art with a SAUCE record');
   // The pictures claiming millions of pixels were refused from their headers:
   // the core's memory did not grow for their pixels (60000 x 60000 x 3 is
   // 10.8 GB, 10000 x 5001 x 3 150 MB).

@@ -23,7 +23,51 @@ bool small_enough(BoardFile kind, std::string_view bytes, std::string& error) {
   return error.empty();
 }
 
+// What a file that is no text starts like, by its first bytes: the
+// signatures of the files a sysop may give in place of a text file by
+// mistake. None of them is how a board's text starts (control bytes, or
+// letters that make no word), so that no text file is taken for one.
+struct Signature {
+  std::string_view start;
+  const char* looks_like;
+};
+constexpr Signature kSignatures[] = {
+    {std::string_view("\x89PNG\r\n\x1a\n", 8), "a PNG picture"},
+    {"GIF87a", "a GIF picture"},
+    {"GIF89a", "a GIF picture"},
+    {"\xff\xd8\xff", "a JPEG picture"},
+    {"\x7f" "ELF", "a Linux or Unix program"},
+    {"PK\x03\x04", "a zip archive"},
+    {"PK\x05\x06", "a zip archive"},
+    {"PK\x07\x08", "a zip archive"},
+};
+
+// A DOS or Windows program starts with "MZ" and the rest of its 28-byte
+// header, which holds NULs (the high bytes of its small counts); text that
+// starts with the letters MZ holds none.
+constexpr std::size_t kDosHeaderSize = 28;
+constexpr char kEndOfText = 26;  // Ctrl-Z
+
+// A text file: refused by its size, then by board_text_fault.
+bool text_taken(BoardFile kind, std::string_view bytes, std::string& error) {
+  if (!small_enough(kind, bytes, error)) return false;
+  error = board_text_fault(bytes);
+  return error.empty();
+}
+
 }  // namespace
+
+std::string board_text_fault(std::string_view bytes) {
+  const std::string refusal = "not an ANSI text file (";
+  for (const Signature& s : kSignatures)
+    if (bytes.substr(0, s.start.size()) == s.start) return refusal + "it starts like " + s.looks_like + ")";
+  if (bytes.substr(0, 2) == "MZ" && bytes.substr(2, kDosHeaderSize - 2).find('\0') != std::string_view::npos)
+    return refusal + "it starts like a DOS or Windows program)";
+  const std::size_t nul = bytes.substr(0, bytes.find(kEndOfText)).find('\0');
+  if (nul != std::string_view::npos)
+    return refusal + "it holds a NUL byte at offset " + std::to_string(nul) + ", before any Ctrl-Z)";
+  return {};
+}
 
 bool board_picture(std::string_view bytes, std::vector<std::uint8_t>& block, std::string& error,
                    std::uint64_t most_pixels, int iterations) {
@@ -45,7 +89,7 @@ bool board_picture(std::string_view bytes, std::vector<std::uint8_t>& block, std
 }
 
 bool board_screen(std::string_view bytes, std::vector<std::uint8_t>& block, std::string& error) {
-  if (!small_enough(BoardFile::screen, bytes, error)) return false;
+  if (!text_taken(BoardFile::screen, bytes, error)) return false;
   ScreenRows rows;
   if (!parse_ansi_screen(std::string(bytes), rows, error)) return false;
   std::vector<std::uint8_t> screen = encode_screen(rows);
@@ -71,11 +115,11 @@ bool board_module(std::string_view bytes, std::vector<std::uint8_t>& block, std:
 }
 
 bool board_lines(std::string_view bytes, std::vector<std::string>& lines, std::string& error) {
-  return small_enough(BoardFile::lines, bytes, error) && parse_board_lines(std::string(bytes), lines, error);
+  return text_taken(BoardFile::lines, bytes, error) && parse_board_lines(std::string(bytes), lines, error);
 }
 
 bool board_handle(std::string_view bytes, std::string& handle, std::string& error) {
-  return small_enough(BoardFile::handle, bytes, error) && parse_board_handle(std::string(bytes), handle, error);
+  return text_taken(BoardFile::handle, bytes, error) && parse_board_handle(std::string(bytes), handle, error);
 }
 
 }  // namespace content

@@ -36,13 +36,25 @@ constexpr std::uint64_t largest_board_file(BoardFile kind) {
 // enough.
 std::string board_file_size_fault(BoardFile kind, std::uint64_t size);
 
+// The refusal of a board's text file (screen.ans, lines.txt, handle.txt)
+// that is not text at all, or "" when it may be: one that starts with a known
+// binary signature (a PNG, GIF or JPEG picture, an ELF program, a zip
+// archive; "MZ" with a NUL byte in the 28 bytes of a DOS program's header) or
+// that holds a NUL byte before its first Ctrl-Z (1Ah, the end of the text; a
+// SAUCE record after it may hold NULs). The message is "not an ANSI text file
+// (it starts like a PNG picture)" or "not an ANSI text file (it holds a NUL
+// byte at offset N, before any Ctrl-Z)". board_screen, board_lines and
+// board_handle each refuse through it, before they read the text.
+std::string board_text_fault(std::string_view bytes);
+
 // picture.png: any PNG of at least 320 x 200 and at most most_pixels pixels
 // (refused from its header beyond that, before its pixels are decoded),
 // quantised into the RIX3 picture block with iterations rounds of k-means.
 bool board_picture(std::string_view bytes, std::vector<std::uint8_t>& block, std::string& error,
                    std::uint64_t most_pixels = kLargestBoardPicture, int iterations = 12);
 
-// screen.ans: laid out as an ANSI driver draws it and crunched into the
+// screen.ans: refused by board_text_fault when it is not text, else laid
+// out as an ANSI driver draws it and crunched into the
 // screen block, which must pass the board's screen check.
 bool board_screen(std::string_view bytes, std::vector<std::uint8_t>& block, std::string& error);
 
@@ -50,10 +62,12 @@ bool board_screen(std::string_view bytes, std::vector<std::uint8_t>& block, std:
 // player both take; the block is the file itself.
 bool board_module(std::string_view bytes, std::vector<std::uint8_t>& block, std::string& error);
 
-// lines.txt: the thirteen advert lines (parse_board_lines).
+// lines.txt: the thirteen advert lines (parse_board_lines), after
+// board_text_fault.
 bool board_lines(std::string_view bytes, std::vector<std::string>& lines, std::string& error);
 
-// handle.txt: the eight-character handle (parse_board_handle).
+// handle.txt: the eight-character handle (parse_board_handle), after
+// board_text_fault.
 bool board_handle(std::string_view bytes, std::string& handle, std::string& error);
 
 }  // namespace content

@@ -58,9 +58,9 @@ rm -rf build/valgrind-capture && mkdir -p build/valgrind-capture
 # Chromium shows the native capture's pictures, takes keys, plays its sound
 # and ends, and keeps to its security policy; another board's page shows that
 # board's pictures and a bad board file is refused; a board's page is our page
-# with its content bundle spliced in (and its icon and text about it), the same bytes by the build's rule and
-# the maker's JavaScript, and a page whose bundle is damaged says so in one
-# line and does not start; the board maker's core (the content tools compiled
+# with its content bundle, icon and text spliced in, the same bytes by the
+# build's rule and the maker's JavaScript, and a page whose bundle is damaged
+# says so in one line and does not start; the board maker's core (the content tools compiled
 # for the web) gives the native tool's blocks byte for byte and its refusal
 # lines. build-web.sh installs emscripten, Chromium, chromedriver, selenium
 # and PIL when they are missing.

@@ -212,6 +212,9 @@ def phone():
                      lambda s: s["state"] == "running" and s["mode"] == 19 and s["retrace"] >= 100, 20)
         if s["wakeLock"] != "held":
             fail("phone: no screen wake lock is held while the show runs (%s)" % json.dumps(s))
+        if driver.execute_script("return getComputedStyle(document.getElementById('prompts')).display") != "none" \
+                and any(canvas_pixels(driver, "prompts")[1][3::4]):
+            fail("phone: the start prompt is still seen over the running show")
         # The full-screen button: shown after the tap, gone two seconds later.
         if driver.execute_script("return document.getElementById('full').hidden"):
             fail("phone: the full-screen button is not shown after a tap")
@@ -312,6 +315,11 @@ def check_end_prompt(driver, form):
         return {hidden: note.hidden, top: n.top, bottom: n.bottom, row: arguments[0],
                 rowTop: c.top + c.height * arguments[0] / 25, rowBottom: c.top + c.height * (arguments[0] + 1) / 25};""",
                                    row)
+    boxes = driver.execute_script("return ['canvas', 'prompts'].map((id) => {"
+                                  " const r = document.getElementById(id).getBoundingClientRect();"
+                                  " return [r.x, r.y, r.width, r.height]; });")
+    if boxes[0] != boxes[1]:
+        fail("%s: the prompts lie at %s, not over the picture at %s" % (form, boxes[1], boxes[0]))
     if not found["hidden"] and found["top"] < found["rowBottom"] and found["bottom"] > found["rowTop"]:
         fail("%s: the sound line covers the end prompt (%s)" % (form, json.dumps(found)))
     return found

@@ -22,17 +22,20 @@ It brings the page and the native tools up to date first, then checks:
     seconds later, and tapped puts the page in full screen and asks for
     landscape, not typed into the show; a screen wake lock is held while
     the show runs, taken again after the tab was hidden, let go at the end;
+    the start prompt is not seen over the running show;
 
   the sound: a context made to start 1.5 s late keeps a start by a key on
     its prompt ("starting", no retrace) until it runs, and then the tune's
     first sample is played, none dropped, the sound in line with the picture
     (the tune's sample playing by the audio clock behind the picture's by
-    the page's lead, 0.25 s, within a chunk and a frame, as in a plain run);
+    the page's lead, 0.25 s, less at most a chunk and two frames, more by at
+    most 0.15 s, as in a plain run);
     one that never runs starts the show silent after 3 s, saying "No sound",
     a line that never covers the end prompt; one that refuses the first
     resume starts silent saying so, and the next tap makes it run, the line
     taken back, the sound in line; with Chromium's default autoplay rules
-    #autostart runs silent and says nothing, and the first click brings the
+    #autostart runs silent and says nothing, a mouse moving over it shows
+    the full-screen button and is no key, and the first click brings the
     sound within 1 s, in line with the picture;
 
   the board's icon: the page's <link rel="icon"> is a data: PNG equal to
@@ -451,6 +454,13 @@ def sound():
         s = state(driver)
         if s["audio"] == "running" or s["samples"] != 0 or s["note"]:
             fail("default autoplay: before a gesture the page is %s, not silent and saying nothing" % json.dumps(s))
+        # A mouse that moves shows the full-screen button, and is neither a key nor a gesture.
+        ActionChains(driver).move_to_element_with_offset(driver.find_element("id", "canvas"), 5, 5).perform()
+        time.sleep(0.3)
+        found = driver.execute_script("return {full: !document.getElementById('full').hidden,"
+                                      " typed: bbstro.typedAt.length, audio: bbstro.audio.state}")
+        if not found["full"] or found["typed"] or found["audio"] == "running":
+            fail("default autoplay: after the mouse moved the page has %s" % json.dumps(found))
         ActionChains(driver).move_to_element(driver.find_element("id", "canvas")).click().perform()
         clicked = time.monotonic()
         s = wait_for(driver, "sound after the first click", lambda s: s["audio"] == "running" and s["samples"] > 0, 1)

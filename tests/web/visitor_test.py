@@ -30,7 +30,8 @@ It brings the page and the native tools up to date first, then checks:
     (the tune's sample playing by the audio clock behind the picture's by
     the page's lead, 0.25 s, less at most a chunk and two frames, more by at
     most 0.15 s, as in a plain run);
-    one that never runs starts the show silent after 3 s, saying "No sound",
+    so does #autostart where the browser says sound may start without a
+    gesture (getAutoplayPolicy); one that never runs starts the show silent after 3 s, saying "No sound",
     a line that never covers the end prompt; one that refuses the first
     resume starts silent saying so, and the next tap makes it run, the line
     taken back, the sound in line; with Chromium's default autoplay rules
@@ -332,6 +333,7 @@ def check_end_prompt(driver, form):
 # or the browser refuses the first ask.
 LATE = """
 window.AudioContext = class extends AudioContext {
+  constructor(o) { super(o); super.suspend(); }
   resume() { return new Promise((ok) => setTimeout(() => super.resume().then(ok), 1500)); }
 };"""
 NEVER = """
@@ -396,6 +398,25 @@ def sound():
         lag = check_in_line(driver, "late output")
         print("late output (1.5 s): the start waited on its prompt, the tune's first sample played, none dropped, "
               "the sound %.0f samples behind the picture" % lag)
+    finally:
+        driver.quit()
+
+    # #autostart where the browser says sound may start without a gesture
+    # (Firefox's getAutoplayPolicy; an output that opens late, as Firefox's
+    # may): the first retrace waits for the sound too.
+    driver = browser(before=LATE + "navigator.getAutoplayPolicy = () => 'allowed';")
+    try:
+        driver.get("file://" + PAGE + "#autostart")
+        wait_for(driver, "a start waiting for the sound", lambda s: s["state"] == "starting", 20)
+        time.sleep(1)
+        s = state(driver)
+        if s["state"] != "starting" or s["retrace"] is not None or not s["prompt"]:
+            fail("late output, #autostart: 1 s in the page is %s, not waiting on its prompt" % json.dumps(s))
+        s = wait_for(driver, "running with sound", lambda s: s["state"] == "running" and s["samples"] > 0, 5)
+        if s["dropped"] != 0 or s["firstPlayed"] != 0 or s["note"]:
+            fail("late output, #autostart: %s; not the tune from its first sample, none dropped" % json.dumps(s))
+        print("late output, #autostart with autoplay allowed: the first retrace waited, the tune's first sample "
+              "played, none dropped, the sound %.0f samples behind the picture" % check_in_line(driver, "autostart"))
     finally:
         driver.quit()
 

@@ -58,9 +58,9 @@ rm -rf build/valgrind-capture && mkdir -p build/valgrind-capture
 # Chromium shows the native capture's pictures, takes keys, plays its sound
 # and ends, and keeps to its security policy; another board's page shows that
 # board's pictures and a bad board file is refused; a board's page is our page
-# with its content bundle spliced in, the same bytes by the build's rule and
-# the maker's JavaScript, and a page whose bundle is damaged says so in one
-# line and does not start; the board maker's core (the content tools compiled
+# with its content bundle, icon and text spliced in, the same bytes by the
+# build's rule and the maker's JavaScript, and a page whose bundle is damaged
+# says so in one line and does not start; the board maker's core (the content tools compiled
 # for the web) gives the native tool's blocks byte for byte and its refusal
 # lines. build-web.sh installs emscripten, Chromium, chromedriver, selenium
 # and PIL when they are missing.
@@ -71,6 +71,12 @@ bash tests/web/maker_core_test.sh
 /usr/bin/python3 tests/web/page_test.py
 /usr/bin/python3 tests/web/board_page_test.py
 /usr/bin/python3 tests/web/content_page_test.py
+# The page for every visitor: a phone's three taps run the show to its end,
+# the prompts in the show's own text, sound that starts when the browser lets
+# it (late, never, refused once, default autoplay) in line with the picture,
+# the board's icon with no request for /favicon.ico, and its text for screen
+# readers and link previews.
+/usr/bin/python3 tests/web/visitor_test.py
 # The board maker: a board's files in, its preview and its saved page equal
 # to the board build's, the board build's bad files refused with its lines.
 /usr/bin/python3 tests/web/maker_test.py

@@ -23,14 +23,22 @@ def chromedriver():
     return shutil.which("chromedriver")
 
 
-def browser(work, extra=()):
+def browser(work, extra=(), autoplay=True, mobile=None):
     """A headless Chromium with a fresh profile in a folder under work, sound
-    allowed to start without a user gesture; extra: more command-line flags."""
+    allowed to start without a user gesture (without autoplay: the default
+    rules, sound only after a gesture); extra: more command-line flags;
+    mobile: a phone's screen to emulate (Chromium's mobileEmulation
+    deviceMetrics, such as {"width": 390, "height": 844, "pixelRatio": 3,
+    "touch": True})."""
     options = webdriver.ChromeOptions()
     options.binary_location = chromium()
-    flags = ["--headless=new", "--autoplay-policy=no-user-gesture-required", "--disable-background-networking",
+    if mobile:
+        options.add_experimental_option("mobileEmulation", {"deviceMetrics": mobile})
+    flags = ["--headless=new", "--disable-background-networking",
              "--disable-component-update", "--disable-sync", "--no-first-run", "--window-size=1024,768",
              "--user-data-dir=" + tempfile.mkdtemp(dir=work)]
+    if autoplay:
+        flags.insert(1, "--autoplay-policy=no-user-gesture-required")
     if os.geteuid() == 0:
         flags.append("--no-sandbox")
     for flag in flags + list(extra):

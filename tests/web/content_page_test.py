@@ -14,7 +14,8 @@ then checks that
     native content tool) and a board whose name is markup; the board's page
     that BBSTRO_CONTENT=DIR bash scripts/build-web.sh writes is that splice
     of our page; splicing a spliced page again gives what one splice of the
-    first gives; nothing but the bundle's element and the title changes, the
+    first gives; nothing but the bundle's element, the title and the text
+    about the board and its icon (splice_page.py's rules 4 and 5) changes, the
     element holds the bundle's base64 and the title the board's name with
     " BBS", its markup written as text;
 
@@ -110,11 +111,19 @@ def lines_payload(lines):
 
 
 def stripped(page):
-    """The page without its bundle's text and its title's text."""
+    """The page without its bundle's text, its title's text and what the
+    splice writes about the board (its description, Open Graph lines, the
+    canvas's label, the about element and the icon)."""
     start = page.index(START) + len(START)
     page = page[:start] + page[page.index("</script>", start):]
     title = page.index("<title>") + len("<title>")
-    return page[:title] + page[page.index("</title>", title):]
+    page = page[:title] + page[page.index("</title>", title):]
+    for start, end in ((splice_page.DESCRIPTION, '"'), (splice_page.OG_TITLE, '"'),
+                       (splice_page.OG_DESCRIPTION, '"'), (splice_page.LABEL, '"'), (splice_page.ICON, '"'),
+                       (splice_page.ABOUT, "</div>")):
+        at = page.index(start) + len(start)
+        page = page[:at] + page[page.index(end, at):]
+    return page
 
 
 def splice_rule():
@@ -151,7 +160,7 @@ def splice_rule():
             if js_splice(page_path, bundle_path) != page:
                 fail("%s with %s bundle: splice_page.js and splice_page.py give different pages" % (form, what))
             if stripped(page) != stripped(template):
-                fail("%s with %s bundle: the splice changed more than the element and the title" % (form, what))
+                fail("%s with %s bundle: the splice changed more than its places" % (form, what))
             start = page.index(START) + len(START)
             if base64.b64decode(page[start:page.index("</script>", start)], validate=True) != bundle:
                 fail("%s with %s bundle: the element does not hold the bundle's base64" % (form, what))
@@ -230,7 +239,8 @@ def damaged_pages(ours):
                 fail("a bundle %s: the line is not shown on the page" % what)
             driver.execute_script("""
                 window.dispatchEvent(new KeyboardEvent('keydown', {code: 'Space', key: ' '}));
-                window.dispatchEvent(new MouseEvent('click'));""")
+                for (const kind of ['pointerdown', 'pointerup'])
+                  window.dispatchEvent(new PointerEvent(kind, {isPrimary: true, pointerId: 1, pointerType: 'mouse'}));""")
             time.sleep(0.3)
             after = driver.execute_script("return {state: bbstro.state, retrace: bbstro.retrace, "
                                           "snapshot: bbstro.snapshot(), console: bbstro.console}")

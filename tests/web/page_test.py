@@ -455,7 +455,8 @@ def faults():
         "const instantiate = WebAssembly.instantiate;"
         "WebAssembly.instantiate = function () {"
         " window.clickedWhile = window.bbstro ? bbstro.state : 'no page';"
-        " for (let i = 0; i < 5; i++) window.dispatchEvent(new MouseEvent('click'));"
+        " for (let i = 0; i < 5; i++) for (const kind of ['pointerdown', 'pointerup'])"
+        "  window.dispatchEvent(new PointerEvent(kind, {isPrimary: true, pointerId: 1, pointerType: 'mouse'}));"
         " return instantiate.apply(this, arguments); };"))
     try:
         driver.get("file://" + PAGE)

@@ -21,6 +21,7 @@
 #include "platform/machine.h"
 #include "platform/opl2.h"
 #include "platform/text_display.h"
+#include "platform/vga.h"
 
 // The page's side (host/web/shell.html).
 // The time (ms) the next animation frame reaches the screen, once it comes.
@@ -56,7 +57,8 @@ EM_JS(int, page_take_key, (char* code, int code_size, char* key, int key_size), 
 });
 // Whether a key is waiting for takeKey.
 EM_JS(int, page_has_key, (), { return bbstroPage.hasKey() ? 1 : 0; });
-EM_JS(void, page_ended, (int code), { bbstroPage.ended(code); });
+// The show ended with exit code `code`, its cursor on text row `row`.
+EM_JS(void, page_ended, (int code, int row), { bbstroPage.ended(code, row); });
 // A key went into the show at machine time `at` (ns).
 EM_JS(void, page_typed, (double at), { bbstroPage.typed(at); });
 
@@ -100,6 +102,17 @@ void changed_box(const pc::DisplayState& a, const pc::DisplayState& b, int& top,
   } else {
     top = bottom = 0;
   }
+}
+
+// The DAC's 256 entries as the page's pixels take them: red, green, blue,
+// 255 in memory order (wasm is little-endian).
+std::array<std::uint32_t, 256> packed_colours(const std::array<std::uint8_t, 768>& dac) {
+  std::array<std::uint32_t, 256> colours;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = pc::dac_to_8bit(dac[3 * i]) | (std::uint32_t{pc::dac_to_8bit(dac[3 * i + 1])} << 8) |
+                 (std::uint32_t{pc::dac_to_8bit(dac[3 * i + 2])} << 16) | 0xFF000000u;
+  }
+  return colours;
 }
 
 class PageHost : public pc::Host {
@@ -169,7 +182,7 @@ class PageHost : public pc::Host {
   void finish(pc::MachineTime end, int code) {
     ending_ = true;
     hand_over(end);
-    page_ended(code);
+    page_ended(code, newest_->cursor_row);
   }
 
  private:
@@ -231,12 +244,7 @@ class PageHost : public pc::Host {
   // scan picks from it shown. The text screen's glide moves the window one
   // line a retrace over a page that stays.
   void present_text(const pc::DisplayState& d) {
-    std::array<std::uint32_t, 256> colours;
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-      // Red, green, blue, 255 in memory order (wasm is little-endian).
-      colours[i] = pc::dac_to_8bit(d.dac[3 * i]) | (std::uint32_t{pc::dac_to_8bit(d.dac[3 * i + 1])} << 8) |
-                   (std::uint32_t{pc::dac_to_8bit(d.dac[3 * i + 2])} << 16) | 0xFF000000u;
-    }
+    const std::array<std::uint32_t, 256> colours = packed_colours(d.dac);
     const double r0 = emscripten_get_now();
     const bool redrawn = text_page_.update(d, colours);
     page_render_time(emscripten_get_now() - r0);
@@ -301,6 +309,48 @@ void run_page(void (*entry)(), Phase phase) {
   page->attach(*machine);
   const int code = pc::run_program(*machine, entry);
   page->finish(machine->now, code);
+}
+
+const std::uint32_t* prompt_pixels(std::string_view rows, std::uint64_t frame, bool whole) {
+  static const auto screen = [] {
+    auto d = std::make_unique<pc::DisplayState>();
+    pc::VgaState vga;
+    pc::load_default_text_palette(vga);
+    d->dac = vga.dac;
+    return d;
+  }();
+  static const std::array<std::uint32_t, 256> colours = packed_colours(screen->dac);
+  static TextPage page;
+  pc::DisplayState& d = *screen;
+  d.mode = 3;
+  d.preset_row_scan = 0;
+  // The BIOS's default cursor (lines 13-14 of the cell), as the show has it.
+  d.cursor_start = 0x0D;
+  d.cursor_end = 0x0E;
+  d.frame = frame;
+  for (std::size_t i = 0; i < d.text.size(); i += 2) {
+    d.text[i] = ' ';
+    d.text[i + 1] = 0x07;
+  }
+  std::size_t row = 0, column = 0;
+  std::uint8_t attribute = 0x07;
+  for (std::size_t i = 0; i < rows.size() && row < 25; ++i) {
+    const char c = rows[i];
+    if (c == '\n') {
+      ++row;
+      column = 0;
+      attribute = 0x07;
+    } else if (c == '\1' && column == 0) {
+      attribute = 0x0F;
+    } else if (column < 80) {
+      const std::size_t cell = 2 * (row * 80 + column++);
+      d.text[cell] = static_cast<std::uint8_t>(c);
+      d.text[cell + 1] = attribute;
+    }
+  }
+  d.cursor_row = static_cast<std::uint8_t>(std::min<std::size_t>(row, 24));
+  d.cursor_column = static_cast<std::uint8_t>(std::min<std::size_t>(column, 79));
+  return page.update(d, colours) || whole ? page.pixels() : nullptr;
 }
 
 }  // namespace host

@@ -29,7 +29,9 @@
 //                         UTF-8 as console.txt has them
 // and it takes from the page the keys pressed since (takeKey: the event's
 // code, key and modifiers, mapped by host/web/dom_key_map.h). At the end it
-// draws the last frame, hands over what is left and calls ended(code).
+// draws the last frame, hands over what is left and calls ended(code, row),
+// row being the text row of the show's cursor on its last screen (where the
+// page's end prompt goes below).
 //
 // The page calls bbstro_page_run() (exported, host/web/page_main.cpp) to
 // start a run at machine time 0; it returns at the first yield, the run goes
@@ -40,6 +42,9 @@
 // the page's first picture is the phase's first retrace.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "host/web/phase_jump.h"
 
 namespace host {
@@ -49,5 +54,15 @@ namespace host {
 // phase other than the chatter it first runs on virtual time up to that
 // phase's start.
 void run_page(void (*entry)(), Phase phase = Phase::kChatter);
+
+// The page's own prompts (before the start, at the end) as the show draws
+// its text mode: the rows of text (ASCII, rows split by '\n'; a row that
+// starts with '\1' is bright white, the others light grey, on black) in
+// the 80x25 colour text mode with the BIOS's default palette and cursor,
+// the cursor blinking after the last row's last character, at retrace
+// `frame`. Returns the text page's pixels (TextPage::kLines lines of
+// TextPage::kWidth, the first 400 seen) when they changed since the last
+// call or when `whole`, else nullptr.
+const std::uint32_t* prompt_pixels(std::string_view rows, std::uint64_t frame, bool whole);
 
 }  // namespace host

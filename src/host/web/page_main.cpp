@@ -15,6 +15,7 @@ namespace {
 std::vector<std::uint8_t> BundleBytes;  // the page's content bundle, put here by its script
 std::string LoadFault;                   // the loader's line about it, "" once loaded
 std::string BoardName;
+std::string PromptRows;                  // the page's prompt, put here by its script
 
 }  // namespace
 
@@ -58,5 +59,19 @@ EMSCRIPTEN_KEEPALIVE void bbstro_page_run_from(int phase) {
 // for the title and the start prompt: a 0-terminated string of printable
 // ASCII, empty before the content is loaded.
 EMSCRIPTEN_KEEPALIVE const char* bbstro_board_name() { return BoardName.c_str(); }
+
+// Room for the page's prompt text of size bytes (host::prompt_pixels's
+// rows): the script copies it there and then calls bbstro_page_prompt.
+EMSCRIPTEN_KEEPALIVE char* bbstro_page_prompt_text(std::size_t size) {
+  PromptRows.assign(size, ' ');
+  return PromptRows.data();
+}
+
+// The prompt's text page at retrace `frame` (a count the page keeps at the
+// retrace rate, so that the cursor blinks as the show's does): its pixels
+// when they changed since the last call or `whole` is not 0, else 0.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* bbstro_page_prompt(double frame, int whole) {
+  return host::prompt_pixels(PromptRows, frame > 0 ? static_cast<std::uint64_t>(frame) : 0, whole != 0);
+}
 
 }  // extern "C"

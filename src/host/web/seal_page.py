@@ -7,7 +7,9 @@ The policy allows the page nothing but itself: its inline script and style
 by their SHA-256 hashes (computed here from the linked page, since
 emscripten writes the script), WebAssembly compiled from it, and, in the
 site form, its own index.js and the index.wasm it fetches; no other source,
-no frame, no form, no plugin. The shell's meta tag holds the placeholder
+no frame, no form, no plugin; images only from data: addresses (its icon, a
+data: PNG the splice writes, which engines would otherwise ask the server
+for as /favicon.ico). The shell's meta tag holds the placeholder
 BBSTRO_PAGE_POLICY, replaced in place.
 """
 import base64
@@ -48,7 +50,8 @@ def policy(page, form, also="", worker=False):
         "style-src %s" % (" ".join(styles) or "'none'"),
         "connect-src %s" % own,
     ] + (["worker-src blob:"] if worker else []) + [
-        "img-src 'none'",
+        # The icon (splice_page.py) is a data: PNG in the page; nothing else.
+        "img-src data:",
         "base-uri 'none'",
         "form-action 'none'",
     ])

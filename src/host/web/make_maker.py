@@ -9,6 +9,7 @@ the splice rule in JavaScript (host/web/splice_page.js), CORE.js and
 CORE.wasm the maker core (the content tools compiled for the web, in the
 form that loads its WebAssembly apart).
 
+The maker's icon is the template's (our board's, as the splice wrote it).
 The template and the core's WebAssembly go in gzipped (no time stamp, so the
 same input gives the same page) and in base64 into the data elements
 <script id="maker-template" type="application/octet-stream"> and
@@ -32,6 +33,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import seal_page  # noqa: E402
+import splice_page  # noqa: E402
 
 
 def read(path):
@@ -59,7 +61,15 @@ def main():
     splice, core = inline(read(sys.argv[3])), inline(read(sys.argv[4]))
     with open(sys.argv[5], "rb") as f:
         wasm = f.read()
+    # The maker shows our board's icon, the one the template's splice wrote,
+    # so that no browser asks the server for one (the policy would refuse it).
+    if template.count(splice_page.ICON) != 1:
+        sys.exit("make_maker.py: %s: no single icon link" % sys.argv[2])
+    icon = template.split(splice_page.ICON, 1)[1].split('"', 1)[0]
+    if not icon.startswith("data:image/png;base64,"):
+        sys.exit("make_maker.py: %s: the icon is not a data: PNG" % sys.argv[2])
     parts = {
+        "BBSTRO_MAKER_ICON": icon,
         "BBSTRO_MAKER_TEMPLATE": packed(template.encode("utf-8")),
         "BBSTRO_MAKER_CORE_WASM": packed(wasm),
         "BBSTRO_MAKER_SPLICE": splice,

@@ -6,6 +6,7 @@ Import it with tests/web on sys.path (page_test.py's own folder). It raises
 ImportError when selenium is missing; chromium() and chromedriver() return
 None when the browser or its driver is not installed.
 """
+import json
 import os
 import shutil
 import tempfile
@@ -23,10 +24,14 @@ def chromedriver():
     return shutil.which("chromedriver")
 
 
-def browser(work, extra=()):
+def browser(work, extra=(), env=None, log_requests=False):
     """A headless Chromium with a fresh profile in a folder under work, sound
-    allowed to start without a user gesture; extra: more command-line flags."""
+    allowed to start without a user gesture; extra: more command-line flags,
+    env: more environment variables; log_requests: keep the DevTools
+    network events for requests()."""
     options = webdriver.ChromeOptions()
+    if log_requests:
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
     options.binary_location = chromium()
     flags = ["--headless=new", "--autoplay-policy=no-user-gesture-required", "--disable-background-networking",
              "--disable-component-update", "--disable-sync", "--no-first-run", "--window-size=1024,768",
@@ -35,7 +40,21 @@ def browser(work, extra=()):
         flags.append("--no-sandbox")
     for flag in flags + list(extra):
         options.add_argument(flag)
-    return webdriver.Chrome(service=Service(chromedriver()), options=options)
+    return webdriver.Chrome(service=Service(chromedriver(), env=dict(os.environ, **(env or {}))), options=options)
+
+
+def requests(driver):
+    """The URLs of the requests the browser's pages sent since the last
+    call (with log_requests), the browser's own pages (chrome://) left out."""
+    sent = []
+    for entry in driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message["method"] == "Network.requestWillBeSent":
+            params = message["params"]
+            if not params.get("documentURL", "").startswith("chrome") and \
+                    not params["request"]["url"].startswith("chrome"):
+                sent.append(params["request"]["url"])
+    return sent
 
 
 def hide_tab(driver, seconds):

@@ -67,7 +67,8 @@ class Browser:
 
     def click_element(self, selector):
         """A click at the middle of the element (as a visitor's)."""
-        r = self.run("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+        r = self.run("const e = document.querySelector(arguments[0]); e.scrollIntoView({block: 'center'});"
+                     "const r = e.getBoundingClientRect();"
                      "return [r.left + r.width / 2, r.top + r.height / 2];", selector)
         self.click(r[0], r[1])
 
@@ -240,6 +241,7 @@ class WebKitBrowser(Browser):
         super().__init__(work)
         from selenium import webdriver
         from selenium.webdriver.common.keys import Keys
+        from selenium.webdriver.remote.file_detector import UselessFileDetector
         from selenium.webdriver.remote.webdriver import WebDriver
         from selenium.webdriver.webkitgtk.service import Service
         self.keys = {"Space": Keys.SPACE, "Enter": Keys.ENTER, "Tab": Keys.TAB, "Pause": Keys.PAUSE,
@@ -253,6 +255,8 @@ class WebKitBrowser(Browser):
                                env=dict(os.environ, HOME=self.downloads, **env))
         self.service.start()
         self.driver = WebDriver(command_executor=self.service.service_url, options=options)
+        # The driver reads the files it is given from this machine: no upload.
+        self.driver.file_detector = UselessFileDetector()
         self.driver.set_window_size(WIDTH, HEIGHT)
         self.pages = os.path.join(self.work, "pages")
         os.makedirs(self.pages)

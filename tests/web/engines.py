@@ -76,7 +76,7 @@ class Browser:
         return self.run("return window.cspViolations || []")
 
     def asked_for(self, server=None):
-        """Every URL the page asked for beyond itself and data: URLs: what
+        """Every URL the page asked for beyond itself: what
         the engine saw sent, what the document lists as loaded and, with
         server (a web_test.Server), every path the server was asked for."""
         page = self.run("return location.href.split('#')[0]")
@@ -84,7 +84,9 @@ class Browser:
                                               ".map((e) => e.name)"))
         if server:
             urls |= set(server.url(p) for p in server.requested)
-        return sorted(u for u in set(u.split("#")[0] for u in urls) if u != page and not u.startswith("data:"))
+        # data: and blob: URLs are the page's own bytes, made in it.
+        return sorted(u for u in set(u.split("#")[0] for u in urls)
+                      if u != page and not u.startswith(("data:", "blob:")))
 
 
 class ChromiumBrowser(Browser):

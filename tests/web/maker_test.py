@@ -6,7 +6,8 @@ Run it with Debian's python after scripts/build-web.sh has run once:
 
     /usr/bin/python3 tests/web/maker_test.py
 
-From file://, in each engine, it checks that
+From file:// (and, for the example board's files, build() and Save, also
+served over HTTP on 127.0.0.1), in each engine, it checks that
 
   the maker loads nothing (no request, its Content-Security-Policy unbroken)
     and says on the page that nothing leaves the machine;
@@ -56,7 +57,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from web_test import BOARD, MAKER_WATCH_MAIN, NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, build_native_board, fail, need_browser_tools, run  # noqa: E402
+from web_test import BOARD, MAKER_WATCH_MAIN, NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, build_native_board, fail, need_browser_tools, run, Server  # noqa: E402
 WEB = os.path.join(ROOT, "build-web")
 MAKER = os.path.join(WEB, "bbstro-maker.html")
 INPUTS = {"picture.png": "picture", "screen.ans": "screen", "music.hsc": "music", "lines.txt": "lines-file",
@@ -156,8 +157,8 @@ def wait_for(driver, script, what, seconds=20):
         time.sleep(0.02)
 
 
-def open_maker(driver):
-    driver.open("file://" + MAKER, before=ALERTS)
+def open_maker(driver, url=None):
+    driver.open(url or "file://" + MAKER, before=ALERTS)
     wait_for(driver, "return window.bbstroMaker && bbstroMaker.ready", "the maker's tools loaded")
 
 
@@ -185,11 +186,11 @@ def frame_past_100(driver, in_maker, what):
     return shot["retrace"], base64.b64decode(shot["rgba"])
 
 
-def check_sealed(driver):
+def check_sealed(driver, server=None):
     found = driver.run(
         "const m = document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]');"
         "return {policy: m ? m.content : null, text: document.body.innerText};")
-    found["violations"], found["loaded"] = driver.violations(), driver.asked_for()
+    found["violations"], found["loaded"] = driver.violations(), driver.asked_for(server)
     policy = found["policy"] or ""
     if not policy.startswith("default-src 'none'") or "unsafe-inline" in policy or "connect-src 'none'" not in policy:
         fail("the maker's policy is %r" % policy)
@@ -201,8 +202,10 @@ def check_sealed(driver):
         fail("the maker does not say that nothing leaves the machine")
 
 
-def good_board(driver, board_page):
-    open_maker(driver)
+def good_board(driver, board_page, url=None, server=None):
+    """The example board made in the maker opened from url (file:// by
+    default; with server, the web_test.Server that serves it)."""
+    open_maker(driver, url)
     for name in ("picture.png", "screen.ans", "music.hsc", "lines.txt", "handle.txt"):
         give(driver, name, os.path.join(BOARD, name))
     wait_for(driver, "return bbstroMaker.taken.every((t) => t !== null) && !bbstroMaker.pending && "
@@ -257,6 +260,8 @@ def good_board(driver, board_page):
     if name != "night-harbor.html":
         fail("Save names the page %r" % name)
     downloads = driver.downloads
+    shutil.rmtree(downloads)
+    os.makedirs(downloads)
     driver.click_element("#save")
     # (WebKit puts it in a folder of its own under the one it is given.)
     found = lambda: [os.path.join(d, name) for d, _, files in os.walk(downloads) if name in files]
@@ -270,7 +275,7 @@ def good_board(driver, board_page):
     with open(saved, encoding="utf-8", newline="") as f:
         if f.read() != text:
             fail("the downloaded %s differs from build()'s page" % name)
-    check_sealed(driver)
+    check_sealed(driver, server)
     print("save: build() equals the board build's page byte for byte (%d bytes); Save downloads it as %s" %
           (len(text.encode()), name))
 
@@ -459,6 +464,13 @@ try:
                 bad_files(driver)
                 judged_off_the_page(driver)
                 markup_as_text(driver)
+                # The maker served over HTTP: the same board, the same page.
+                server = Server(WEB)
+                try:
+                    print("%s, the maker over HTTP:" % engine.name)
+                    good_board(driver, board_page, server.url("bbstro-maker.html"), server)
+                finally:
+                    server.stop()
             finally:
                 driver.close()
             print("%s: all checks held in %.0f s" % (engine.name, time.monotonic() - started))

@@ -61,6 +61,7 @@ class Browser:
     name = ""
 
     def __init__(self, work):
+        # A scratch folder of this browser's own (its profile, its downloads).
         self.work = tempfile.mkdtemp(prefix=self.name + "-", dir=work)
         self.downloads = os.path.join(self.work, "downloads")
         os.makedirs(self.downloads)

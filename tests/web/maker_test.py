@@ -306,7 +306,7 @@ def bad_files(driver):
     print("bad files: every case of the board build's table refused with its line")
 
     # A gigabyte, refused by its size before it is read.
-    huge = os.path.join(work, "huge", "picture.png")
+    huge = os.path.join(driver.work, "huge", "picture.png")
     os.makedirs(os.path.dirname(huge))
     with open(huge, "wb") as f:
         f.truncate(1 << 30)
@@ -323,7 +323,7 @@ def bad_files(driver):
     # Files the table does not hold, judged as the content tool judges them:
     # the example's module cut short, an ANSI screen of random bytes, and a
     # picture of 49 million pixels (taken, in bounded time).
-    odd = os.path.join(work, "odd")
+    odd = os.path.join(driver.work, "odd")
     os.makedirs(odd)
     with open(os.path.join(BOARD, "music.hsc"), "rb") as f:
         module = f.read()
@@ -360,7 +360,7 @@ def judged_off_the_page(driver):
     wait_for(driver, "return !bbstroMaker.pending && bbstroMaker.previewing && bbstroMaker.preview.retrace > 0",
              "the maker's first preview running")
     ours = driver.run("return bbstroMaker.build()")
-    folder = os.path.join(work, "judging")
+    folder = os.path.join(driver.work, "judging")
     os.makedirs(folder)
     big = os.path.join(folder, "picture.png")
     Image.linear_gradient("L").resize((7000, 7000)).convert("RGB").save(big)
@@ -428,7 +428,7 @@ def markup_as_text(driver):
     wait_for(driver, "return bbstroMaker.taken[3] !== null && bbstroMaker.taken[4] !== null && !bbstroMaker.pending",
              "the lines and the handle with markup taken")
     page = driver.run("return bbstroMaker.build()")
-    saved = os.path.join(work, "markup.html")
+    saved = os.path.join(driver.work, "markup.html")
     with open(saved, "w", encoding="utf-8", newline="") as f:
         f.write(page)
     driver.open("file://" + saved, before=ALERTS)

@@ -310,8 +310,18 @@ class WebKitBrowser(Browser):
         # A new tab or window leaves the page visible here; a minimised
         # window hides it, and setting its size shows it again.
         self.driver.minimize_window()
+        self._until_visibility("hidden")
         time.sleep(seconds)
         self.driver.set_window_rect(width=WIDTH, height=HEIGHT)
+        self._until_visibility("visible")
+
+    def _until_visibility(self, state):
+        deadline = time.monotonic() + 2
+        while self.run("return document.visibilityState") != state:
+            if time.monotonic() > deadline:
+                fail("webkit: the page is not %s 2 s after its window was %s" %
+                     (state, "minimised" if state == "hidden" else "shown again"))
+            time.sleep(0.02)
 
     def close(self):
         try:

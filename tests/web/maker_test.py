@@ -16,7 +16,7 @@ served over HTTP on 127.0.0.1), in each engine, it checks that
     byte for byte, the PNG that the native board build's
     `bbstro-capture --frames N-N` writes of it;
   a key typed into the preview ends its graphics show, as in the advert
-    page; the preview starts at the text screen and at the closing when
+    page (not in headless Firefox, whose keys reach no frame); the preview starts at the text screen and at the closing when
     asked;
   build() gives, byte for byte, the page that
     `BBSTRO_CONTENT=examples/boards/night-harbor bash scripts/build-web.sh`

@@ -38,7 +38,9 @@ bbstro-capture, BBSTRO_BUILD defaulting to build). Then, in each engine:
     #autostart: it waits on its start prompt (state "ready", the board's
     name shown, no frame) until a key starts it, and then plays the same
     pictures (again a mode 13h snapshot equal to the capture's PNG); Alt+Enter
-    puts it in full screen and takes it out, untyped; after a reload,
+    puts it in full screen and takes it out, untyped (headless Firefox
+    refuses full screen to every request: there, that the page asked for it
+    once); after a reload,
     Ctrl+Break (Ctrl+Pause) right after the start key ends the show with exit
     code 255, as in the window.
 

@@ -57,9 +57,15 @@ sudo=""
 
 # emscripten (3.1.6 on Debian 12, with its own clang, binaryen and node
 # modules), dpkg-dev for unpacking source packages, and the build tools; for
-# the page's test (tests/web/page_test.py), headless Chromium driven through
-# Selenium, and PIL to read the capture's PNGs.
-packages=(emscripten dpkg-dev cmake ninja-build chromium chromium-driver python3-selenium python3-pil)
+# the web tests (tests/web/engines.py), the three engines: headless Chromium
+# driven through Selenium, Firefox ESR (driven by puppeteer-core under node,
+# installed below) and WebKitGTK's driver (MiniBrowser, run on Xvfb), with
+# PulseAudio and its tools for a null sink they play into, and PIL to read
+# the capture's PNGs. Node and npm are Debian's unless the machine has a node
+# of its own (which brings its npm).
+packages=(emscripten dpkg-dev cmake ninja-build chromium chromium-driver python3-selenium python3-pil
+          firefox-esr webkit2gtk-driver xvfb pulseaudio pulseaudio-utils)
+command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 if [ "$install" -eq 1 ]; then
   missing=()
   for p in "${packages[@]}"; do
@@ -71,6 +77,13 @@ if [ "$install" -eq 1 ]; then
     $sudo apt-get update -qq
     $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
+fi
+# puppeteer-core (24.x, for node 18 and later; it downloads no browser) in
+# build-web/puppeteer, never in the tree; installed once.
+if [ "$install" -eq 1 ] && [ ! -d "$out/puppeteer/node_modules/puppeteer-core" ]; then
+  mkdir -p "$out/puppeteer"
+  npm install --prefix "$out/puppeteer" --no-audit --no-fund puppeteer-core@24 >/dev/null
+  echo "installed puppeteer-core into $out/puppeteer"
 fi
 for tool in emcmake emcc dpkg-source cmake ninja; do
   command -v "$tool" >/dev/null || { echo "build-web.sh: $tool is missing (run without --no-install)" >&2; exit 1; }

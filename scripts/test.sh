@@ -54,16 +54,19 @@ rm -rf build/valgrind-capture && mkdir -p build/valgrind-capture
 
 # The web edition: AdPlug built for the web from Debian's sources plays our
 # tune sample for sample as the native library does; the show's core under
-# node gives the golden captures' files byte for byte; the page in headless
-# Chromium shows the native capture's pictures, takes keys, plays its sound
-# and ends, and keeps to its security policy; another board's page shows that
+# node gives the golden captures' files byte for byte; the page in each of
+# headless Chromium, Firefox ESR and WebKitGTK (tests/web/engines.py), from
+# file:// and over HTTP, shows the native capture's pictures, takes keys,
+# plays its sound into a PulseAudio null sink and ends, and keeps to its
+# security policy; another board's page shows that
 # board's pictures and a bad board file is refused; a board's page is our page
 # with its content bundle, icon and text spliced in, the same bytes by the
 # build's rule and the maker's JavaScript, and a page whose bundle is damaged
 # says so in one line and does not start; the board maker's core (the content tools compiled
 # for the web) gives the native tool's blocks byte for byte and its refusal
-# lines. build-web.sh installs emscripten, Chromium, chromedriver, selenium
-# and PIL when they are missing.
+# lines. build-web.sh installs emscripten, the three browsers and their
+# drivers, Xvfb, PulseAudio, node and puppeteer-core, selenium and PIL when
+# they are missing.
 bash scripts/build-web.sh
 bash tests/web/adplug_web_test.sh
 bash tests/web/core_golden_test.sh

@@ -9,11 +9,15 @@ It builds the example board's page (examples/boards/night-harbor) into
 build-web/board-night-harbor/ and checks that
 
   our own page, build-web/bbstro.html, is left as it was;
-  the board's one-file page runs from file:// with #autostart, carries the
-    board's name (the first of its lines) in its title, and its first mode
-    13h retrace past 100 equals, byte for byte, the PNG that the native board
-    build's `bbstro-capture --frames N-N` writes of it, and differs from our
-    own show's (so it is the board's picture, not ours);
+  in each browser engine (Chromium, Firefox, WebKit: tests/web/engines.py),
+    the board's one-file page from file:// and its site/ from a local HTTP
+    server, both with #autostart, carry the board's name (the first of its
+    lines) in their title; the first mode 13h retrace past 100 equals, byte
+    for byte, the PNG that the native board build's
+    `bbstro-capture --frames N-N` writes of it, and differs from our own
+    show's (so it is the board's picture, not ours); the sound runs, the
+    policy is unbroken and nothing but the page's own files is asked for;
+    two keys end the show with exit code 0;
   a bad board file (from the content checks' table: a picture narrower than
     the screen, a handle of seven characters, the board's picture given as
     its screen.ans) stops the build with a
@@ -25,7 +29,7 @@ $BBSTRO_BUILD/tests/ownboard/night-harbor-build (BBSTRO_BUILD defaulting to
 build); it is built the same way when it is missing.
 
 Exits 0 when all holds, 1 on a failure (one line saying what), 77 (skipped)
-when a tool is missing.
+when a tool is missing (an engine that is missing: one line, the others run).
 """
 import base64
 import filecmp
@@ -38,12 +42,12 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from web_test import BOARD, NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, build_native_board, fail, need_browser_tools  # noqa: E402
+from web_test import BOARD, NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, Server, build_native_board, fail, need_browser_tools  # noqa: E402
 WEB = os.path.join(ROOT, "build-web")
 
 
 need_browser_tools()
-import chromium  # noqa: E402
+import engines  # noqa: E402
 from PIL import Image  # noqa: E402
 
 work = tempfile.mkdtemp(prefix="bbstro-board-page-test-")
@@ -90,42 +94,84 @@ def good_board_page():
     subprocess.run(["cmake", "--build", NATIVE, "-j8", "--target", "bbstro-capture"], check=True,
                    stdout=subprocess.DEVNULL)
 
-    driver = chromium.browser(work)
+    with open(os.path.join(BOARD, "lines.txt"), encoding="ascii") as f:
+        name = f.readline().strip().strip('"').strip()
+    server = Server(os.path.join(WEB, "board-night-harbor", "site"))
     try:
-        driver.get("file://" + page + "#autostart")
+        with engines.Engines(work) as each:
+            for engine in each.engines():
+                for form, url, own in (("one file", "file://" + page + "#autostart", []),
+                                       ("site", server.url("index.html#autostart"), ["index.js", "index.wasm"])):
+                    board_page_in(engine, "%s, %s" % (engine.name, form), url, own, server if own else None, name)
+    finally:
+        server.stop()
+
+
+def board_page_in(engine, where, url, own, server, name):
+    browser = engine.browser()
+    try:
+        browser.open(url)
         deadline = time.monotonic() + 20
         while True:
-            s = driver.execute_script("return {state: bbstro.state, retrace: bbstro.retrace, mode: bbstro.mode}")
+            s = browser.run("return {state: bbstro.state, retrace: bbstro.retrace, mode: bbstro.mode}")
             if s["mode"] == 19 and s["retrace"] is not None and s["retrace"] >= 100:
                 break
             if time.monotonic() > deadline:
-                fail("the board's page never showed a mode 13h retrace past 100 (last seen %s)" % json.dumps(s))
+                fail("%s: the board's page never showed a mode 13h retrace past 100 (last seen %s)" %
+                     (where, json.dumps(s)))
             time.sleep(0.05)
-        shot = driver.execute_script("""
+        shot = browser.run("""
             const s = bbstro.snapshot();
             let text = '';
             for (let i = 0; i < s.rgba.length; i += 0x8000)
               text += String.fromCharCode.apply(null, s.rgba.subarray(i, i + 0x8000));
             return {retrace: s.retrace, mode: s.mode, rgba: btoa(text)};""")
-        title = driver.title
+        title = browser.run("return document.title")
+        audio = wait_until(browser, "return bbstro.audio.state === 'running'", 5)
+        violations = browser.violations()
+        asked = browser.asked_for(server)
+        browser.press("Space")
+        wait_until(browser, "return bbstro.mode === 3", 10) or fail("%s: a key did not end the graphics show" % where)
+        time.sleep(0.5)
+        browser.press("Space")
+        ended = wait_until(browser, "return bbstro.state === 'ended' ? {code: bbstro.exitCode} : null", 15)
     finally:
-        driver.quit()
-    with open(os.path.join(BOARD, "lines.txt"), encoding="ascii") as f:
-        name = f.readline().strip().strip('"').strip()
+        browser.close()
     if name not in title:
-        fail("the board's page is titled %r, without the board's name %r" % (title, name))
+        fail("%s: the board's page is titled %r, without the board's name %r" % (where, title, name))
     rgba = base64.b64decode(shot["rgba"])
     n = shot["retrace"]
     mode, board_rgba = captured_frame(os.path.join(NATIVE_BOARD, "bbstro-capture"), n)
     if shot["mode"] != 19 or mode != 19:
-        fail("retrace %d is mode %s in the page, %s in the board's capture" % (n, shot["mode"], mode))
+        fail("%s: retrace %d is mode %s in the page, %s in the board's capture" % (where, n, shot["mode"], mode))
     if rgba != board_rgba:
-        fail("the board's page at retrace %d differs from the native board build's capture" % n)
+        fail("%s: the board's page at retrace %d differs from the native board build's capture" % (where, n))
     _, our_rgba = captured_frame(os.path.join(NATIVE, "bbstro-capture"), n)
     if rgba == our_rgba:
-        fail("the board's page at retrace %d shows our own picture, not the board's" % n)
-    print("board page: titled %r; retrace %d (mode 13h) equals the native board build's capture byte for byte "
-          "and differs from our own show's" % (title, n))
+        fail("%s: the board's page at retrace %d shows our own picture, not the board's" % (where, n))
+    if not audio:
+        fail("%s: the board's page's AudioContext did not run within 5 s" % where)
+    if violations:
+        fail("%s: the board's page broke its Content-Security-Policy: %s" % (where, violations))
+    if sorted(set(u.rsplit("/", 1)[-1] for u in asked)) != own:
+        fail("%s: the board's page asked for %s, not just %s" % (where, asked, own))
+    if ended != {"code": 0}:
+        fail("%s: two keys did not end the board's show with exit code 0 (%r)" % (where, ended))
+    print("%s: titled %r; retrace %d (mode 13h) equals the native board build's capture byte for byte "
+          "and differs from our own show's; sound runs, policy held, asked for %s; keys end it with 0" %
+          (where, title, n, own or "nothing"))
+
+
+def wait_until(browser, script, seconds):
+    """The script's value once it is true, None after that long."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = browser.run(script)
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            return None
+        time.sleep(0.05)
 
 
 def bad_board_files():

@@ -6,6 +6,7 @@ Import it with tests/web on sys.path (page_test.py's own folder). It raises
 ImportError when selenium is missing; chromium() and chromedriver() return
 None when the browser or its driver is not installed.
 """
+import json
 import os
 import shutil
 import tempfile
@@ -23,14 +24,17 @@ def chromedriver():
     return shutil.which("chromedriver")
 
 
-def browser(work, extra=(), autoplay=True, mobile=None):
+def browser(work, extra=(), autoplay=True, mobile=None, env=None, log_requests=False):
     """A headless Chromium with a fresh profile in a folder under work, sound
     allowed to start without a user gesture (without autoplay: the default
     rules, sound only after a gesture); extra: more command-line flags;
     mobile: a phone's screen to emulate (Chromium's mobileEmulation
     deviceMetrics, such as {"width": 390, "height": 844, "pixelRatio": 3,
-    "touch": True})."""
+    "touch": True}); env: more environment variables; log_requests: keep the
+    DevTools network events for requests()."""
     options = webdriver.ChromeOptions()
+    if log_requests:
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
     options.binary_location = chromium()
     if mobile:
         options.add_experimental_option("mobileEmulation", {"deviceMetrics": mobile})
@@ -43,7 +47,21 @@ def browser(work, extra=(), autoplay=True, mobile=None):
         flags.append("--no-sandbox")
     for flag in flags + list(extra):
         options.add_argument(flag)
-    return webdriver.Chrome(service=Service(chromedriver()), options=options)
+    return webdriver.Chrome(service=Service(chromedriver(), env=dict(os.environ, **(env or {}))), options=options)
+
+
+def requests(driver):
+    """The URLs of the requests the browser's pages sent since the last
+    call (with log_requests), the browser's own pages (chrome://) left out."""
+    sent = []
+    for entry in driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message["method"] == "Network.requestWillBeSent":
+            params = message["params"]
+            if not params.get("documentURL", "").startswith("chrome") and \
+                    not params["request"]["url"].startswith("chrome"):
+                sent.append(params["request"]["url"])
+    return sent
 
 
 def hide_tab(driver, seconds):

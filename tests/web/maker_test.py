@@ -1,11 +1,13 @@
 #!/usr/bin/python3
-"""The board maker, build-web/bbstro-maker.html, in headless Chromium.
+"""The board maker, build-web/bbstro-maker.html, in each browser engine:
+headless Chromium, Firefox ESR and WebKitGTK (tests/web/engines.py).
 
 Run it with Debian's python after scripts/build-web.sh has run once:
 
     /usr/bin/python3 tests/web/maker_test.py
 
-From file://, it checks that
+From file:// (and, for the example board's files, build() and Save, also
+served over HTTP on 127.0.0.1), in each engine, it checks that
 
   the maker loads nothing (no request, its Content-Security-Policy unbroken)
     and says on the page that nothing leaves the machine;
@@ -14,7 +16,7 @@ From file://, it checks that
     byte for byte, the PNG that the native board build's
     `bbstro-capture --frames N-N` writes of it;
   a key typed into the preview ends its graphics show, as in the advert
-    page; the preview starts at the text screen and at the closing when
+    page (not in headless Firefox, whose keys reach no frame); the preview starts at the text screen and at the closing when
     asked;
   build() gives, byte for byte, the page that
     `BBSTRO_CONTENT=examples/boards/night-harbor bash scripts/build-web.sh`
@@ -43,7 +45,8 @@ $BBSTRO_BUILD/tests/ownboard/night-harbor-build (BBSTRO_BUILD defaulting to
 build); it is built the same way when it is missing.
 
 Exits 0 when all holds, 1 on a failure (one line saying what), 77 (skipped)
-with one line when a tool is missing.
+with one line when a tool is missing (an engine that is missing: one line,
+the others run).
 """
 import base64
 import os
@@ -54,7 +57,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from web_test import BOARD, MAKER_WATCH_MAIN, NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, build_native_board, fail, need_browser_tools, run  # noqa: E402
+from web_test import BOARD, MAKER_WATCH_MAIN, NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, build_native_board, fail, need_browser_tools, run, Server  # noqa: E402
 WEB = os.path.join(ROOT, "build-web")
 MAKER = os.path.join(WEB, "bbstro-maker.html")
 INPUTS = {"picture.png": "picture", "screen.ans": "screen", "music.hsc": "music", "lines.txt": "lines-file",
@@ -63,10 +66,8 @@ KIND = {"picture.png": 0, "screen.ans": 1, "music.hsc": 2, "lines.txt": 3, "hand
 
 
 need_browser_tools()
-import chromium  # noqa: E402
+import engines  # noqa: E402
 from PIL import Image  # noqa: E402
-from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
-from selenium.webdriver.common.by import By  # noqa: E402
 
 work = tempfile.mkdtemp(prefix="bbstro-maker-test-")
 
@@ -141,20 +142,14 @@ def native_line(name, path):
     return name + ": " + done.stderr[len(prefix):].rstrip("\n")
 
 
-def browser():
-    driver = chromium.browser(work)
-    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": (
-        "window.cspViolations = [];"
-        "document.addEventListener('securitypolicyviolation', (e) =>"
-        " window.cspViolations.push(e.effectiveDirective + ' ' + e.blockedURI));"
-        "window.alerts = 0; window.alert = () => { window.alerts++; };")})
-    return driver
+# Each page the maker test opens counts its alerts instead of showing them.
+ALERTS = "window.alerts = 0; window.alert = () => { window.alerts++; };"
 
 
 def wait_for(driver, script, what, seconds=20):
     deadline = time.monotonic() + seconds
     while True:
-        value = driver.execute_script(script)
+        value = driver.run(script)
         if value:
             return value
         if time.monotonic() > deadline:
@@ -162,14 +157,14 @@ def wait_for(driver, script, what, seconds=20):
         time.sleep(0.02)
 
 
-def open_maker(driver):
-    driver.get("file://" + MAKER)
+def open_maker(driver, url=None):
+    driver.open(url or "file://" + MAKER, before=ALERTS)
     wait_for(driver, "return window.bbstroMaker && bbstroMaker.ready", "the maker's tools loaded")
 
 
 def give(driver, name, path):
     """Puts a file into the input for its name (as the sysop picks it)."""
-    driver.find_element(By.ID, INPUTS[name]).send_keys(path)
+    driver.upload("#" + INPUTS[name], path)
 
 
 SNAPSHOT = """
@@ -185,17 +180,17 @@ def frame_past_100(driver, in_maker, what):
     source = "bbstroMaker.preview" if in_maker else "bbstro"
     wait_for(driver, "const b = %s; return b && b.mode === 19 && b.retrace !== null && b.retrace >= 100" % source,
              what + ": a mode 13h retrace past 100")
-    shot = driver.execute_script(SNAPSHOT, in_maker)
+    shot = driver.run(SNAPSHOT, in_maker)
     if shot["mode"] != 19:
         fail("%s: the snapshot is of mode %s" % (what, shot["mode"]))
     return shot["retrace"], base64.b64decode(shot["rgba"])
 
 
-def check_sealed(driver):
-    found = driver.execute_script(
+def check_sealed(driver, server=None):
+    found = driver.run(
         "const m = document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]');"
-        "return {policy: m ? m.content : null, violations: window.cspViolations,"
-        " loaded: performance.getEntriesByType('resource').map((e) => e.name), text: document.body.innerText};")
+        "return {policy: m ? m.content : null, text: document.body.innerText};")
+    found["violations"], found["loaded"] = driver.violations(), driver.asked_for(server)
     policy = found["policy"] or ""
     if not policy.startswith("default-src 'none'") or "unsafe-inline" in policy or "connect-src 'none'" not in policy:
         fail("the maker's policy is %r" % policy)
@@ -207,13 +202,15 @@ def check_sealed(driver):
         fail("the maker does not say that nothing leaves the machine")
 
 
-def good_board(driver, board_page):
-    open_maker(driver)
+def good_board(driver, board_page, url=None, server=None):
+    """The example board made in the maker opened from url (file:// by
+    default; with server, the web_test.Server that serves it)."""
+    open_maker(driver, url)
     for name in ("picture.png", "screen.ans", "music.hsc", "lines.txt", "handle.txt"):
         give(driver, name, os.path.join(BOARD, name))
     wait_for(driver, "return bbstroMaker.taken.every((t) => t !== null) && !bbstroMaker.pending && "
              "bbstroMaker.previewing", "all five files taken and previewed")
-    errors = driver.execute_script("return [bbstroMaker.errors, document.getElementById('errors').textContent]")
+    errors = driver.run("return [bbstroMaker.errors, document.getElementById('errors').textContent]")
     if errors != [[], ""]:
         fail("the example board's files were refused: %r" % errors)
     n, preview = frame_past_100(driver, True, "the maker's preview")
@@ -227,17 +224,23 @@ def good_board(driver, board_page):
 
     # The preview takes the advert page's keys: a key in it ends the
     # graphics show, and the text screen follows.
-    # As the sysop does it: a click on the preview, then the key.
-    ActionChains(driver).click(driver.find_element(By.CSS_SELECTOR, "#frame iframe")).send_keys(" ").perform()
-    wait_for(driver, "const b = bbstroMaker.preview; return b.mode === 3 && b.snapshot().width === 720",
-             "the text screen after a key in the preview")
-    print("preview: a key in it ends the graphics show, the text screen follows")
+    # As the sysop does it: a click on the preview, then the key. (Headless
+    # Firefox's window has no focus, and the keys puppeteer sends do not
+    # reach a frame there, even one focused by script: not checked there.)
+    if driver.name == "firefox":
+        print("preview: a key in it not checked in headless Firefox (its keys do not reach a frame)")
+    else:
+        driver.click_element("#frame iframe")
+        driver.press("Space")
+        wait_for(driver, "const b = bbstroMaker.preview; return b.mode === 3 && b.snapshot().width === 720",
+                 "the text screen after a key in the preview")
+        print("preview: a key in it ends the graphics show, the text screen follows")
 
     # The phases, jumped to.
     for phase, mode in (("text", 3), ("closing", 3)):
-        driver.execute_script("return bbstroMaker.restart(arguments[0])", phase)
+        driver.run("return bbstroMaker.restart(arguments[0])", phase)
         wait_for(driver, "const b = bbstroMaker.preview; return b && b.retrace !== null", "the %s's first frame" % phase)
-        s = driver.execute_script("const b = bbstroMaker.preview; return [b.mode, b.snapshot().width, b.console]")
+        s = driver.run("const b = bbstroMaker.preview; return [b.mode, b.snapshot().width, b.console]")
         if s[0] != mode or s[1] != 720:
             fail("the preview started at the %s shows mode %s, %s wide" % (phase, s[0], s[1]))
     wait_for(driver, "const b = bbstroMaker.preview; return b.state === 'ended' && !bbstroMaker.previewing && "
@@ -246,35 +249,37 @@ def good_board(driver, board_page):
     print("preview: started at the text screen and at the closing (the credit line typed, the show ended)")
 
     # Save: the board build's page, byte for byte.
-    text = driver.execute_script("return bbstroMaker.build()")
+    text = driver.run("return bbstroMaker.build()")
     with open(board_page, encoding="utf-8", newline="") as f:
         built = f.read()
     if text != built:
         at = next((i for i, (a, b) in enumerate(zip(text, built)) if a != b), min(len(text), len(built)))
         fail("build()'s page (%d chars) differs from the board build's (%d chars) at %d: %r vs %r" %
              (len(text), len(built), at, text[at - 40:at + 40], built[at - 40:at + 40]))
-    name = driver.execute_script("return bbstroMaker.fileName()")
+    name = driver.run("return bbstroMaker.fileName()")
     if name != "night-harbor.html":
         fail("Save names the page %r" % name)
-    downloads = os.path.join(work, "downloads")
+    downloads = driver.downloads
+    shutil.rmtree(downloads)
     os.makedirs(downloads)
-    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
-    driver.find_element(By.ID, "save").click()
-    saved = os.path.join(downloads, name)
+    driver.click_element("#save")
+    # (WebKit puts it in a folder of its own under the one it is given.)
+    found = lambda: [os.path.join(d, name) for d, _, files in os.walk(downloads) if name in files]
     deadline = time.monotonic() + 10
-    while not os.path.exists(saved) and time.monotonic() < deadline:
+    while not found() and time.monotonic() < deadline:
         time.sleep(0.05)
+    saved = (found() or [os.path.join(downloads, name)])[0]
     if not os.path.exists(saved):
-        fail("Save downloaded no %s (found %s)" % (name, os.listdir(downloads)))
+        fail("Save downloaded no %s (found %s)" % (name, list(os.walk(downloads))))
     time.sleep(0.2)
     with open(saved, encoding="utf-8", newline="") as f:
         if f.read() != text:
             fail("the downloaded %s differs from build()'s page" % name)
-    check_sealed(driver)
+    check_sealed(driver, server)
     print("save: build() equals the board build's page byte for byte (%d bytes); Save downloads it as %s" %
           (len(text.encode()), name))
 
-    driver.get("file://" + saved + "#autostart")
+    driver.open("file://" + saved + "#autostart", before=ALERTS)
     n, shown = frame_past_100(driver, False, "the saved page")
     if shown != captured_frame(os.path.join(NATIVE_BOARD, "bbstro-capture"), n):
         fail("the saved page at retrace %d differs from the native board build's capture" % n)
@@ -287,21 +292,21 @@ def bad_files(driver):
         name = os.path.basename(path)
         give(driver, name, path)
         got = wait_for(driver, "return bbstroMaker.errors.length ? bbstroMaker.errors : null", case + " refused")
-        beside = driver.execute_script(
+        beside = driver.run(
             "return document.querySelector('fieldset[data-kind=\"%d\"] .state').textContent" % KIND[name])
-        shown = driver.execute_script("return document.getElementById('errors').textContent")
+        shown = driver.run("return document.getElementById('errors').textContent")
         if got != [line] or beside != line or shown != line:
             fail("%s: the maker says %r (beside the input %r), the board build %r" % (case, got, beside, line))
         wait_for(driver, "return !bbstroMaker.pending && bbstroMaker.previewing", case + ": the preview goes on")
-        if driver.execute_script("return bbstroMaker.taken[%d]" % KIND[name]) is not None:
+        if driver.run("return bbstroMaker.taken[%d]" % KIND[name]) is not None:
             fail("%s: the refused file is kept" % case)
-        driver.find_element(By.CSS_SELECTOR, "fieldset[data-kind=\"%d\"] button.clear" % KIND[name]).click()
+        driver.click_element("fieldset[data-kind=\"%d\"] button.clear" % KIND[name])
         wait_for(driver, "return bbstroMaker.errors.length === 0 && "
                  "document.getElementById('errors').textContent === ''", case + ": cleared by Ours")
     print("bad files: every case of the board build's table refused with its line")
 
     # A gigabyte, refused by its size before it is read.
-    huge = os.path.join(work, "huge", "picture.png")
+    huge = os.path.join(driver.work, "huge", "picture.png")
     os.makedirs(os.path.dirname(huge))
     with open(huge, "wb") as f:
         f.truncate(1 << 30)
@@ -313,12 +318,12 @@ def bad_files(driver):
     if got != [want]:
         fail("a gigabyte: the maker says %r, not %r" % (got, want))
     print("a file of a gigabyte: refused by its size in %.2f s" % took)
-    driver.find_element(By.CSS_SELECTOR, "fieldset[data-kind=\"0\"] button.clear").click()
+    driver.click_element("fieldset[data-kind=\"0\"] button.clear")
 
     # Files the table does not hold, judged as the content tool judges them:
     # the example's module cut short, an ANSI screen of random bytes, and a
     # picture of 49 million pixels (taken, in bounded time).
-    odd = os.path.join(work, "odd")
+    odd = os.path.join(driver.work, "odd")
     os.makedirs(odd)
     with open(os.path.join(BOARD, "music.hsc"), "rb") as f:
         module = f.read()
@@ -333,12 +338,12 @@ def bad_files(driver):
         wait_for(driver, "return !bbstroMaker.pending && (bbstroMaker.taken[%d] !== null || "
                  "bbstroMaker.errors.length > 0)" % KIND[name], name + " judged", 30)
         took = time.monotonic() - t0
-        got = driver.execute_script("return [bbstroMaker.taken[%d], bbstroMaker.errors]" % KIND[name])
+        got = driver.run("return [bbstroMaker.taken[%d], bbstroMaker.errors]" % KIND[name])
         if got != ([name, []] if line is None else [None, [line]]):
             fail("%s (%s): the maker says %r, the content tool %r" % (name, describe(name), got, line))
         print("%s: %s in %.2f s, as the content tool has it (%s)" %
               (describe(name), "refused" if line else "taken", took, line or "taken"))
-        driver.find_element(By.CSS_SELECTOR, "fieldset[data-kind=\"%d\"] button.clear" % KIND[name]).click()
+        driver.click_element("fieldset[data-kind=\"%d\"] button.clear" % KIND[name])
     big = os.path.join(odd, "picture.png")
     Image.linear_gradient("L").resize((7000, 7000)).convert("RGB").save(big)
     t0 = time.monotonic()
@@ -354,16 +359,16 @@ def judged_off_the_page(driver):
     open_maker(driver)
     wait_for(driver, "return !bbstroMaker.pending && bbstroMaker.previewing && bbstroMaker.preview.retrace > 0",
              "the maker's first preview running")
-    ours = driver.execute_script("return bbstroMaker.build()")
-    folder = os.path.join(work, "judging")
+    ours = driver.run("return bbstroMaker.build()")
+    folder = os.path.join(driver.work, "judging")
     os.makedirs(folder)
     big = os.path.join(folder, "picture.png")
     Image.linear_gradient("L").resize((7000, 7000)).convert("RGB").save(big)
 
-    driver.execute_script(MAKER_WATCH_MAIN)
+    driver.run(MAKER_WATCH_MAIN)
     give(driver, "picture.png", big)
     wait_for(driver, "return watchMain.judgedAt !== null", "the picture of 49 million pixels judged", 30)
-    w = driver.execute_script("return watchMain")
+    w = driver.run("return watchMain")
     judging = (w["judgedAt"] - w["startAt"]) / 1000
     retraces = w["to"] - w["from"]
     print("while a picture of 7000 x 7000 pixels was judged (%.2f s): longest gap %.0f ms between timer callbacks, "
@@ -375,32 +380,38 @@ def judged_off_the_page(driver):
     if retraces < 35 * judging:
         fail("the preview presented %d retraces in the %.2f s the picture was judged" % (retraces, judging))
     wait_for(driver, "return !bbstroMaker.pending && bbstroMaker.previewing", "the picture previewed", 30)
-    got = driver.execute_script("return [bbstroMaker.taken[0], bbstroMaker.errors]")
+    got = driver.run("return [bbstroMaker.taken[0], bbstroMaker.errors]")
     if got != ["picture.png", []]:
         fail("the picture of 49 million pixels: the maker says %r" % got)
 
     # A picture given while an older one is judged: the newer one's answer
     # stands, the older one's never shows. The newer is refused (too small),
-    # so the page made is ours.
-    driver.find_element(By.CSS_SELECTOR, "fieldset[data-kind=\"0\"] button.clear").click()
+    # so no page is made until Ours takes it out; then the page is ours.
+    driver.click_element("fieldset[data-kind=\"0\"] button.clear")
     wait_for(driver, "return !bbstroMaker.pending && bbstroMaker.taken[0] === null", "the picture cleared")
     older, newer = os.path.join(folder, "older.png"), os.path.join(folder, "newer.png")
     os.rename(big, older)
     Image.new("RGB", (32, 20)).save(newer)
-    driver.execute_script(MAKER_WATCH_MAIN)
+    driver.run(MAKER_WATCH_MAIN)
     give(driver, "picture.png", older)
     give(driver, "picture.png", newer)
     wait_for(driver, "return !bbstroMaker.pending && bbstroMaker.previewing && watchMain.judgedAt !== null",
              "the newer picture judged", 30)
     time.sleep(0.3)
-    found = driver.execute_script("return [bbstroMaker.taken[0], bbstroMaker.errors, watchMain.texts]")
+    found = driver.run("return [bbstroMaker.taken[0], bbstroMaker.errors, watchMain.texts]")
     if found[0] is not None or len(found[1]) != 1 or not found[1][0].startswith("newer.png: ") or \
             any("older.png is in" in t for t in found[2]):
         fail("a newer picture given while an older one was judged: the maker says %r (its line showed %r)" %
              (found[:2], found[2]))
-    if driver.execute_script("return bbstroMaker.build()") != ours:
+    built = driver.run("return bbstroMaker.build().then(() => 'built', (e) => 'refused: ' + e.message)")
+    if not built.startswith("refused: ") or "newer.png" not in built:
+        fail("build() with the newer picture refused: %r, not a refusal naming newer.png" % built)
+    driver.click_element("fieldset[data-kind=\"0\"] button.clear")
+    wait_for(driver, "return !bbstroMaker.pending && bbstroMaker.taken[0] === null && bbstroMaker.errors.length === 0",
+             "the refused picture taken out with Ours")
+    if driver.run("return bbstroMaker.build()") != ours:
         fail("the older picture, given before a newer refused one, is in the board's page")
-    print("a newer picture given while an older one is judged: %s" % found[1][0])
+    print("a newer picture given while an older one is judged: %s; build() refused while it stood" % found[1][0])
 
 
 def markup_as_text(driver):
@@ -408,7 +419,7 @@ def markup_as_text(driver):
     lines = ["</title>", "<script>", "<img src=x>", "&amp;", '"q"x"'] + ["L%d" % i for i in range(6, 14)]
     # Dropped onto the page, as a sysop drags a file from a folder: it goes
     # to the lines by its name.
-    driver.execute_script("""
+    driver.run("""
         const data = new DataTransfer();
         data.items.add(new File([arguments[0]], 'lines.txt'));
         document.querySelector('h1').dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true,
@@ -417,30 +428,31 @@ def markup_as_text(driver):
     wait_for(driver, "return bbstroMaker.taken[3] === 'lines.txt' && "
              "document.getElementById('lines').value.startsWith('</title>\\n<script>')",
              "the dropped lines.txt taken and shown in its field")
-    field = driver.find_element(By.ID, "handle")
-    field.send_keys("<script>")
-    field.send_keys("\t")  # leaving the field takes it at once
+    driver.click_element("#handle")
+    driver.type("<script>")
+    driver.press("Tab")  # leaving the field takes it at once
     wait_for(driver, "return bbstroMaker.taken[3] !== null && bbstroMaker.taken[4] !== null && !bbstroMaker.pending",
              "the lines and the handle with markup taken")
-    page = driver.execute_script("return bbstroMaker.build()")
-    saved = os.path.join(work, "markup.html")
+    page = driver.run("return bbstroMaker.build()")
+    saved = os.path.join(driver.work, "markup.html")
     with open(saved, "w", encoding="utf-8", newline="") as f:
         f.write(page)
-    driver.get("file://" + saved)
+    driver.open("file://" + saved, before=ALERTS)
     wait_for(driver, "return window.bbstro && bbstro.state === 'ready'", "the page with markup in its lines ready")
-    found = driver.execute_script(
+    found = driver.run(
         "return {title: document.title, prompt: document.getElementById('prompt').textContent,"
         " imgs: document.getElementsByTagName('img').length, scripts: document.scripts.length,"
-        " alerts: window.alerts, violations: window.cspViolations}")
+        " alerts: window.alerts}")
+    found["violations"] = driver.violations()
     if found["title"] != "</title> BBS" or "</title> BBS" not in found["prompt"]:
         fail("the page with markup in its first line is titled %r, prompts %r" % (found["title"], found["prompt"]))
     if found["imgs"] or found["alerts"] or found["violations"]:
         fail("the sysop's markup made elements or ran: %r" % found)
-    driver.execute_script("bbstro.start('closing')")
+    driver.run("bbstro.start('closing')")
     wait_for(driver, "return bbstro.state === 'ended'", "the page with markup in its handle ended", 30)
-    credit = driver.execute_script("return bbstro.console.replace(/[\\/\\u2502\\\\-]/g, '')")
-    scripts = driver.execute_script("return document.scripts.length")
-    if "Coded By <script>" not in credit or scripts != found["scripts"] or driver.execute_script(
+    credit = driver.run("return bbstro.console.replace(/[\\/\\u2502\\\\-]/g, '')")
+    scripts = driver.run("return document.scripts.length")
+    if "Coded By <script>" not in credit or scripts != found["scripts"] or driver.run(
             "return window.alerts"):
         fail("the handle <script> did not stay text: %r" % credit[-60:])
     print("markup: %r as the title and the prompt's text, no element made, nothing run" % found["title"])
@@ -448,14 +460,26 @@ def markup_as_text(driver):
 
 try:
     board_page = prepare()
-    driver = browser()
-    try:
-        good_board(driver, board_page)
-        bad_files(driver)
-        judged_off_the_page(driver)
-        markup_as_text(driver)
-    finally:
-        driver.quit()
+    with engines.Engines(work) as each:
+        for engine in each.engines():
+            started = time.monotonic()
+            print("%s:" % engine.name)
+            driver = engine.browser()
+            try:
+                good_board(driver, board_page)
+                bad_files(driver)
+                judged_off_the_page(driver)
+                markup_as_text(driver)
+                # The maker served over HTTP: the same board, the same page.
+                server = Server(WEB)
+                try:
+                    print("%s, the maker over HTTP:" % engine.name)
+                    good_board(driver, board_page, server.url("bbstro-maker.html"), server)
+                finally:
+                    server.stop()
+            finally:
+                driver.close()
+            print("%s: all checks held in %.0f s" % (engine.name, time.monotonic() - started))
 finally:
     shutil.rmtree(work, ignore_errors=True)
 print("PASS")

@@ -1,22 +1,29 @@
 #!/usr/bin/python3
-"""The show in a browser page, checked in headless Chromium through Selenium.
+"""The show in a browser page, checked in each browser engine: headless
+Chromium (Selenium), Firefox ESR (puppeteer-core over WebDriver BiDi) and
+WebKitGTK (Selenium, on an X server of the test's own), all playing into a
+PulseAudio null sink the test starts (tests/web/engines.py).
 
 Run it from anywhere, with Debian's python (the python3 first on PATH may
 lack selenium and PIL), after scripts/build-web.sh has run once (it installs
-emscripten, Chromium, chromedriver, selenium and PIL when they are missing):
+emscripten, the three browsers and their drivers, PulseAudio, Xvfb, selenium
+and PIL when they are missing):
 
     /usr/bin/python3 tests/web/page_test.py
+    BBSTRO_ENGINES=firefox,webkit /usr/bin/python3 tests/web/page_test.py   (some of them)
 
 It brings the page and the native capture up to date first
 (scripts/build-web.sh --no-install; cmake --build $BBSTRO_BUILD --target
-bbstro-capture, BBSTRO_BUILD defaulting to build). Then:
+bbstro-capture, BBSTRO_BUILD defaulting to build). Then, in each engine:
 
   the one-file page, build-web/bbstro.html from file:// with #autostart:
     it runs at once; a mode 13h retrace's snapshot() equals the PNG that
     `bbstro-capture --frames N-N` writes of the same retrace, byte for byte;
     the machine keeps pace with the page's clock (about 70 retraces a second)
     and the sound with it (about 49,716 samples a second handed to a running
-    AudioContext, scheduled back to back without a gap); with its tab hidden
+    AudioContext, scheduled back to back without a gap, and the null sink
+    records sound, not silence: the context may take a few seconds to
+    run, as Firefox's output on the sink does); with its tab hidden
     for 3 s the show waits and then goes on from where it stopped; then,
     with its main thread held by a script for 140 ms once a second, the
     sound has no gap and 49,716 samples a second, the retraces 70.086 a
@@ -31,7 +38,9 @@ bbstro-capture, BBSTRO_BUILD defaulting to build). Then:
     #autostart: it waits on its start prompt (state "ready", the board's
     name shown, no frame) until a key starts it, and then plays the same
     pictures (again a mode 13h snapshot equal to the capture's PNG); Alt+Enter
-    puts it in full screen and takes it out, untyped; after a reload,
+    puts it in full screen and takes it out, untyped (headless Firefox
+    refuses full screen to every request: there, that the page asked for it
+    once); after a reload,
     Ctrl+Break (Ctrl+Pause) right after the start key ends the show with exit
     code 255, as in the window.
 
@@ -43,37 +52,37 @@ bbstro-capture, BBSTRO_BUILD defaulting to build). Then:
 
   Both forms carry a Content-Security-Policy that allows nothing but the
   page itself (hashes of its inline script and style, WebAssembly, and the
-  site's own .js and .wasm), break none of it, load nothing else (the one
-  file nothing at all) and keep no cookie or storage.
+  site's own .js and .wasm), break none of it (the document's events and,
+  in Firefox, the console's lines), ask for nothing else (the one file
+  nothing at all: what the engine saw sent, what the page lists as loaded,
+  and for the site every request the server had) and keep no cookie or
+  storage.
 
 Prints the page's size (bytes and gzipped) and the time to its first frame.
 Exits 0 when all holds, 1 on a failure (one line saying what), 77 (skipped)
-with one line when a tool is missing.
+with one line when a tool is missing; an engine that is not installed is
+skipped with one line and the others run.
 """
+import array
 import base64
 import gzip
-import http.server
 import json
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from web_test import NATIVE, RETRACE_HZ, ROOT, fail, need_browser_tools  # noqa: E402
+from web_test import NATIVE, RETRACE_HZ, ROOT, Server, fail, need_browser_tools  # noqa: E402
 WEB = os.path.join(ROOT, "build-web")
 RATE = 49716
 
 
 need_browser_tools()
-import chromium  # noqa: E402
+import engines  # noqa: E402
 from PIL import Image  # noqa: E402
-from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
-from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 # Up to date: the page and the native capture.
 build = subprocess.run(["bash", os.path.join(ROOT, "scripts", "build-web.sh"), "--no-install"],
@@ -91,48 +100,57 @@ SITE = os.path.join(WEB, "site")
 work = tempfile.mkdtemp(prefix="bbstro-page-test-")
 
 
-def browser(extra=(), before=""):
-    """Chromium with extra flags; before: a script run in each page before its own."""
-    driver = chromium.browser(work, extra)
-    # Every Content-Security-Policy violation, from the page's first moment.
-    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": (
-        "window.cspViolations = [];"
-        "document.addEventListener('securitypolicyviolation', (e) =>"
-        " window.cspViolations.push(e.effectiveDirective + ' ' + e.blockedURI));" + before)})
-    return driver
-
-
-def check_sealed(driver, form, own):
+def check_sealed(browser, form, own, server=None):
     """The page carries its policy, broke none of it, asked for nothing but
-    its own files (own: the names it may load) and kept no cookie or storage."""
-    found = driver.execute_script(
+    its own files (own: the names it may load; with server, also none but
+    those reached the server) and kept no cookie or storage."""
+    found = browser.run(
         "const m = document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]');"
         "let stored = 0; try { stored = localStorage.length + sessionStorage.length; } catch (e) {}"
-        "return {policy: m ? m.content : null, violations: window.cspViolations, cookie: document.cookie,"
-        " stored: stored, loaded: performance.getEntriesByType('resource').map((e) => e.name)};")
+        "return {policy: m ? m.content : null, cookie: document.cookie, stored: stored};")
     policy = found["policy"] or ""
     if not policy.startswith("default-src 'none'") or "unsafe-inline" in policy or "'sha256-" not in policy:
         fail("%s: the page's policy is %r" % (form, policy))
-    if found["violations"]:
-        fail("%s: the page broke its Content-Security-Policy: %s" % (form, found["violations"]))
-    loaded = sorted(n.rsplit("/", 1)[-1] for n in found["loaded"])
+    violations = browser.violations()
+    if violations:
+        fail("%s: the page broke its Content-Security-Policy: %s" % (form, violations))
+    asked = browser.asked_for(server)
+    loaded = sorted(set(n.rsplit("/", 1)[-1] for n in asked))
     if loaded != sorted(own):
-        fail("%s: the page loaded %s, not just %s" % (form, found["loaded"], own))
+        fail("%s: the page asked for %s, not just %s" % (form, asked, own))
     if found["cookie"] or found["stored"]:
         fail("%s: the page keeps a cookie or storage (%r, %d items)" % (form, found["cookie"], found["stored"]))
-    print("%s: policy held (no violation), loaded %s, no cookie or storage" % (form, loaded or "nothing"))
+    print("%s: policy held (no violation), asked for %s, no cookie or storage" % (form, loaded or "nothing"))
 
 
-def page_state(driver):
-    return driver.execute_script(
+# Sound runs: the context runs within a few seconds of the start (Firefox's
+# output on the null sink may take two), and what the sink plays is not
+# silence.
+SOUND_STARTS_S = 5
+
+
+def check_sound_runs(browser, where, sink):
+    s = wait_for(browser, "a running AudioContext", lambda s: s["audioState"] == "running", SOUND_STARTS_S)
+    if sink is None:
+        return
+    played = array.array("h", sink.record(1.0))
+    loudest = max(map(abs, played), default=0)
+    if len(played) < 48000 or loudest < 256:
+        fail("%s: the null sink recorded %d samples, the loudest %d: no sound" % (where, len(played), loudest))
+    print("%s: sound runs (AudioContext running at retrace %s; the sink recorded %d samples, the loudest %d)" %
+          (where, s["retrace"], len(played), loudest))
+
+
+def page_state(browser):
+    return browser.run(
         "return {state: bbstro.state, retrace: bbstro.retrace, mode: bbstro.mode, exitCode: bbstro.exitCode,"
         " audioState: bbstro.audio.state, samples: bbstro.audio.samples, gaps: bbstro.audio.gaps};")
 
 
-def wait_for(driver, what, test, seconds):
+def wait_for(browser, what, test, seconds):
     deadline = time.monotonic() + seconds
     while True:
-        s = page_state(driver)
+        s = page_state(browser)
         if test(s):
             return s
         if time.monotonic() > deadline:
@@ -151,8 +169,8 @@ return {retrace: s.retrace, mode: s.mode, width: s.width, height: s.height, rgba
 """
 
 
-def snapshot(driver):
-    s = driver.execute_script(SNAPSHOT)
+def snapshot(browser):
+    s = browser.run(SNAPSHOT)
     if s is None:
         fail("snapshot() returned nothing while a frame was shown")
     s["rgba"] = base64.b64decode(s["rgba"])
@@ -176,11 +194,11 @@ def captured_frame(n, keys=()):
     return image.size, image.convert("RGBA").tobytes(), trace
 
 
-def check_text_against_capture(driver, form):
+def check_text_against_capture(browser, form):
     """A text screen's snapshot equals the capture's PNG of its retrace, with
     the keys typed at the machine times the page typed them."""
-    s = snapshot(driver)
-    keys = driver.execute_script("return bbstro.typedAt")
+    s = snapshot(browser)
+    keys = browser.run("return bbstro.typedAt")
     if (s["mode"], s["width"], s["height"]) != (3, 720, 400):
         fail("%s: the text screen's snapshot is mode %s, %dx%d" % (form, s["mode"], s["width"], s["height"]))
     size, rgba, trace = captured_frame(s["retrace"], keys)
@@ -196,8 +214,8 @@ def check_text_against_capture(driver, form):
     return s
 
 
-def check_against_capture(driver, form):
-    s = snapshot(driver)
+def check_against_capture(browser, form):
+    s = snapshot(browser)
     if s["mode"] != 19 or (s["width"], s["height"]) != (320, 200):
         fail("%s: a mode 13h snapshot is mode %s, %dx%d" % (form, s["mode"], s["width"], s["height"]))
     size, rgba, trace = captured_frame(s["retrace"])
@@ -212,10 +230,6 @@ def check_against_capture(driver, form):
              (form, s["retrace"], first % s["width"], first // s["width"]))
     print("%s: retrace %d (mode 13h) equals bbstro-capture's PNG byte for byte" % (form, s["retrace"]))
     return s["retrace"]
-
-
-def press(driver, key):
-    ActionChains(driver).send_keys(key).perform()
 
 
 # The main thread held by other work (a long layout, a GC, another script of
@@ -233,219 +247,230 @@ BUSY_STATE = "return {now: performance.now(), retrace: bbstro.retrace, samples: 
              " gaps: bbstro.audio.gaps, state: bbstro.state};"
 
 
-def busy_main_thread(driver):
+def busy_main_thread(browser, where):
     time.sleep(0.5)
-    a = driver.execute_script(BUSY_STATE)
-    driver.execute_script(BUSY, BUSY_MS)
+    a = browser.run(BUSY_STATE)
+    browser.run(BUSY, BUSY_MS)
     time.sleep(BUSY_S)
-    b = driver.execute_script(BUSY_STATE)
-    driver.execute_script("clearInterval(window.busyTimer)")
+    b = browser.run(BUSY_STATE)
+    browser.run("clearInterval(window.busyTimer)")
     seconds = (b["now"] - a["now"]) / 1000
     samples = (b["samples"] - a["samples"]) / seconds
     retraces = (b["retrace"] - a["retrace"]) / seconds
-    print("one file: main thread held %d ms once a second for %.1f s: %d sound gaps, %.0f samples and %.2f "
+    print(where + ": main thread held %d ms once a second for %.1f s: %d sound gaps, %.0f samples and %.2f "
           "retraces a second" % (BUSY_MS, seconds, b["gaps"] - a["gaps"], samples, retraces))
-    if page_state(driver)["mode"] == 19:
-        check_against_capture(driver, "one file, main thread held")
+    if page_state(browser)["mode"] == 19:
+        check_against_capture(browser, where + ", main thread held")
     if b["state"] != "running":
-        fail("one file: with its main thread held the show is %s, not running" % b["state"])
+        fail(where + ": with its main thread held the show is %s, not running" % b["state"])
     if b["gaps"] != a["gaps"]:
-        fail("one file: main thread held %d ms once a second: %d gaps in the sound" %
+        fail(where + ": main thread held %d ms once a second: %d gaps in the sound" %
              (BUSY_MS, b["gaps"] - a["gaps"]))
     if abs(samples - RATE) > 0.04 * RATE:
-        fail("one file: main thread held %d ms once a second: %.0f samples a second, not %d" %
+        fail(where + ": main thread held %d ms once a second: %.0f samples a second, not %d" %
              (BUSY_MS, samples, RATE))
     if abs(retraces - RETRACE_HZ) > 0.04 * RETRACE_HZ:
-        fail("one file: main thread held %d ms once a second: %.2f retraces a second, not %.3f" %
+        fail(where + ": main thread held %d ms once a second: %.2f retraces a second, not %.3f" %
              (BUSY_MS, retraces, RETRACE_HZ))
 
 
-def one_file_page():
-    driver = browser()
+def one_file_page(engine, sink):
+    where = engine.name + ", one file"
+    browser = engine.browser()
     try:
         opened = time.monotonic()
-        driver.get("file://" + PAGE + "#autostart")
-        s = wait_for(driver, "a first frame", lambda s: s["retrace"] is not None, 20)
-        first_ms = driver.execute_script("return bbstro.firstFrameAt")
-        print("one file: first frame %.0f ms after the page began loading (%.0f ms after the test opened it)" %
+        browser.open("file://" + PAGE + "#autostart")
+        s = wait_for(browser, "a first frame", lambda s: s["retrace"] is not None, 20)
+        first_ms = browser.run("return bbstro.firstFrameAt")
+        print(where + ": first frame %.0f ms after the page began loading (%.0f ms after the test opened it)" %
               (first_ms, (time.monotonic() - opened) * 1000))
         if s["state"] != "running":
-            fail("one file: with #autostart the state is %s at the first frame, not running" % s["state"])
-        s = wait_for(driver, "a mode 13h retrace past 100", lambda s: s["mode"] == 19 and s["retrace"] >= 100, 20)
-        check_against_capture(driver, "one file")
-        check_sealed(driver, "one file", [])
+            fail(where + ": with #autostart the state is %s at the first frame, not running" % s["state"])
+        s = wait_for(browser, "a mode 13h retrace past 100", lambda s: s["mode"] == 19 and s["retrace"] >= 100, 20)
+        check_against_capture(browser, where)
+        check_sealed(browser, where, [])
+
+        check_sound_runs(browser, where, sink)
 
         # Real time: retraces and samples keep pace with the page's clock.
         stats = "return Object.assign({}, bbstro.stats)"
-        t0, a, busy0 = time.monotonic(), page_state(driver), driver.execute_script(stats)
+        t0, a, busy0 = time.monotonic(), page_state(browser), browser.run(stats)
         time.sleep(2)
-        t1, b, busy1 = time.monotonic(), page_state(driver), driver.execute_script(stats)
+        t1, b, busy1 = time.monotonic(), page_state(browser), browser.run(stats)
         retraces = (b["retrace"] - a["retrace"]) / (t1 - t0)
         samples = (b["samples"] - a["samples"]) / (t1 - t0)
-        print("one file: %.1f retraces and %.0f samples a second, AudioContext %s" %
+        print(where + ": %.1f retraces and %.0f samples a second, AudioContext %s" %
               (retraces, samples, b["audioState"]))
-        print("one file: %.1f animation frames a second, the show %.1f%% of the main thread (longest %.1f ms)" %
+        print(where + ": %.1f animation frames a second, the show %.1f%% of the main thread (longest %.1f ms)" %
               ((busy1["frames"] - busy0["frames"]) / (t1 - t0),
                (busy1["busyMs"] - busy0["busyMs"]) / 10 / (t1 - t0), busy1["longestMs"]))
         if b["audioState"] != "running":
-            fail("one file: the AudioContext is %s, not running" % b["audioState"])
+            fail(where + ": the AudioContext is %s, not running" % b["audioState"])
         if not 60 <= retraces <= 80:
-            fail("one file: %.1f retraces a second, not about 70" % retraces)
+            fail(where + ": %.1f retraces a second, not about 70" % retraces)
         if not 0.8 * RATE <= samples <= 1.2 * RATE:
-            fail("one file: %.0f samples a second handed to the AudioContext, not about %d" % (samples, RATE))
+            fail(where + ": %.0f samples a second handed to the AudioContext, not about %d" % (samples, RATE))
         if b["gaps"] != a["gaps"]:
-            fail("one file: the sound had %d gaps in 2 s of steady play" % (b["gaps"] - a["gaps"]))
+            fail(where + ": the sound had %d gaps in 2 s of steady play" % (b["gaps"] - a["gaps"]))
 
 
         # A hidden tab gets no animation frames: the show waits, and when the
         # tab shows again it goes on from where it stopped (re-anchored), not
         # racing through the time it was hidden.
-        a = page_state(driver)
+        a = page_state(browser)
         t0 = time.monotonic()
-        chromium.hide_tab(driver, 3)
+        browser.hide_tab(3)
         time.sleep(1)
-        b = page_state(driver)
+        b = page_state(browser)
         elapsed = time.monotonic() - t0
         jumped = b["retrace"] - a["retrace"]
-        print("one file: %d retraces over %.1f s with the tab hidden for 3 s of them" % (jumped, elapsed))
+        print(where + ": %d retraces over %.1f s with the tab hidden for 3 s of them" % (jumped, elapsed))
         if jumped > (elapsed - 3 + 1) * RETRACE_HZ:
-            fail("one file: the show raced through the time its tab was hidden (%d retraces in %.1f s)" %
+            fail(where + ": the show raced through the time its tab was hidden (%d retraces in %.1f s)" %
                  (jumped, elapsed))
         if jumped < 0.5 * RETRACE_HZ or b["state"] != "running":
-            fail("one file: the show did not go on after its tab showed again (%s)" % json.dumps(b))
-        busy_main_thread(driver)
+            fail(where + ": the show did not go on after its tab showed again (%s)" % json.dumps(b))
+        busy_main_thread(browser, where)
 
-        press(driver, Keys.SPACE)
-        wait_for(driver, "the text screen after a key", lambda s: s["mode"] == 3, 10)
+        browser.press("Space")
+        wait_for(browser, "the text screen after a key", lambda s: s["mode"] == 3, 10)
         # The gliding text: pictures at two moments, each as the capture's.
         time.sleep(0.5)
-        first = check_text_against_capture(driver, "one file")
+        first = check_text_against_capture(browser, where)
         time.sleep(0.3)
-        if check_text_against_capture(driver, "one file")["rgba"] == first["rgba"]:
-            fail("one file: the text screen stood still from retrace %d on" % first["retrace"])
+        if check_text_against_capture(browser, where)["rgba"] == first["rgba"]:
+            fail(where + ": the text screen stood still from retrace %d on" % first["retrace"])
         time.sleep(0.5)
-        press(driver, Keys.SPACE)
-        s = wait_for(driver, "the end after a second key", lambda s: s["state"] == "ended", 15)
+        browser.press("Space")
+        s = wait_for(browser, "the end after a second key", lambda s: s["state"] == "ended", 15)
         if s["exitCode"] != 0:
-            fail("one file: the show ended with exit code %s, not 0" % s["exitCode"])
-        last = snapshot(driver)
+            fail(where + ": the show ended with exit code %s, not 0" % s["exitCode"])
+        last = snapshot(browser)
         time.sleep(0.5)
-        kept = snapshot(driver)
+        kept = snapshot(browser)
         if kept["retrace"] != last["retrace"] or kept["rgba"] != last["rgba"] or kept["mode"] != 3:
-            fail("one file: the last screen did not stay after the end")
+            fail(where + ": the last screen did not stay after the end")
         golden = os.path.join(ROOT, "tests", "golden", "graphics", "console.txt")
         with open(golden, encoding="utf-8", newline="") as f:
             expected = f.read()
-        console = driver.execute_script("return bbstro.console")
+        console = browser.run("return bbstro.console")
         if console != expected:
             open(os.path.join(WEB, "page-console.txt"), "w", encoding="utf-8", newline="").write(console)
-            fail("one file: the console text differs from the capture's console.txt (%d against %d characters)" %
+            fail(where + ": the console text differs from the capture's console.txt (%d against %d characters)" %
                  (len(console), len(expected)))
-        again = driver.execute_script("return document.getElementById('prompt').hidden ? '' : "
+        again = browser.run("return document.getElementById('prompt').hidden ? '' : "
                                       "document.getElementById('prompt').textContent")
         if "again" not in again:
-            fail("one file: after the end the page does not offer to run it again (%r)" % again)
-        print("one file: key -> text screen, key -> end with exit code 0, last screen kept, console text as "
+            fail(where + ": after the end the page does not offer to run it again (%r)" % again)
+        print(where + ": key -> text screen, key -> end with exit code 0, last screen kept, console text as "
               "console.txt, run-again prompt shown")
 
         # Run again: from machine time 0, with the console text anew.
-        press(driver, Keys.SPACE)
-        s = wait_for(driver, "running again after a key", lambda s: s["state"] == "running", 5)
-        s = wait_for(driver, "a new run's mode 13h picture", lambda s: s["mode"] == 19, 10)
+        browser.press("Space")
+        s = wait_for(browser, "running again after a key", lambda s: s["state"] == "running", 5)
+        s = wait_for(browser, "a new run's mode 13h picture", lambda s: s["mode"] == 19, 10)
         if s["retrace"] > 200 or s["exitCode"] is not None:
-            fail("one file: the second run did not start from the beginning (%s)" % json.dumps(s))
-        console = driver.execute_script("return bbstro.console")
+            fail(where + ": the second run did not start from the beginning (%s)" % json.dumps(s))
+        console = browser.run("return bbstro.console")
         if not expected.startswith(console) or not console:
-            fail("one file: the second run's console text is not the show's from its start")
-        wait_for(driver, "a second run's mode 13h retrace past 100", lambda s: s["mode"] == 19 and s["retrace"] >= 100,
+            fail(where + ": the second run's console text is not the show's from its start")
+        wait_for(browser, "a second run's mode 13h retrace past 100", lambda s: s["mode"] == 19 and s["retrace"] >= 100,
                  10)
-        check_against_capture(driver, "one file, run again")
+        check_against_capture(browser, where + ", run again")
     finally:
-        driver.quit()
+        browser.close()
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def __init__(self, *args, **kwargs):
-        super().__init__(*args, directory=SITE, **kwargs)
+# The page's requests for full screen, counted.
+COUNT_FULL_SCREEN = """
+window.fullScreenAsked = 0;
+const request = Element.prototype.requestFullscreen;
+Element.prototype.requestFullscreen = function () { window.fullScreenAsked++; return request.apply(this, arguments); };
+"""
 
-    def log_message(self, *args):
-        pass
 
-
-def site():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        port = probe.getsockname()[1]
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), QuietHandler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    driver = browser()
+def site(engine, sink):
+    where = engine.name + ", site"
+    server = Server(SITE)
+    browser = engine.browser()
     try:
-        driver.get("http://127.0.0.1:%d/index.html" % port)
-        wait_for(driver, "its start prompt", lambda s: s["state"] == "ready", 20)
+        browser.open(server.url("index.html"), before=COUNT_FULL_SCREEN)
+        wait_for(browser, "its start prompt", lambda s: s["state"] == "ready", 20)
         time.sleep(0.5)
-        s = page_state(driver)
+        s = page_state(browser)
         if s["state"] != "ready" or s["retrace"] is not None:
-            fail("site: without #autostart the show started by itself (%s)" % json.dumps(s))
-        name = driver.execute_script("return document.getElementById('prompt').textContent")
+            fail(where + ": without #autostart the show started by itself (%s)" % json.dumps(s))
+        name = browser.run("return document.getElementById('prompt').textContent")
         if "GLiMMeRVauLT" not in name or "press a key" not in name:
-            fail("site: the start prompt shows %r, not the board's name and the call to press a key" % name)
-        press(driver, Keys.ENTER)
-        wait_for(driver, "a mode 13h retrace past 100 after the start key",
+            fail(where + ": the start prompt shows %r, not the board's name and the call to press a key" % name)
+        browser.press("Enter")
+        wait_for(browser, "a mode 13h retrace past 100 after the start key",
                  lambda s: s["state"] == "running" and s["mode"] == 19 and s["retrace"] >= 100, 20)
-        check_against_capture(driver, "site")
-        check_sealed(driver, "site", ["index.js", "index.wasm"])
+        check_against_capture(browser, where)
+        check_sealed(browser, where, ["index.js", "index.wasm"], server)
+        check_sound_runs(browser, where, sink)
 
-        # Full screen with Alt+Enter, and back.
-        ActionChains(driver).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
+        # Full screen with Alt+Enter, and back. Headless Firefox refuses
+        # full screen to every request: there the page's request is what
+        # can be seen.
+        browser.press("Alt+Enter")
         time.sleep(0.5)
-        if not driver.execute_script("return document.fullscreenElement !== null"):
-            fail("site: Alt+Enter did not put the page in full screen")
-        ActionChains(driver).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
-        time.sleep(0.5)
-        if driver.execute_script("return document.fullscreenElement !== null"):
-            fail("site: a second Alt+Enter did not leave full screen")
-        if page_state(driver)["mode"] != 19:
-            fail("site: Alt+Enter was typed into the show")
+        asked = browser.run("return window.fullScreenAsked")
+        if asked != 1:
+            fail(where + ": Alt+Enter asked for full screen %d times, not once" % asked)
+        if browser.run("return document.fullscreenElement !== null"):
+            browser.press("Alt+Enter")
+            time.sleep(0.5)
+            if browser.run("return document.fullscreenElement !== null"):
+                fail(where + ": a second Alt+Enter did not leave full screen")
+            full = "Alt+Enter toggles full screen"
+        elif engine.name == "firefox":
+            full = "Alt+Enter asks for full screen (which headless Firefox refuses)"
+        else:
+            fail(where + ": Alt+Enter did not put the page in full screen")
+        if page_state(browser)["mode"] != 19:
+            fail(where + ": Alt+Enter was typed into the show")
 
         # Ctrl+Break (Ctrl+Pause) ends the show as in the window, exit code
         # 255, while the show still checks for it (its first moments): right
         # after the start key.
-        driver.refresh()
-        wait_for(driver, "its start prompt again", lambda s: s["state"] == "ready", 20)
-        ActionChains(driver).send_keys(Keys.ENTER).key_down(Keys.CONTROL).send_keys(Keys.PAUSE) \
-            .key_up(Keys.CONTROL).perform()
-        s = wait_for(driver, "the end after Ctrl+Break", lambda s: s["state"] == "ended", 10)
+        browser.open(server.url("index.html"))
+        wait_for(browser, "its start prompt again", lambda s: s["state"] == "ready", 20)
+        browser.press("Enter", "Ctrl+Pause")
+        s = wait_for(browser, "the end after Ctrl+Break", lambda s: s["state"] == "ended", 10)
         if s["exitCode"] != 255:
-            fail("site: Ctrl+Break ended the show with exit code %s, not 255" % s["exitCode"])
-        print("site: start prompt, key -> show, Alt+Enter toggles full screen, Ctrl+Break -> exit code 255")
+            fail(where + ": Ctrl+Break ended the show with exit code %s, not 255" % s["exitCode"])
+        print(where + ": start prompt, key -> show, %s, Ctrl+Break -> exit code 255" % full)
     finally:
-        driver.quit()
-        server.shutdown()
+        browser.close()
+        server.stop()
 
 
-def faults():
+def faults(engine):
     """The page's answers to what can go wrong around it."""
+    who = engine.name + ": "
     # No WebAssembly: one clear line instead of the prompt. (V8's
     # --noexpose_wasm through --js-flags leaves it in this Chromium's pages,
     # so it is taken from the page's global before the page's scripts run.)
-    driver = browser(before="delete globalThis.WebAssembly;")
+    browser = engine.browser()
     try:
-        driver.get("file://" + PAGE + "#autostart")
+        browser.open("file://" + PAGE + "#autostart", before="delete globalThis.WebAssembly;")
         time.sleep(1.5)
-        found = driver.execute_script("return {state: bbstro.state, retrace: bbstro.retrace,"
-                                      " text: document.getElementById('prompt').textContent}")
+        found = browser.run("return {state: bbstro.state, retrace: bbstro.retrace,"
+                            " text: document.getElementById('prompt').textContent}")
         if found["state"] != "unsupported" or found["retrace"] is not None or \
                 "no WebAssembly" not in found["text"] or "\n" in found["text"].strip():
-            fail("no WebAssembly: the page shows %s" % json.dumps(found))
-        print("no WebAssembly: %r" % found["text"])
+            fail(who + "no WebAssembly: the page shows %s" % json.dumps(found))
+        print(who + "no WebAssembly: %r" % found["text"])
     finally:
-        driver.quit()
+        browser.close()
 
     # An AudioContext that cannot start, clicks before the page has loaded,
     # and a storm of 2,000 keys: the show runs silently and says so in one
     # line, the clicks do nothing, the storm ends the run as two keys would,
     # and the next run's pictures are still exact.
-    driver = browser(before=(
+    browser = engine.browser()
+    early_clicks = (
         "window.AudioContext = function () { throw new Error('no audio device'); };"
         "window.pageErrors = [];"
         "window.addEventListener('error', (e) => window.pageErrors.push(String(e.message)));"
@@ -457,42 +482,42 @@ def faults():
         " window.clickedWhile = window.bbstro ? bbstro.state : 'no page';"
         " for (let i = 0; i < 5; i++) for (const kind of ['pointerdown', 'pointerup'])"
         "  window.dispatchEvent(new PointerEvent(kind, {isPrimary: true, pointerId: 1, pointerType: 'mouse'}));"
-        " return instantiate.apply(this, arguments); };"))
+        " return instantiate.apply(this, arguments); };")
     try:
-        driver.get("file://" + PAGE)
-        s = wait_for(driver, "its start prompt after early clicks", lambda s: s["state"] == "ready", 20)
+        browser.open("file://" + PAGE, before=early_clicks)
+        s = wait_for(browser, "its start prompt after early clicks", lambda s: s["state"] == "ready", 20)
         time.sleep(0.3)
-        early = driver.execute_script("return window.clickedWhile")
-        if early != "loading" or page_state(driver)["state"] != "ready" or page_state(driver)["retrace"] is not None:
-            fail("clicks before load (while %s) started the show or broke its prompt (%s)" %
-                 (early, json.dumps(page_state(driver))))
-        press(driver, Keys.ENTER)
-        s = wait_for(driver, "a silent mode 13h retrace past 100", lambda s: s["mode"] == 19 and s["retrace"] >= 100, 20)
-        line = driver.execute_script("return bbstro.note")
+        early = browser.run("return window.clickedWhile")
+        if early != "loading" or page_state(browser)["state"] != "ready" or page_state(browser)["retrace"] is not None:
+            fail(who + "clicks before load (while %s) started the show or broke its prompt (%s)" %
+                 (early, json.dumps(page_state(browser))))
+        browser.press("Enter")
+        s = wait_for(browser, "a silent mode 13h retrace past 100", lambda s: s["mode"] == 19 and s["retrace"] >= 100, 20)
+        line = browser.run("return bbstro.note")
         if s["audioState"] != "none" or s["samples"] != 0 or "No sound" not in line or "\n" in line:
-            fail("no audio: the page says %r with the audio %s" % (line, s["audioState"]))
-        check_against_capture(driver, "no audio")
-        a = page_state(driver)["retrace"]
+            fail(who + "no audio: the page says %r with the audio %s" % (line, s["audioState"]))
+        check_against_capture(browser, who + "no audio")
+        a = page_state(browser)["retrace"]
         time.sleep(1)
-        if page_state(driver)["retrace"] < a + 50:
-            fail("no audio: the show did not go on without sound")
-        print("no audio: the show runs on, silent, saying %r" % line)
+        if page_state(browser)["retrace"] < a + 50:
+            fail(who + "no audio: the show did not go on without sound")
+        print(who + "no audio: the show runs on, silent, saying %r" % line)
 
-        driver.execute_script("for (let i = 0; i < 2000; i++)"
-                              " window.dispatchEvent(new KeyboardEvent('keydown', {code: 'KeyA', key: 'a'}));")
-        s = wait_for(driver, "the end after a key storm", lambda s: s["state"] == "ended", 15)
+        browser.run("for (let i = 0; i < 2000; i++)"
+                    " window.dispatchEvent(new KeyboardEvent('keydown', {code: 'KeyA', key: 'a'}));")
+        s = wait_for(browser, "the end after a key storm", lambda s: s["state"] == "ended", 15)
         if s["exitCode"] != 0:
-            fail("key storm: the show ended with exit code %s" % s["exitCode"])
-        press(driver, Keys.SPACE)
-        wait_for(driver, "a mode 13h retrace past 100 after the storm",
+            fail(who + "key storm: the show ended with exit code %s" % s["exitCode"])
+        browser.press("Space")
+        wait_for(browser, "a mode 13h retrace past 100 after the storm",
                  lambda s: s["state"] == "running" and s["mode"] == 19 and 100 <= s["retrace"] < 400, 20)
-        check_against_capture(driver, "after a key storm")
-        errors = driver.execute_script("return window.pageErrors")
+        check_against_capture(browser, who + "after a key storm")
+        errors = browser.run("return window.pageErrors")
         if errors:
-            fail("the page threw: %s" % errors[:3])
-        print("key storm: 2,000 keys end the run with exit code 0; the next run's pictures are exact, no error")
+            fail(who + "the page threw: %s" % errors[:3])
+        print(who + "key storm: 2,000 keys end the run with exit code 0; the next run's pictures are exact, no error")
     finally:
-        driver.quit()
+        browser.close()
 
 
 def sizes():
@@ -506,9 +531,13 @@ def sizes():
 
 
 try:
-    one_file_page()
-    site()
-    faults()
+    with engines.Engines(work) as each:
+        for engine in each.engines():
+            started = time.monotonic()
+            one_file_page(engine, each.sink)
+            site(engine, each.sink)
+            faults(engine)
+            print("%s: all checks held in %.0f s" % (engine.name, time.monotonic() - started))
     sizes()
 finally:
     shutil.rmtree(work, ignore_errors=True)

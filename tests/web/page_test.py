@@ -441,6 +441,24 @@ def site(engine, sink):
         if s["exitCode"] != 255:
             fail(where + ": Ctrl+Break ended the show with exit code %s, not 255" % s["exitCode"])
         print(where + ": start prompt, key -> show, %s, Ctrl+Break -> exit code 255" % full)
+
+        # Clicks as taps: one starts the show, and during the show a press
+        # and release is the space bar, so two more end the graphics show and
+        # the text screen.
+        browser.open(server.url("index.html"))
+        wait_for(browser, "its start prompt for the clicks", lambda s: s["state"] == "ready", 20)
+        x, y = browser.run("return [innerWidth / 2, innerHeight / 2]")
+        browser.click(x, y)
+        wait_for(browser, "a mode 13h retrace past 100 after a click",
+                 lambda s: s["state"] == "running" and s["mode"] == 19 and s["retrace"] >= 100, 20)
+        browser.click(x, y)
+        wait_for(browser, "the text screen after a second click",
+                 lambda s: s["state"] == "running" and s["mode"] == 3, 20)
+        browser.click(x, y)
+        s = wait_for(browser, "the end after a third click", lambda s: s["state"] == "ended", 20)
+        if s["exitCode"] != 0:
+            fail(where + ": three clicks ended the show with exit code %s, not 0" % s["exitCode"])
+        print(where + ": a click starts the show, two more end it with exit code 0")
     finally:
         browser.close()
         server.stop()

@@ -129,8 +129,16 @@ def check_sealed(browser, form, own, server=None):
 SOUND_STARTS_S = 5
 
 
-def check_sound_runs(browser, where, sink):
+def check_sound_runs(browser, where, sink, from_start=False):
+    """The page's sound runs and the sink hears it; from_start: the show was
+    started by a key, whose start waits for the output, so the tune's first
+    sample was played and none dropped, however slowly the output began."""
     s = wait_for(browser, "a running AudioContext", lambda s: s["audioState"] == "running", SOUND_STARTS_S)
+    if from_start:
+        first, dropped = browser.run("return [bbstro.audio.firstPlayed, bbstro.audio.dropped]")
+        if first != 0 or dropped != 0:
+            fail("%s: started by a key, the sound began at sample %s with %s samples dropped, not at the tune's "
+                 "first" % (where, first, dropped))
     if sink is None:
         return
     played = array.array("h", sink.record(1.0))
@@ -408,7 +416,7 @@ def site(engine, sink):
                  lambda s: s["state"] == "running" and s["mode"] == 19 and s["retrace"] >= 100, 20)
         check_against_capture(browser, where)
         check_sealed(browser, where, ["index.js", "index.wasm"], server)
-        check_sound_runs(browser, where, sink)
+        check_sound_runs(browser, where, sink, from_start=True)
 
         # Full screen with Alt+Enter, and back. Headless Firefox refuses
         # full screen to every request: there the page's request is what

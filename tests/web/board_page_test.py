@@ -42,7 +42,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from web_test import BOARD, NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, Server, build_native_board, fail, need_browser_tools  # noqa: E402
+from web_test import BOARD, NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, Server, build_native_board, fail, need_browser_tools, poll  # noqa: E402
 WEB = os.path.join(ROOT, "build-web")
 
 
@@ -111,15 +111,11 @@ def board_page_in(engine, where, url, own, server, name):
     browser = engine.browser()
     try:
         browser.open(url)
-        deadline = time.monotonic() + 20
-        while True:
-            s = browser.run("return {state: bbstro.state, retrace: bbstro.retrace, mode: bbstro.mode}")
-            if s["mode"] == 19 and s["retrace"] is not None and s["retrace"] >= 100:
-                break
-            if time.monotonic() > deadline:
-                fail("%s: the board's page never showed a mode 13h retrace past 100 (last seen %s)" %
-                     (where, json.dumps(s)))
-            time.sleep(0.05)
+        reached, s = poll(lambda: browser.run("return {state: bbstro.state, retrace: bbstro.retrace, mode: bbstro.mode}"),
+                          lambda s: s["mode"] == 19 and s["retrace"] is not None and s["retrace"] >= 100)
+        if not reached:
+            fail("%s: the board's page never showed a mode 13h retrace past 100 (last seen %s)" %
+                 (where, json.dumps(s)))
         shot = browser.run("""
             const s = bbstro.snapshot();
             let text = '';
@@ -164,14 +160,8 @@ def board_page_in(engine, where, url, own, server, name):
 
 def wait_until(browser, script, seconds):
     """The script's value once it is true, None after that long."""
-    deadline = time.monotonic() + seconds
-    while True:
-        value = browser.run(script)
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            return None
-        time.sleep(0.05)
+    reached, value = poll(lambda: browser.run(script), seconds=seconds)
+    return value if reached else None
 
 
 def bad_board_files():

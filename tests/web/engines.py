@@ -90,7 +90,29 @@ class Browser:
                       if u != page and not u.startswith(("data:", "blob:")))
 
 
-class ChromiumBrowser(Browser):
+class SeleniumBrowser(Browser):
+    """The calls of the engines driven by Selenium (Chromium, WebKitGTK):
+    self.driver is their WebDriver, self.keys their names of the keys."""
+
+    def run(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def press(self, *presses):
+        _selenium_press(self.driver, self.keys, presses)
+
+    def type(self, text):
+        from selenium.webdriver.common.action_chains import ActionChains
+        ActionChains(self.driver).send_keys(text).perform()
+
+    def click(self, x, y, touch=False):
+        _selenium_click(self.driver, x, y, touch)
+
+    def upload(self, selector, path):
+        from selenium.webdriver.common.by import By
+        self.driver.find_element(By.CSS_SELECTOR, selector).send_keys(path)
+
+
+class ChromiumBrowser(SeleniumBrowser):
     name = "chromium"
 
     def __init__(self, work, env, extra=()):
@@ -115,23 +137,6 @@ class ChromiumBrowser(Browser):
             self.driver.refresh()
         else:
             self.driver.get(url)
-
-    def run(self, script, *args):
-        return self.driver.execute_script(script, *args)
-
-    def press(self, *presses):
-        _selenium_press(self.driver, self.keys, presses)
-
-    def type(self, text):
-        from selenium.webdriver.common.action_chains import ActionChains
-        ActionChains(self.driver).send_keys(text).perform()
-
-    def click(self, x, y, touch=False):
-        _selenium_click(self.driver, x, y, touch)
-
-    def upload(self, selector, path):
-        from selenium.webdriver.common.by import By
-        self.driver.find_element(By.CSS_SELECTOR, selector).send_keys(path)
 
     def requests(self):
         self.sent += chromium.requests(self.driver)
@@ -233,7 +238,7 @@ class FirefoxBrowser(Browser):
             self.log.close()
 
 
-class WebKitBrowser(Browser):
+class WebKitBrowser(SeleniumBrowser):
     """WebKitGTK has no way to run a script before a document's own, nor a
     console channel: the page is loaded as a copy with the policy's watch
     placed ahead of its policy (web_test.with_script_first), from a scratch
@@ -281,23 +286,6 @@ class WebKitBrowser(Browser):
             self.driver.refresh()
         else:
             self.driver.get(url)
-
-    def run(self, script, *args):
-        return self.driver.execute_script(script, *args)
-
-    def press(self, *presses):
-        _selenium_press(self.driver, self.keys, presses)
-
-    def type(self, text):
-        from selenium.webdriver.common.action_chains import ActionChains
-        ActionChains(self.driver).send_keys(text).perform()
-
-    def click(self, x, y, touch=False):
-        _selenium_click(self.driver, x, y, touch)
-
-    def upload(self, selector, path):
-        from selenium.webdriver.common.by import By
-        self.driver.find_element(By.CSS_SELECTOR, selector).send_keys(path)
 
     def requests(self):
         # No network channel: what the page's documents list as loaded.

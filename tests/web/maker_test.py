@@ -57,7 +57,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from web_test import BOARD, MAKER_WATCH_MAIN, NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, build_native_board, fail, need_browser_tools, run, Server  # noqa: E402
+from web_test import BOARD, MAKER_WATCH_MAIN, NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, build_native_board, fail, need_browser_tools, poll, run, Server  # noqa: E402
 WEB = os.path.join(ROOT, "build-web")
 MAKER = os.path.join(WEB, "bbstro-maker.html")
 INPUTS = {"picture.png": "picture", "screen.ans": "screen", "music.hsc": "music", "lines.txt": "lines-file",
@@ -147,14 +147,10 @@ ALERTS = "window.alerts = 0; window.alert = () => { window.alerts++; };"
 
 
 def wait_for(driver, script, what, seconds=20):
-    deadline = time.monotonic() + seconds
-    while True:
-        value = driver.run(script)
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            fail("%s: not so after %d s" % (what, seconds))
-        time.sleep(0.02)
+    reached, value = poll(lambda: driver.run(script), seconds=seconds, every=0.02)
+    if not reached:
+        fail("%s: not so after %d s" % (what, seconds))
+    return value
 
 
 def open_maker(driver, url=None):

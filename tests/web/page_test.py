@@ -75,7 +75,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from web_test import NATIVE, RETRACE_HZ, ROOT, Server, fail, need_browser_tools  # noqa: E402
+from web_test import NATIVE, RETRACE_HZ, ROOT, Server, fail, need_browser_tools, poll  # noqa: E402
 WEB = os.path.join(ROOT, "build-web")
 RATE = 49716
 
@@ -156,14 +156,10 @@ def page_state(browser):
 
 
 def wait_for(browser, what, test, seconds):
-    deadline = time.monotonic() + seconds
-    while True:
-        s = page_state(browser)
-        if test(s):
-            return s
-        if time.monotonic() > deadline:
-            fail("the page never reached %s within %g s (last seen: %s)" % (what, seconds, json.dumps(s)))
-        time.sleep(0.05)
+    reached, s = poll(lambda: page_state(browser), test, seconds)
+    if not reached:
+        fail("the page never reached %s within %g s (last seen: %s)" % (what, seconds, json.dumps(s)))
+    return s
 
 
 # snapshot() with its pixels as base64 (a million numbers do not travel well

@@ -56,21 +56,19 @@ Exits 0 when all holds, 1 on a failure (one line saying what), 77 (skipped)
 with one line when a tool is missing.
 """
 import base64
-import http.server
 import io
 import json
 import os
 import shutil
-import socket
 import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from web_test import BOARD, NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, build_native_board, fail, need_browser_tools, run  # noqa: E402
+from web_test import (BOARD, NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, Server, build_native_board, fail,  # noqa: E402
+                      need_browser_tools, poll, run)
 WEB = os.path.join(ROOT, "build-web")
 PAGE = os.path.join(WEB, "bbstro.html")
 SITE = os.path.join(WEB, "site")
@@ -121,14 +119,10 @@ def state(driver):
 
 
 def wait_for(driver, what, test, seconds):
-    deadline = time.monotonic() + seconds
-    while True:
-        s = state(driver)
-        if test(s):
-            return s
-        if time.monotonic() > deadline:
-            fail("the page never reached %s within %g s (last seen: %s)" % (what, seconds, json.dumps(s)))
-        time.sleep(0.05)
+    reached, s = poll(lambda: state(driver), test, seconds)
+    if not reached:
+        fail("the page never reached %s within %g s (last seen: %s)" % (what, seconds, json.dumps(s)))
+    return s
 
 
 def tap(driver, x, y):
@@ -509,20 +503,6 @@ def native_icon(tool):
     return Image.open(out).convert("RGB").tobytes()
 
 
-class LoggingHandler(http.server.SimpleHTTPRequestHandler):
-    asked = []
-
-    def __init__(self, *args, **kwargs):
-        super().__init__(*args, directory=SITE, **kwargs)
-
-    def log_message(self, *args):
-        pass
-
-    def send_head(self):
-        LoggingHandler.asked.append(self.path)
-        return super().send_head()
-
-
 def icons():
     build_native_board()
     board_out = os.path.join(work, "board-page")
@@ -543,16 +523,12 @@ def icons():
                 fail("%s page broke its policy: %s" % (what, driver.execute_script("return window.cspViolations")))
             print("%s page: its icon is the native build's 32x32 icon, pixel for pixel" % what)
 
-        with socket.socket() as probe:
-            probe.bind(("127.0.0.1", 0))
-            port = probe.getsockname()[1]
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", port), LoggingHandler)
-        threading.Thread(target=server.serve_forever, daemon=True).start()
+        server = Server(SITE)
         try:
-            driver.get("http://127.0.0.1:%d/index.html" % port)
+            driver.get(server.url("index.html"))
             wait_for(driver, "its start prompt", lambda s: s["state"] == "ready", 20)
             time.sleep(1)
-            asked = sorted(LoggingHandler.asked)
+            asked = sorted(server.requested)
             if asked != ["/index.html", "/index.js", "/index.wasm"] or driver.execute_script(
                     "return window.cspViolations"):
                 fail("site over HTTP: asked for %s, violations %s" % (asked, driver.execute_script(
@@ -560,7 +536,7 @@ def icons():
             icon_of(driver)
             print("site over HTTP: asked for %s only, no violation, its icon a data: PNG" % asked)
         finally:
-            server.shutdown()
+            server.stop()
     finally:
         driver.quit()
 

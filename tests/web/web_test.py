@@ -175,6 +175,19 @@ class Server:
         self.server.server_close()
 
 
+def poll(read, test=bool, seconds=20, every=0.05):
+    """Reads read() until test(value) holds or seconds have passed: (True,
+    value) with the first value that passed, or (False, the last one)."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = read()
+        if test(value):
+            return True, value
+        if time.monotonic() > deadline:
+            return False, value
+        time.sleep(every)
+
+
 def stop_process(process):
     """Ends a process this test started, by its PID: TERM, then KILL."""
     if process.poll() is None:

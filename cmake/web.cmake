@@ -17,9 +17,9 @@
 #   time.
 # BBSTRO_ADPLUG_WEB: AdPlug's HSC player and Nuked OPL emulator with
 #   libbinio, compiled for the web (libadplug-web.a and its include folder,
-#   see web/adplug/CMakeLists.txt).
+#   see web/debian-source/adplug/CMakeLists.txt).
 # BBSTRO_PNG_WEB: libpng and zlib compiled for the web (libpng-web.a,
-#   libz-web.a and their include folder, see web/png/CMakeLists.txt), for the
+#   libz-web.a and their include folder, see web/debian-source/png/CMakeLists.txt), for the
 #   PNG reader (src/media) that the board maker's picture check uses.
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "BBSTRO_WEB builds with emscripten: configure with emcmake cmake")

@@ -34,7 +34,7 @@
 # (the same checks and one-line messages as the native build's
 # -DBBSTRO_CONTENT; a bad file stops the script with a non-zero status and
 # that line last) and splices it into our built page
-# (src/host/web/splice_page.py), which it builds first if need be; no other
+# (web/build/splice_page.py), which it builds first if need be; no other
 # core is built. The page goes to build-web/board-NAME/ (NAME: DIR's last
 # component; bbstro.html, site/ and the board's content.bundle), or to
 # $BBSTRO_WEB_OUT when that is set; our own page in build-web/ is left as it
@@ -158,10 +158,16 @@ zlib_dir=$(sed -n 4p "$stamp")
 # --- the library -----------------------------------------------------------
 # Ninja compiles only what is older than its source; the configure step runs
 # once, again when the sources were fetched anew, and by itself when
-# web/adplug/CMakeLists.txt changes.
+# web/debian-source/adplug/CMakeLists.txt changes.
+# A build folder configured from another source folder (the tree moved, or
+# build-web/ was copied from another checkout) is configured afresh.
+configured_from() {
+  [ -f "$1/build.ninja" ] && grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$2" "$1/CMakeCache.txt"
+}
 lib_build=$out/adplug-build
-if [ ! -f "$lib_build/build.ninja" ] || [ "$stamp" -nt "$lib_build/CMakeCache.txt" ]; then
-  emcmake cmake -S "$root/web/adplug" -B "$lib_build" -G Ninja \
+if ! configured_from "$lib_build" "$root/web/debian-source/adplug" || [ "$stamp" -nt "$lib_build/CMakeCache.txt" ]; then
+  rm -rf "$lib_build"
+  emcmake cmake -S "$root/web/debian-source/adplug" -B "$lib_build" -G Ninja \
     -DADPLUG_SOURCE="$adplug_dir" -DBINIO_SOURCE="$binio_dir" -DWEB_ADPLUG_OUT="$out/adplug" >/dev/null
 fi
 cmake --build "$lib_build" -j8
@@ -171,8 +177,9 @@ echo "built $out/adplug/libadplug-web.a ($(basename "$adplug_dir"), $(basename "
 # build-web/png/libpng-web.a and libz-web.a with their headers in
 # build-web/png/include.
 png_build=$out/png-build
-if [ ! -f "$png_build/build.ninja" ] || [ "$stamp" -nt "$png_build/CMakeCache.txt" ]; then
-  emcmake cmake -S "$root/web/png" -B "$png_build" -G Ninja \
+if ! configured_from "$png_build" "$root/web/debian-source/png" || [ "$stamp" -nt "$png_build/CMakeCache.txt" ]; then
+  rm -rf "$png_build"
+  emcmake cmake -S "$root/web/debian-source/png" -B "$png_build" -G Ninja \
     -DPNG_SOURCE="$png_dir" -DZLIB_SOURCE="$zlib_dir" -DWEB_PNG_OUT="$out/png" >/dev/null
 fi
 cmake --build "$png_build" -j8
@@ -208,8 +215,9 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 # The tree is configured again when it holds another board's content (a
 # tree of an earlier version of this script), or was configured before the
 # PNG library was built for the web.
-if [ ! -f "$core_build/build.ninja" ] || grep -q '^BBSTRO_CONTENT:PATH=.' "$core_build/CMakeCache.txt" ||
+if ! configured_from "$core_build" "$root" || grep -q '^BBSTRO_CONTENT:PATH=.' "$core_build/CMakeCache.txt" ||
    ! grep -q '^BBSTRO_PNG_WEB:' "$core_build/CMakeCache.txt"; then
+  configured_from "$core_build" "$root" || rm -rf "$core_build"
   emcmake cmake -S "$root" -B "$core_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBBSTRO_WEB=ON \
     -DBBSTRO_NATIVE_BUILD="$native" -DBBSTRO_ADPLUG_WEB="$out/adplug" -DBBSTRO_PNG_WEB="$out/png" \
     -DBBSTRO_CONTENT= >/dev/null
@@ -268,11 +276,11 @@ fi
 # --- the page ----------------------------------------------------------------
 # The same build makes the page in its two forms (src/host/CMakeLists.txt)
 # with our content; a board's page is the same page with the board's bundle
-# spliced in (src/host/web/splice_page.py). They are put at the top of
+# spliced in (web/build/splice_page.py). They are put at the top of
 # build-web (or the board's folder): bbstro.html, one self-contained file
 # that runs from file://, and site/ (index.html, index.js, index.wasm), which
 # a web server serves.
-splice=$root/src/host/web/splice_page.py
+splice=$root/web/build/splice_page.py
 mkdir -p "$page_out/site"
 /usr/bin/python3 "$splice" "$core_build/page/bbstro.html" "$bundle" "$page_out/bbstro.html.tmp"
 mv "$page_out/bbstro.html.tmp" "$page_out/bbstro.html"

@@ -8,7 +8,7 @@ Run it with Debian's python after scripts/build-web.sh has run once:
 It brings the page up to date first (scripts/build-web.sh --no-install),
 then checks that
 
-  the splice rule gives the same bytes in Python (src/host/web/splice_page.py,
+  the splice rule gives the same bytes in Python (web/build/splice_page.py,
     the build's) and in JavaScript (splice_page.js, run under node, the
     board maker's), for our bundle, the example board's (made here by the
     native content tool) and a board whose name is markup; the board's page
@@ -43,11 +43,11 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from web_test import BOARD, NATIVE, ROOT, fail, skip  # noqa: E402
 WEB = os.path.join(ROOT, "build-web")
-SPLICE_JS = os.path.join(ROOT, "src", "host", "web", "splice_page.js")
+SPLICE_JS = os.path.join(ROOT, "web", "js", "splice_page.js")
 START = '<script id="bbstro-content" type="application/octet-stream">'
 
 
-sys.path.insert(0, os.path.join(ROOT, "src", "host", "web"))
+sys.path.insert(0, os.path.join(ROOT, "web", "build"))
 sys.dont_write_bytecode = True
 import splice_page  # noqa: E402
 

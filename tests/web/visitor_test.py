@@ -83,7 +83,7 @@ from PIL import Image  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
-sys.path.insert(0, os.path.join(ROOT, "src", "host", "web"))
+sys.path.insert(0, os.path.join(ROOT, "web", "build"))
 sys.dont_write_bytecode = True
 import splice_page  # noqa: E402
 

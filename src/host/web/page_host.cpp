@@ -23,7 +23,7 @@
 #include "platform/text_display.h"
 #include "platform/vga.h"
 
-// The page's side (host/web/shell.html).
+// The page's side (web/shell.html).
 // The time (ms) the next animation frame reaches the screen, once it comes.
 EM_ASYNC_JS(double, page_next_frame, (), { return await bbstroPage.nextFrame(); });
 // The page's clock now (ms), on the animation frames' time line.

@@ -13,7 +13,7 @@
 // show goes on from where it stopped.
 //
 // Just before each yield the host hands the page (the shell's JavaScript,
-// host/web/shell.html, the global bbstroPage):
+// web/shell.html, the global bbstroPage):
 //   draw(rgba, width, height, top, bottom, retrace, mode)  the newest frame,
 //                         when it is new and its picture differs from the one
 //                         drawn last, as pc::render_display makes it (320x200

@@ -1,4 +1,4 @@
-// The page's entry points, called from its script (host/web/shell.html).
+// The page's entry points, called from its script (web/shell.html).
 #include <emscripten.h>
 
 #include <cstdint>

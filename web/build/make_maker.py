@@ -3,9 +3,9 @@
 
     make_maker.py MAKER.html TEMPLATE.html SPLICE.js CORE.js CORE.wasm OUT.html
 
-MAKER.html is the maker's shell (host/web/maker.html), TEMPLATE.html our own
+MAKER.html is the maker's shell (web/maker.html), TEMPLATE.html our own
 built one-file advert page, the template of every board's page, SPLICE.js
-the splice rule in JavaScript (host/web/splice_page.js), CORE.js and
+the splice rule in JavaScript (web/js/splice_page.js), CORE.js and
 CORE.wasm the maker core (the content tools compiled for the web, in the
 form that loads its WebAssembly apart).
 
@@ -20,7 +20,7 @@ DecompressionStream. Both scripts go inline, each "</script" in them written
 the splice rule as a script of the page, the core's JavaScript into the
 element <script id="maker-worker" type="text/plain">, the text of the Web
 Worker that runs the core off the page's main thread.
-Then the page's Content-Security-Policy is written in (host/web/seal_page.py)
+Then the page's Content-Security-Policy is written in (web/build/seal_page.py)
 with the hashes of the maker's inline scripts and style and of the
 template's, since the preview frame that shows the template's page inherits
 the maker's policy, and worker-src blob: for the core's worker.

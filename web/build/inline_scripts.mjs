@@ -1,0 +1,71 @@
+// Puts the page's script modules into its HTML: each line of the form
+//
+//   // @include js/NAME.js
+//
+// (leading blanks allowed, the path relative to the folder of IN.html) is
+// replaced by that file's text, so that a page is still one file with one
+// inline script per <script> element, as the policy's hashes expect.
+//
+//   node inline_scripts.mjs IN.html OUT.html [DEPFILE]
+//
+// A module is a plain script (no import or export): its top-level names are
+// the page's, and it ends with a line
+//
+//   if (typeof module === "object") module.exports = { ... };
+//
+// so that node's test runner can require it; that line is left out of the
+// page. An included file that holds "</script" or "<!--" (which change how
+// HTML reads a script) or includes another file is refused. DEPFILE, when
+// given, lists the included files for the build (Makefile syntax).
+import fs from "node:fs";
+import path from "node:path";
+
+const INCLUDE = /^[ \t]*\/\/ @include (\S+)[ \t]*$/;
+const EXPORTS = /^if \(typeof module === "object"\) module\.exports = [^\n]*;[ \t]*$/m;
+
+export function inlineScripts(html, baseDir) {
+  const used = [];
+  const lines = html.split("\n").map((line) => {
+    const m = INCLUDE.exec(line);
+    if (!m) return line;
+    const file = path.resolve(baseDir, m[1]);
+    let text;
+    try {
+      text = fs.readFileSync(file, "utf8");
+    } catch (e) {
+      throw new Error(`${m[1]}: ${e.code === "ENOENT" ? "no such file" : e.message}`);
+    }
+    if (/<\/script|<!--/i.test(text)) throw new Error(`${m[1]}: holds </script or <!--, which change how HTML reads a script`);
+    if (text.split("\n").some((l) => INCLUDE.test(l))) throw new Error(`${m[1]}: includes another file; list it in the page instead`);
+    used.push(file);
+    return text.replace(EXPORTS, "").replace(/\n+$/, "");
+  });
+  return { html: lines.join("\n"), used };
+}
+
+function main(argv) {
+  if (argv.length < 2 || argv.length > 3) {
+    process.stderr.write("usage: node inline_scripts.mjs IN.html OUT.html [DEPFILE]\n");
+    return 2;
+  }
+  const [input, output, depfile] = argv;
+  let result;
+  try {
+    result = inlineScripts(fs.readFileSync(input, "utf8"), path.dirname(path.resolve(input)));
+  } catch (e) {
+    process.stderr.write(`inline_scripts.mjs: ${input}: ${e.message}\n`);
+    return 1;
+  }
+  // Written beside and then moved, so that a failed run leaves no half page.
+  fs.writeFileSync(output + ".partial", result.html);
+  fs.renameSync(output + ".partial", output);
+  if (depfile) {
+    const esc = (p) => p.replace(/ /g, "\\ ");
+    fs.writeFileSync(depfile, `${esc(output)}: ${result.used.map(esc).join(" ")}\n`);
+  }
+  return 0;
+}
+
+if (process.argv[1] && path.resolve(process.argv[1]) === new URL(import.meta.url).pathname) {
+  process.exitCode = main(process.argv.slice(2));
+}

@@ -14,13 +14,22 @@
 //
 // Just before each yield the host hands the page (the shell's JavaScript,
 // web/shell.html, the global bbstroPage):
-//   draw(rgba, width, height, top, bottom, retrace, mode)  the newest frame,
-//                         when it is new and its picture differs from the one
-//                         drawn last, as pc::render_display makes it (320x200
-//                         or 720x400); lines [top, bottom) are those that
-//                         changed (all of them after a change of size)
+//   draw(rgba, width, lines, top, bottom, left, right, first, height,
+//        retrace, mode)   the newest frame, when it is new and its picture
+//                         differs from the one drawn last: `lines` lines of
+//                         `width` RGBA pixels at rgba in the wasm's memory
+//                         (the page's function takes the memory's buffer
+//                         before them), of which lines [top, bottom),
+//                         columns [left, right) changed since the picture
+//                         drawn last (all of them after a change of mode);
+//                         the `height` lines from line `first` are shown.
+//                         Mode 13h: 320x200 through the DAC
+//                         (pc::render_graphics_rgba_lines), first 0. Text:
+//                         the 27-row text page (host/common/text_page.h,
+//                         720x432), first the preset row scan, 400 shown.
 //   same(retrace, mode)   the newest frame, when its picture is the one drawn
 //                         last (a still text screen): only its retrace
+//   renderTime(ms)        the time making the frame's pixels took
 //   sound(samples)        the FM chip's sound up to the machine's time, mono
 //                         at 49,716 Hz, rendered in machine time, as floats
 //                         (the 16-bit samples over 32768)

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kKinds = 5;
+constexpr int kKinds = content::kBoardFileKinds;
 enum Kind { kPicture = 0, kScreen = 1, kModule = 2, kLines = 3, kHandle = 4 };
 
 // What the sysop gave and the core took, kind by kind, over our own blocks.

@@ -10,15 +10,20 @@
 # and writes, when they change,
 #   ${BBSTRO_BOARD_FILES_HEADER}  content/board_files.h for the content tools
 #   ${BBSTRO_BOARD_FILES_JS}      js/board_files.js, the board maker's page module
+#                                 (the web build: <build>/web/js/board_files.js)
 # A change to the table configures the build again.
 #
 # Run as a script, it writes the page module alone, for a test that has no
 # build folder:
-#   cmake -DBOARD_FILES_JS=OUT.js -P cmake/board_files.cmake
+#   cmake -DBOARD_FILES_JS=OUT.js [-DBOARD_TABLE=TABLE] -P cmake/board_files.cmake
+# (TABLE: another table, for a test of this reader).
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.25)
 endif()
 set(BBSTRO_BOARD_TABLE ${CMAKE_CURRENT_LIST_DIR}/../src/assets/board_files.txt)
+if(CMAKE_SCRIPT_MODE_FILE AND BOARD_TABLE)
+  set(BBSTRO_BOARD_TABLE ${BOARD_TABLE})
+endif()
 get_filename_component(BBSTRO_BOARD_TABLE ${BBSTRO_BOARD_TABLE} ABSOLUTE)
 
 file(STRINGS ${BBSTRO_BOARD_TABLE} board_table_lines)
@@ -147,15 +152,16 @@ ${rows}};
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  if(NOT BOARD_FILES_JS)
-    message(FATAL_ERROR "usage: cmake -DBOARD_FILES_JS=OUT.js -P cmake/board_files.cmake")
+  if(BOARD_FILES_JS)
+    bbstro_write_board_files_js(${BOARD_FILES_JS})
   endif()
-  bbstro_write_board_files_js(${BOARD_FILES_JS})
   return()
 endif()
 
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${BBSTRO_BOARD_TABLE})
 set(BBSTRO_BOARD_FILES_HEADER ${PROJECT_BINARY_DIR}/generated/include/content/board_files.h)
-set(BBSTRO_BOARD_FILES_JS ${PROJECT_BINARY_DIR}/web/js/board_files.js)
 bbstro_write_board_files_header(${BBSTRO_BOARD_FILES_HEADER})
-bbstro_write_board_files_js(${BBSTRO_BOARD_FILES_JS})
+if(BBSTRO_WEB)
+  set(BBSTRO_BOARD_FILES_JS ${PROJECT_BINARY_DIR}/web/js/board_files.js)
+  bbstro_write_board_files_js(${BBSTRO_BOARD_FILES_JS})
+endif()

@@ -30,10 +30,10 @@
 #
 #   BBSTRO_CONTENT=DIR bash scripts/build-web.sh
 #
-# makes the board's bundle from its files in DIR by the native build's rule for
-# -DBBSTRO_CONTENT, in a content-only tree in the page's folder (content/; the
-# same checks and one-line messages; a bad file stops the script with a
-# non-zero status and that line last) and splices it into our built page
+# makes the board's bundle from its files in DIR by the native build's rule
+# for -DBBSTRO_CONTENT, run with the native content tool (the same checks and
+# one-line messages; a bad file stops the script with a non-zero status and
+# that line last) and splices it into our built page
 # (web/build/splice_page.py), which it builds first if need be; no other
 # core is built. The page goes to build-web/board-NAME/ (NAME: DIR's last
 # component; bbstro.html, site/ and the board's content/content.bundle), or to

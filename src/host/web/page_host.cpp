@@ -13,7 +13,7 @@
 #include "host/common/cp437.h"
 #include "host/common/text_page.h"
 #include "host/web/dom_key_map.h"
-#include "host/web/page_clock.h"
+#include "host/common/anchor_clock.h"
 #include "host/web/phase_jump.h"
 #include "platform/display.h"
 #include "platform/host.h"
@@ -281,7 +281,7 @@ class PageHost : public pc::Host {
   }
 
   pc::Machine* machine_ = nullptr;
-  host::PageClock clock_;
+  host::AnchorClock clock_;
   host::PhaseJump jump_;
   bool keys_waiting_ = false;
   std::unique_ptr<pc::DisplayState> newest_, back_;

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/machine_time.h"
 
 namespace host {
@@ -40,6 +42,9 @@ struct CaptureOptions {
   // (host/common/recorder.h), as the node host does; the golden captures
   // compare them.
   bool hashes = false;
+  // Nor this: called with every retrace's number and display, after it is
+  // recorded (a test that looks at the pictures themselves).
+  std::function<void(std::uint64_t frame, const pc::DisplayState& display)> frame_observer;
 };
 
 // The exit status for a usage error, and for a stop at the time limit.

@@ -47,6 +47,7 @@ class CaptureHost : public RecordingHost {
  private:
   void retraced(std::uint64_t frame, pc::MachineTime t, const pc::DisplayState& d) override {
     if (wanted(frame)) write_frame(frame, d);
+    if (options_.frame_observer) options_.frame_observer(frame, d);
     if (video_ && !failed()) {
       std::string error;
       if (!video_->write_frame(d, error)) fail(error);

@@ -105,7 +105,6 @@ class RecordingHost : public pc::Host {
   // kOutputFailureStatus and finish reports the first such message.
   void fail(const std::string& message);
   bool failed() const { return failed_; }
-  pc::Machine* machine() const { return machine_; }
 
  private:
   std::string out_;

@@ -1,20 +1,19 @@
 #include "host/web/phase_jump.h"
 
+#include <cstddef>
+
 namespace host {
 
 namespace {
 constexpr int kGraphicsMode = 0x13;
 }  // namespace
 
+static_assert(kPhaseNames.size() == static_cast<std::size_t>(Phase::kClosing) + 1);
+
 bool phase_named(std::string_view name, Phase& phase) {
-  static constexpr struct {
-    std::string_view name;
-    Phase phase;
-  } kNames[] = {{"chatter", Phase::kChatter}, {"graphics", Phase::kGraphics}, {"text", Phase::kText},
-                {"closing", Phase::kClosing}};
-  for (const auto& n : kNames) {
-    if (n.name == name) {
-      phase = n.phase;
+  for (std::size_t i = 0; i < kPhaseNames.size(); ++i) {
+    if (kPhaseNames[i] == name) {
+      phase = static_cast<Phase>(i);
       return true;
     }
   }

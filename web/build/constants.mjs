@@ -14,7 +14,8 @@
 //                            of a key's modifiers (host::kDomMod*)
 //   sampleRate               the FM chip's samples a second (pc::Opl2::kRate)
 //   clockMaxLagMs            the page clock's longest lag before it skips
-//                            the time (host::PageClock::kMaxLagNs, in ms)
+//                            the time (kMaxLagNs of host::AnchorClock, or
+//                            host::PageClock before it moved, in ms)
 //   contentElementId         the id of the element holding the content
 //                            bundle (content::kBundleElementId)
 //   bundleMagic, bundleVersion, bundleHeaderSize, bundleSectionHeaderSize,
@@ -57,6 +58,16 @@ function literals(list, quote, file, what) {
 }
 
 const int = (s) => Number.parseInt(s, 10);
+
+// The page's clock rule is moving from the page host to the hosts' common
+// folder (host::AnchorClock, which the window's host shares): its header
+// is the one of the two that exists, and exactly one must.
+export const CLOCK_HEADERS = ["src/host/common/anchor_clock.h", "src/host/web/page_clock.h"];
+export function clockHeader(root) {
+  const found = CLOCK_HEADERS.filter((file) => fs.existsSync(path.join(root, file)));
+  if (found.length !== 1) throw new Error(`${CLOCK_HEADERS.join(" or ")}: ${found.length ? "both exist" : "neither exists"}`);
+  return found[0];
+}
 
 export function readConstants(root) {
   const out = {};
@@ -103,10 +114,10 @@ export function readConstants(root) {
   }
 
   {
-    const file = "src/host/web/page_clock.h";
+    const file = clockHeader(root);
     out.clockMaxLagMs = int(one(read(root, file), file,
                                 /^ {2}static constexpr std::int64_t kMaxLagNs = (\d+) \* pc::kNanosPerMilli;$/m,
-                                "PageClock::kMaxLagNs")[1]);
+                                "kMaxLagNs")[1]);
   }
 
   {

@@ -10,16 +10,6 @@ constexpr int kGraphicsMode = 0x13;
 
 static_assert(kPhaseNames.size() == static_cast<std::size_t>(Phase::kClosing) + 1);
 
-bool phase_named(std::string_view name, Phase& phase) {
-  for (std::size_t i = 0; i < kPhaseNames.size(); ++i) {
-    if (kPhaseNames[i] == name) {
-      phase = static_cast<Phase>(i);
-      return true;
-    }
-  }
-  return false;
-}
-
 void PhaseJump::presented(int mode, pc::MachineTime now) {
   if (done_) return;
   if (now > kGiveUpAfter) {

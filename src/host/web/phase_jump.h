@@ -32,9 +32,6 @@ enum class Phase { kChatter = 0, kGraphics = 1, kText = 2, kClosing = 3 };
 // web/build/constants.mjs hands them to the page's script).
 constexpr std::array<std::string_view, 4> kPhaseNames = {"chatter", "graphics", "text", "closing"};
 
-// The phase a name gives ("chatter", "graphics", "text", "closing"); false
-// for any other name.
-bool phase_named(std::string_view name, Phase& phase);
 
 class PhaseJump {
  public:

@@ -8,12 +8,13 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import vm from "node:vm";
-import { readConstants, constantsModule } from "../../../web/build/constants.mjs";
+import { readConstants, constantsModule, clockHeader } from "../../../web/build/constants.mjs";
 
 const ROOT = path.resolve(new URL(".", import.meta.url).pathname, "../../..");
 const MAKER = path.join(ROOT, "web/build/constants.mjs");
-const HEADERS = ["src/host/web/phase_jump.h", "src/host/web/dom_key_map.h", "src/platform/opl2.h",
-                 "src/host/web/page_clock.h", "src/bundle/content_bundle.h"];
+const CLOCK = clockHeader(ROOT);
+const HEADERS = ["src/host/web/phase_jump.h", "src/host/web/dom_key_map.h", "src/platform/opl2.h", CLOCK,
+                 "src/bundle/content_bundle.h"];
 
 // A source tree holding copies of the headers, one of them edited.
 function tree(file, edit) {
@@ -54,7 +55,7 @@ test("a header that no longer says a constant as expected stops the build, namin
     ["src/platform/opl2.h", (s) => s.replace("kRate = 49716;", "kRate = 49716u;"), /opl2\.h: no Opl2::kRate/],
     ["src/platform/opl2.h", (s) => s.replace(/^ {2}static constexpr int kRate.*\n/m, ""), /opl2\.h: no Opl2::kRate/],
     ["src/platform/opl2.h", (s) => s.replace(/^( {2}static constexpr int kRate.*\n)/m, "$1$1"), /opl2\.h: more than one Opl2::kRate/],
-    ["src/host/web/page_clock.h", (s) => s.replace("250 * pc::kNanosPerMilli", "250'000'000"), /page_clock\.h: no PageClock::kMaxLagNs/],
+    [CLOCK, (s) => s.replace("250 * pc::kNanosPerMilli", "250'000'000"), /_clock\.h: no kMaxLagNs/],
     ["src/host/web/dom_key_map.h", (s) => s.replace("kDomModAlt = 4;", "kDomModAlt = 1 << 2;"), /dom_key_map\.h: no kDomModAlt/],
     ["src/host/web/dom_key_map.h", (s) => s.replace("kDomModAlt = 4;", "kDomModAlt = 2;"), /not distinct single bits/],
     ["src/host/web/dom_key_map.h", (s) => s.replace("kDomModNumLock = 16;", "kDomModNumLock = 24;"), /not distinct single bits/],
@@ -72,6 +73,15 @@ test("a header that no longer says a constant as expected stops the build, namin
   const dir = tree(HEADERS[2], (s) => s + "\n");
   fs.rmSync(path.join(dir, HEADERS[2]));
   assert.throws(() => readConstants(dir), /src\/platform\/opl2\.h: no such file/);
+  // The clock's header in both places, or in neither.
+  const both = tree(CLOCK, (s) => s + "\n");
+  const other = CLOCK.includes("anchor") ? "src/host/web/page_clock.h" : "src/host/common/anchor_clock.h";
+  fs.mkdirSync(path.dirname(path.join(both, other)), { recursive: true });
+  fs.copyFileSync(path.join(both, CLOCK), path.join(both, other));
+  assert.throws(() => readConstants(both), /both exist/);
+  fs.rmSync(path.join(both, CLOCK));
+  fs.rmSync(path.join(both, other));
+  assert.throws(() => readConstants(both), /neither exists/);
 });
 
 test("the module defines the constants, frozen to the last array, and exports them for node", () => {

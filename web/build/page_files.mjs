@@ -4,9 +4,10 @@
 import fs from "node:fs";
 import path from "node:path";
 import { createRequire } from "node:module";
+import { fileURLToPath } from "node:url";
 
 const require = createRequire(import.meta.url);
-const here = path.dirname(new URL(import.meta.url).pathname);
+const here = path.dirname(fileURLToPath(import.meta.url));
 
 // The page modules web/js/NAME.js, loaded as a page loads them: their names
 // become globals (one module may call another's), and their exports are
@@ -74,5 +75,5 @@ export function runStep(name, usage, argc, step) {
 
 // Whether the module at url is the script node was started with.
 export function isMain(url) {
-  return !!process.argv[1] && path.resolve(process.argv[1]) === new URL(url).pathname;
+  return !!process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(url);
 }

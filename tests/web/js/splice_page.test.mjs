@@ -8,12 +8,13 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 import { pageModules } from "../../../web/build/page_files.mjs";
 import { makerCore, splice } from "../../../web/build/splice_page.mjs";
 
 const { BBSTRO_SPLICE_PLACES, bbstroSplicePage, bbstroContentOf, bbstroToBase64, bbstroFromBase64 } =
   pageModules("base64", "splice_page");
-const ROOT = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../../..");
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
 
 // A page with every place, each holding something of its own.
 const PAGE = [

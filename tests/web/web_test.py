@@ -53,7 +53,8 @@ def run(args, env=None, what=None):
 # The splice the build runs (web/build/splice_page.mjs), with the web build's
 # maker core reading the bundle, and the places it writes in a page.
 SPLICE = os.path.join(ROOT, "web", "build", "splice_page.mjs")
-MAKER_CORE = os.path.join(ROOT, "build-web", "core", "maker", "bbstro-maker-core.js")
+MAKER_CORE = os.path.join(os.environ.get("BBSTRO_WEB_BUILD") or os.path.join(ROOT, "build-web"), "core", "maker",
+                          "bbstro-maker-core.js")
 
 
 def splice(page, bundle):

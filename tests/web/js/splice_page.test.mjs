@@ -99,7 +99,8 @@ test("base64 both ways, in chunks, white space skipped", () => {
 
 // --- with the maker core, as the build splices ---------------------------------
 
-const CORE = process.env.BBSTRO_MAKER_CORE || path.join(ROOT, "build-web", "core", "maker", "bbstro-maker-core.js");
+// The maker core of the web build (BBSTRO_WEB_BUILD, by default build-web).
+const CORE = path.join(process.env.BBSTRO_WEB_BUILD || path.join(ROOT, "build-web"), "core", "maker", "bbstro-maker-core.js");
 const OURS = path.join(path.dirname(path.dirname(CORE)), "content.bundle");
 const built = fs.existsSync(CORE) && fs.existsSync(OURS);
 const skip = built ? false : "no web build (bash scripts/build-web.sh makes the maker core)";

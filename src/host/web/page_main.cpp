@@ -15,8 +15,7 @@ namespace {
 
 std::vector<std::uint8_t> BundleBytes;  // the page's content bundle, put here by its script
 std::string LoadFault;                   // the loader's line about it, "" once loaded
-std::string BoardName;                   // content::board_name of the loaded content
-std::string BoardTitle;                  // and its content::board_title
+std::string BoardTitle;                  // content::board_title of the loaded content
 std::string PromptRows;                  // the page's prompt, put here by its script
 
 }  // namespace
@@ -37,7 +36,6 @@ EMSCRIPTEN_KEEPALIVE const char* bbstro_page_load() {
   LoadFault = load_content_bundle(BundleBytes.data(), BundleBytes.size());
   std::vector<std::uint8_t>().swap(BundleBytes);
   if (!LoadFault.empty()) return LoadFault.c_str();
-  BoardName = content::board_name(AdLines[0].view());
   BoardTitle = content::board_title(AdLines[0].view());
   return nullptr;
 }
@@ -58,11 +56,10 @@ EMSCRIPTEN_KEEPALIVE void bbstro_page_run_from(int phase) {
   host::run_page(bbstro_main, phase >= 0 && phase <= 3 ? static_cast<host::Phase>(phase) : host::Phase::kChatter);
 }
 
-// The board's name (the first advertisement line of the loaded content,
-// without the spaces around it: content::board_name), and its title (the
-// name and " BBS"), for the page's title and its start prompt: 0-terminated
-// strings of printable ASCII, empty before the content is loaded.
-EMSCRIPTEN_KEEPALIVE const char* bbstro_board_name() { return BoardName.c_str(); }
+// The board's title (content::board_title: the first advertisement line of
+// the loaded content without the spaces around it, and " BBS"), for the
+// page's title and its start prompt: a 0-terminated string of printable
+// ASCII, empty before the content is loaded.
 EMSCRIPTEN_KEEPALIVE const char* bbstro_board_title() { return BoardTitle.c_str(); }
 
 // Room for the page's prompt text of size bytes (host::prompt_pixels's

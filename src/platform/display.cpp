@@ -18,7 +18,8 @@ void render_text(const DisplayState& d, RgbImage& out) {
   const TextLook look = text_look(d.frame, d.cursor_start, d.cursor_end, d.cursor_row, d.cursor_column);
   const unsigned columns = text_columns(d.mode);
   for (unsigned y = 0; y < 400; ++y) {
-    raster_text_line(d.text, columns, look, colours, y + d.preset_row_scan, &out.rgb[std::size_t{y} * kTextPictureWidth * 3]);
+    raster_text_line(d.text, columns, look, colours, y + d.preset_row_scan,
+                     &out.rgb[std::size_t{y} * kTextPictureWidth * 3]);
   }
 }
 

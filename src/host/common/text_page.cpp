@@ -39,8 +39,8 @@ bool TextPage::update(const pc::DisplayState& frame, const std::array<std::uint3
   // changed, those the cursor leaves or enters, and on a new blink phase
   // those with blinking cells.
   const bool all = !drawn_ || look.mode != look_.mode || look.colours != look_.colours;
-  const bool blink_flipped = look.cells.blink_off != look_.cells.blink_off;
   const pc::TextLook &now = look.cells, &was = look_.cells;
+  const bool blink_flipped = now.blink_off != was.blink_off;
   const bool cursor_moved = now.cursor_on != was.cursor_on || now.cursor_row != was.cursor_row ||
                             now.cursor_column != was.cursor_column || now.cursor_first != was.cursor_first ||
                             now.cursor_last != was.cursor_last;
@@ -52,8 +52,8 @@ bool TextPage::update(const pc::DisplayState& frame, const std::array<std::uint3
   // The pixels a row had are still right for it when neither the cursor
   // nor (for rows that blink) the blink phase changed what it shows.
   auto keeps_look = [&](unsigned new_row, unsigned old_row) {
-    return !(blink_flipped && row_blinks[new_row]) && !(look.cells.cursor_on && look.cells.cursor_row == new_row) &&
-           !(look_.cells.cursor_on && look_.cells.cursor_row == old_row);
+    return !(blink_flipped && row_blinks[new_row]) && !(now.cursor_on && now.cursor_row == new_row) &&
+           !(was.cursor_on && was.cursor_row == old_row);
   };
   // Text moved up or down by a row (the scroller's window copy): the rows
   // that only moved are moved in the page, not drawn again.
@@ -82,8 +82,8 @@ bool TextPage::update(const pc::DisplayState& frame, const std::array<std::uint3
       continue;
     }
     rows[row] = all || (blink_flipped && row_blinks[row]) || !same(row, row) ||
-                (cursor_moved && ((look.cells.cursor_on && look.cells.cursor_row == row) ||
-                                  (look_.cells.cursor_on && look_.cells.cursor_row == row)));
+                (cursor_moved &&
+                 ((now.cursor_on && now.cursor_row == row) || (was.cursor_on && was.cursor_row == row)));
   }
   look_ = look;
   drawn_ = true;

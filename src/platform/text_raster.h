@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/display.h"
 #include "platform/fonts.h"
@@ -80,6 +81,7 @@ inline std::array<Rgb, 16> text_colours_rgb(const std::array<std::uint8_t, 768>&
 template <typename Pixel>
 void raster_text_line(const std::array<std::uint8_t, 8192>& text, unsigned columns, const TextLook& look,
                       const std::array<Pixel, 16>& colours, unsigned line, std::uint8_t* out) {
+  static_assert(std::is_trivially_copyable_v<Pixel>, "pixels are copied out byte for byte");
   const unsigned row = line / kTextCellHeight, scan = line % kTextCellHeight;
   const unsigned widen = kTextPictureWidth / columns / 9;  // 1, or 2 in 40-column modes
   const bool cursor_line = look.cursor_on && row == look.cursor_row && scan >= look.cursor_first &&

@@ -1,36 +1,31 @@
-// The board's five files as the maker takes them, kind by kind (the kind is
-// the index, the maker core's kind number): the board build's file name, the
-// page's file input for it and, for the two text files, the field their text
-// can be typed into. And the two names the maker makes: the kind a file's
-// name tells, the file name of the board's page.
+// The board's files as the maker takes them. files: the board's files, kind
+// by kind (the kind is the index, the maker core's kind number), each with
+// its file name (file), its key and the pattern (drop, a RegExp's source)
+// that tells it by another name. From them: the kind a file's name tells,
+// the line said of a file that is none of them; and the page's file name.
 'use strict';
 
+// The board's files, in the rows of the board file table.
 const MAKER_FILES = [
-  { file: 'picture.png', input: 'picture' },
-  { file: 'screen.ans', input: 'screen' },
-  { file: 'music.hsc', input: 'music' },
-  { file: 'lines.txt', input: 'lines-file', field: 'lines' },
-  { file: 'handle.txt', input: 'handle-file', field: 'handle' },
+  { kind: 0, key: 'picture', file: 'picture.png', drop: '\\.png$' },
+  { kind: 1, key: 'screen', file: 'screen.ans', drop: '\\.(ans|asc|diz)$' },
+  { kind: 2, key: 'module', file: 'music.hsc', drop: '\\.hsc$' },
+  { kind: 3, key: 'lines', file: 'lines.txt', drop: 'lines?.*\\.txt$' },
+  { kind: 4, key: 'handle', file: 'handle.txt', drop: 'handle.*\\.txt$' },
 ];
-const MAKER_PICTURE = 0, MAKER_LINES = 3, MAKER_HANDLE = 4;
 
-// The kind a file is for, by its name: the board build's file names first,
-// then by extension; -1 for none.
-function makerKindOfFile(name) {
+// The kind a file is for, by its name (in any case): a board file's own name
+// first, then the first kind whose pattern it matches; -1 for none.
+function makerKindOfFile(files, name) {
   const lower = name.toLowerCase();
-  const exact = MAKER_FILES.findIndex((k) => k.file === lower);
+  const exact = files.findIndex((k) => k.file === lower);
   if (exact >= 0) return exact;
-  if (/\.png$/.test(lower)) return 0;
-  if (/\.(ans|asc|diz)$/.test(lower)) return 1;
-  if (/\.hsc$/.test(lower)) return 2;
-  if (/lines?.*\.txt$/.test(lower)) return MAKER_LINES;
-  if (/handle.*\.txt$/.test(lower)) return MAKER_HANDLE;
-  return -1;
+  return files.findIndex((k) => new RegExp(k.drop).test(lower));
 }
 
 // The line said of a file whose name tells no kind.
-function makerNotABoardFile(name) {
-  return name + ': not one of the board\'s files (' + MAKER_FILES.map((k) => k.file).join(', ') + '), left out.';
+function makerNotABoardFile(files, name) {
+  return name + ': not one of the board\'s files (' + files.map((k) => k.file).join(', ') + '), left out.';
 }
 
 // A file name for the board's page from the board's name: letters and digits
@@ -40,4 +35,4 @@ function makerPageFileName(boardName) {
   return (base || 'board') + '.html';
 }
 
-if (typeof module === "object") module.exports = { MAKER_FILES, MAKER_PICTURE, MAKER_LINES, MAKER_HANDLE, makerKindOfFile, makerNotABoardFile, makerPageFileName };
+if (typeof module === "object") module.exports = { MAKER_FILES, makerKindOfFile, makerNotABoardFile, makerPageFileName };

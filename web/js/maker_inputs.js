@@ -5,7 +5,10 @@
 //
 //   const inputs = makerInputs({ document, files, verdicts, requests, largest, changed })
 //
-//   files          the board's files (MAKER_FILES)
+//   files          the board's files (web/js/maker_files.js); each kind's
+//                  fieldset[data-kind] holds its file input and, for a file
+//                  whose text can be typed in, the field for it (a textarea,
+//                  or a one-line input whose file is one line)
 //   largest()      per kind: the largest file the core reads
 //   changed()      runs after each verdict or clearing, once the kind's own
 //                  lines show it (the page's list of refused files, Save)
@@ -13,7 +16,9 @@
 
 function makerInputs({ document, files, verdicts, requests, largest, changed }) {
   const fieldsets = Array.from(document.querySelectorAll('fieldset[data-kind]'));
-  const fieldOf = (kind) => (files[kind].field ? document.getElementById(files[kind].field) : null);
+  const inputOf = (kind) => fieldsets[kind].querySelector('input[type=file]');
+  const fieldOf = (kind) => fieldsets[kind].querySelector('textarea, input[type=text]');
+  const oneLine = (kind) => fieldOf(kind).tagName === 'INPUT';
 
   // Per kind: a count of what was given (a file, the field's text, ours), so
   // that a file read after a newer one was given is dropped unread by the
@@ -51,7 +56,7 @@ function makerInputs({ document, files, verdicts, requests, largest, changed }) 
   function clearKind(kind) {
     gifts[kind]++;
     verdicts.clear(kind);
-    if (files[kind].field) fieldOf(kind).value = '';
+    if (fieldOf(kind)) fieldOf(kind).value = '';
     showState(kind);
     changed();
     return requests.ask(kind, { clear: true }, () => {});
@@ -68,11 +73,11 @@ function makerInputs({ document, files, verdicts, requests, largest, changed }) 
     return file.arrayBuffer().then((buffer) => {
       if (gift !== gifts[kind]) return undefined;
       // A text file's text shows in its field as the file has it, byte for byte.
-      if (files[kind].field) fieldOf(kind).value = makerFieldText(new Uint8Array(buffer), kind === MAKER_HANDLE);
+      if (fieldOf(kind)) fieldOf(kind).value = makerFieldText(new Uint8Array(buffer), oneLine(kind));
       // A picture takes the core a moment (up to a second or so for one of
       // tens of millions of pixels): the line beside the input says so
       // while the core judges it.
-      if (kind === MAKER_PICTURE || buffer.byteLength >= 1000000) {
+      if (files[kind].key === 'picture' || buffer.byteLength >= 1000000) {
         const state = fieldsets[kind].querySelector('.state');
         state.className = 'state';
         state.textContent = 'Reading ' + file.name + ' (' + buffer.byteLength.toLocaleString('en') + ' bytes)...';
@@ -86,13 +91,13 @@ function makerInputs({ document, files, verdicts, requests, largest, changed }) 
     const text = fieldOf(kind).value;
     if (text === '') { clearKind(kind); return; }
     gifts[kind]++;
-    give(kind, makerFieldFile(text, kind === MAKER_HANDLE).buffer, files[kind].file, true);
+    give(kind, makerFieldFile(text, oneLine(kind)).buffer, files[kind].file, true);
   }
 
   // pick(files, kind): the files picked in the kind's input.
   function wire(pick) {
     files.forEach((k, kind) => {
-      const input = document.getElementById(k.input);
+      const input = inputOf(kind);
       input.addEventListener('change', () => {
         if (input.files.length) pick(Array.from(input.files), kind).finally(() => { input.value = ''; });
       });
@@ -101,8 +106,8 @@ function makerInputs({ document, files, verdicts, requests, largest, changed }) 
     // A field's text is given once the typing pauses, or when it is left.
     let typing = null;
     files.forEach((k, kind) => {
-      if (!k.field) return;
       const field = fieldOf(kind);
+      if (!field) return;
       field.addEventListener('input', () => {
         clearTimeout(typing);
         typing = setTimeout(() => typed(kind), 400);
@@ -111,7 +116,18 @@ function makerInputs({ document, files, verdicts, requests, largest, changed }) 
     });
   }
 
-  return { fieldsets, showState, giveFile, wire };
+  // The first of the board's files that has no box of its own on the page
+  // (its fieldset, of its kind, under its name, with a file input), or null.
+  function missing() {
+    const k = files.find((f, kind) => {
+      const box = fieldsets[kind];
+      return !box || Number(box.dataset.kind) !== kind || !box.querySelector('legend') ||
+             box.querySelector('legend').textContent !== f.file || !inputOf(kind);
+    });
+    return k ? k.file : fieldsets.length > files.length ? 'a box of no board file' : null;
+  }
+
+  return { fieldsets, showState, giveFile, wire, missing };
 }
 
 if (typeof module === "object") module.exports = { makerInputs };

@@ -13,6 +13,7 @@
 'use strict';
 
 function makerMain(window) {
+  const files = MAKER_FILES;
   const document = window.document;
   const byId = (id) => document.getElementById(id);
   const waiting = byId('waiting');
@@ -23,10 +24,10 @@ function makerMain(window) {
   let largest = [];           // per kind: the largest file the core reads
   let worker = null;          // the maker core's worker, once loaded
   const board = makerBoardPage(bbstroSplicePage);
-  const verdicts = makerVerdicts(MAKER_FILES);
+  const verdicts = makerVerdicts(files);
   const scheduler = makerPreviewScheduler((phase) => preview.show(phase), (f) => setTimeout(f, 0));
   const requests = makerRequests({
-    kinds: MAKER_FILES.length,
+    kinds: files.length,
     post: (request, transfer) => worker.postMessage(request, transfer),
     held: () => scheduler.holding() > 0,
     onAsk: () => saver.unsaid(),
@@ -42,12 +43,12 @@ function makerMain(window) {
   });
   const preview = makerPreviewFrame({ document, frame: byId('frame'), waiting, pageText: board.text,
                                       say: saver.say });
-  const inputs = makerInputs({ document, files: MAKER_FILES, verdicts, requests, largest: () => largest,
+  const inputs = makerInputs({ document, files, verdicts, requests, largest: () => largest,
                                changed: showErrors });
   const dropped = makerDropper({
-    kindOf: makerKindOfFile,
+    kindOf: (name) => makerKindOfFile(files, name),
     giveFile: inputs.giveFile,
-    leftOut: (name) => saver.say(makerNotABoardFile(name)),
+    leftOut: (name) => saver.say(makerNotABoardFile(files, name)),
     hold: scheduler.hold,
     release: () => { scheduler.release(); requests.judgedNow(); },
   });
@@ -84,7 +85,7 @@ function makerMain(window) {
     // Gives files as a drop onto the page does (File objects; each goes to
     // the kind its name tells); a promise that resolves once all are taken
     // or refused.
-    put(files) { return whenReady().then(() => dropped(Array.from(files), -1)); },
+    put(list) { return whenReady().then(() => dropped(Array.from(list), -1)); },
     // The file name Save gives the page.
     fileName() { return makerPageFileName(board.name()); },
     // The names of the files taken, kind by kind (null: ours stands in, or
@@ -113,6 +114,11 @@ function makerMain(window) {
     waiting.hidden = false;
   }
 
+  const missing = inputs.missing();
+  if (missing) {
+    fail('The maker\'s page does not fit its files: ' + missing + '.');
+    return;
+  }
   if (typeof WebAssembly !== 'object') {
     fail('This browser runs no WebAssembly, so the maker cannot work here.');
     return;
@@ -125,7 +131,7 @@ function makerMain(window) {
   Promise.all([makerUnpack(byId('maker-template')), makerUnpack(byId('maker-core-wasm'))]).then(([page, wasm]) => {
     board.template = new TextDecoder().decode(page);
     return makerStartWorker(byId('maker-worker').textContent, wasm, makerContentOf(board.template),
-                            MAKER_FILES.length, requests.answer);
+                            files.length, requests.answer);
   }).then((started) => {
     worker = started.worker;
     largest = started.largest;
@@ -135,7 +141,7 @@ function makerMain(window) {
     restartButton.addEventListener('click', () => preview.show('chatter', true));
     phaseButtons.forEach((b) => b.addEventListener('click', () => preview.show(b.dataset.phase, true)));
     byId('save').addEventListener('click', saver.save);
-    MAKER_FILES.forEach((k, kind) => inputs.showState(kind));
+    files.forEach((k, kind) => inputs.showState(kind));
     [restartButton, ...phaseButtons].forEach((b) => { b.disabled = false; });
     maker.ready = true;
     saver.show();

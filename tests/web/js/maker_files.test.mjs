@@ -8,8 +8,9 @@ const require = createRequire(import.meta.url);
 const { MAKER_FILES, makerKindOfFile, makerNotABoardFile, makerPageFileName } = require("../../../web/js/maker_files.js");
 
 test("the board's own file names go to their kinds, in any case", () => {
-  assert.deepEqual(MAKER_FILES.map((k) => makerKindOfFile(k.file)), [0, 1, 2, 3, 4]);
-  assert.deepEqual(MAKER_FILES.map((k) => makerKindOfFile(k.file.toUpperCase())), [0, 1, 2, 3, 4]);
+  assert.deepEqual(MAKER_FILES.map((k) => k.kind), [0, 1, 2, 3, 4], "a row's kind is its index");
+  assert.deepEqual(MAKER_FILES.map((k) => makerKindOfFile(MAKER_FILES, k.file)), [0, 1, 2, 3, 4]);
+  assert.deepEqual(MAKER_FILES.map((k) => makerKindOfFile(MAKER_FILES, k.file.toUpperCase())), [0, 1, 2, 3, 4]);
 });
 
 test("other names go by their extension, and text files by what their name says", () => {
@@ -21,12 +22,12 @@ test("other names go by their extension, and text files by what their name says"
     ["handle2.txt", 4], ["sysop-handle.txt", 4],
     ["readme.txt", -1], ["picture", -1], ["", -1],
   ]) {
-    assert.equal(makerKindOfFile(name), kind, name);
+    assert.equal(makerKindOfFile(MAKER_FILES, name), kind, name);
   }
 });
 
 test("a name that tells no kind is left out with a line listing the board's files", () => {
-  assert.equal(makerNotABoardFile("notes.doc"), "notes.doc: not one of the board's files " +
+  assert.equal(makerNotABoardFile(MAKER_FILES, "notes.doc"), "notes.doc: not one of the board's files " +
     "(picture.png, screen.ans, music.hsc, lines.txt, handle.txt), left out.");
 });
 

@@ -6,12 +6,13 @@
 'use strict';
 
 // The board's files, in the rows of the board file table.
+// accept: the file input's list; typed: the page has a field for its text.
 const MAKER_FILES = [
-  { kind: 0, key: 'picture', file: 'picture.png', drop: '\\.png$' },
-  { kind: 1, key: 'screen', file: 'screen.ans', drop: '\\.(ans|asc|diz)$' },
-  { kind: 2, key: 'module', file: 'music.hsc', drop: '\\.hsc$' },
-  { kind: 3, key: 'lines', file: 'lines.txt', drop: 'lines?.*\\.txt$' },
-  { kind: 4, key: 'handle', file: 'handle.txt', drop: 'handle.*\\.txt$' },
+  { kind: 0, key: 'picture', file: 'picture.png', accept: '.png,image/png', drop: '\\.png$', typed: false },
+  { kind: 1, key: 'screen', file: 'screen.ans', accept: '.ans,.txt', drop: '\\.(ans|asc|diz)$', typed: false },
+  { kind: 2, key: 'module', file: 'music.hsc', accept: '.hsc', drop: '\\.hsc$', typed: false },
+  { kind: 3, key: 'lines', file: 'lines.txt', accept: '.txt', drop: 'lines?.*\\.txt$', typed: true },
+  { kind: 4, key: 'handle', file: 'handle.txt', accept: '.txt', drop: 'handle.*\\.txt$', typed: true },
 ];
 
 // The kind a file is for, by its name (in any case): a board file's own name

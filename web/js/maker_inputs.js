@@ -117,12 +117,14 @@ function makerInputs({ document, files, verdicts, requests, largest, changed }) 
   }
 
   // The first of the board's files that has no box of its own on the page
-  // (its fieldset, of its kind, under its name, with a file input), or null.
+  // (its fieldset, of its kind, under its name, with a file input taking
+  // what the file's row says and a text field if it is typed), or null.
   function missing() {
     const k = files.find((f, kind) => {
       const box = fieldsets[kind];
       return !box || Number(box.dataset.kind) !== kind || !box.querySelector('legend') ||
-             box.querySelector('legend').textContent !== f.file || !inputOf(kind);
+             box.querySelector('legend').textContent !== f.file || !inputOf(kind) ||
+             inputOf(kind).accept !== f.accept || !fieldOf(kind) !== !f.typed;
     });
     return k ? k.file : fieldsets.length > files.length ? 'a box of no board file' : null;
   }

@@ -1,16 +1,24 @@
-// The maker's board-file names: the kind a file's name tells, the page's
-// file name from the board's name.
+// The maker's board-file names, on the board file table: the kind a file's
+// name tells, the page's file name from the board's name.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
+import { boardFiles } from "./board_table.mjs";
 
 const require = createRequire(import.meta.url);
 const { MAKER_FILES, makerKindOfFile, makerNotABoardFile, makerPageFileName } = require("../../../web/js/maker_files.js");
+const TABLE = boardFiles();
+
+test("the maker's files are the board file table's rows", () => {
+  const columns = ({ kind, key, file, accept, drop, typed }) => ({ kind, key, file, accept, drop, typed });
+  assert.deepEqual(MAKER_FILES.map(columns), TABLE.map(columns));
+});
 
 test("the board's own file names go to their kinds, in any case", () => {
-  assert.deepEqual(MAKER_FILES.map((k) => k.kind), [0, 1, 2, 3, 4], "a row's kind is its index");
-  assert.deepEqual(MAKER_FILES.map((k) => makerKindOfFile(MAKER_FILES, k.file)), [0, 1, 2, 3, 4]);
-  assert.deepEqual(MAKER_FILES.map((k) => makerKindOfFile(MAKER_FILES, k.file.toUpperCase())), [0, 1, 2, 3, 4]);
+  const kinds = TABLE.map((k) => k.kind);
+  assert.deepEqual(kinds, [0, 1, 2, 3, 4]);
+  assert.deepEqual(TABLE.map((k) => makerKindOfFile(TABLE, k.file)), kinds);
+  assert.deepEqual(TABLE.map((k) => makerKindOfFile(TABLE, k.file.toUpperCase())), kinds);
 });
 
 test("other names go by their extension, and text files by what their name says", () => {
@@ -22,12 +30,12 @@ test("other names go by their extension, and text files by what their name says"
     ["handle2.txt", 4], ["sysop-handle.txt", 4],
     ["readme.txt", -1], ["picture", -1], ["", -1],
   ]) {
-    assert.equal(makerKindOfFile(MAKER_FILES, name), kind, name);
+    assert.equal(makerKindOfFile(TABLE, name), kind, name);
   }
 });
 
 test("a name that tells no kind is left out with a line listing the board's files", () => {
-  assert.equal(makerNotABoardFile(MAKER_FILES, "notes.doc"), "notes.doc: not one of the board's files " +
+  assert.equal(makerNotABoardFile(TABLE, "notes.doc"), "notes.doc: not one of the board's files " +
     "(picture.png, screen.ans, music.hsc, lines.txt, handle.txt), left out.");
 });
 

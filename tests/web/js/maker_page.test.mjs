@@ -1,36 +1,44 @@
-// The maker's markup against its table of the board's files: a box
-// (fieldset) for each file, in kind order, under the file's name, its file
-// input taking what the row says, a text field exactly for a typed file;
-// and every module the page takes is one of web/js.
+// The maker's markup against the board file table: a box (fieldset) for
+// each file, in kind order, under the file's name, its label saying what the
+// file holds, its file input taking what the row says, a text field exactly
+// for a typed file; and every module the page takes is one of web/js.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { createRequire } from "node:module";
-import { fileURLToPath } from "node:url";
+import { ROOT, boardFiles } from "./board_table.mjs";
 
-const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
-const require = createRequire(import.meta.url);
-const { MAKER_FILES } = require("../../../web/js/maker_files.js");
 const page = fs.readFileSync(path.join(ROOT, "web", "maker.html"), "utf8");
+const TABLE = boardFiles();
 
-// The page's fieldsets: [kind, legend, the file input's accept, has a text field].
-function boxes(html) {
-  return Array.from(html.matchAll(/<fieldset data-kind="(\d+)">([\s\S]*?)<\/fieldset>/g), ([, kind, inner]) => [
-    Number(kind),
-    (/<legend>([^<]*)<\/legend>/.exec(inner) || [])[1],
-    (/<input type="file"[^>]*\baccept="([^"]*)"/.exec(inner) || [])[1],
-    /<textarea\b|<input type="text"/.test(inner),
-  ]);
+// The page's fieldsets: [kind, legend, the label's first words, the file
+// input's accept, has a text field]; what: the words the label should start with.
+function boxes(html, what) {
+  return Array.from(html.matchAll(/<fieldset data-kind="(\d+)">([\s\S]*?)<\/fieldset>/g), ([, kind, inner]) => {
+    const label = ((/<label for="[^"]*">([^<]*)<\/label>/.exec(inner) || [])[1] || "").replace(/\s+/g, " ");
+    const words = what[Number(kind)] || "";
+    return [
+      Number(kind),
+      (/<legend>([^<]*)<\/legend>/.exec(inner) || [])[1],
+      label.slice(0, words.length),
+      (/<input type="file"[^>]*\baccept="([^"]*)"/.exec(inner) || [])[1],
+      /<textarea\b|<input type="text"/.test(inner),
+    ];
+  });
 }
+const rows = (table) => table.map((f) => [f.kind, f.file, f.what, f.accept, f.typed]);
+const whats = TABLE.map((f) => f.what);
 
 test("the page has one box a board file, in kind order, as the table has it", () => {
-  assert.deepEqual(boxes(page), MAKER_FILES.map((f, kind) => [kind, f.file, f.accept, f.typed]));
+  assert.deepEqual(boxes(page, whats), rows(TABLE));
 });
 
 test("the check finds a box that differs from its row", () => {
-  const swapped = page.replace('accept=".hsc"', 'accept=".mod"');
-  assert.notDeepEqual(boxes(swapped), MAKER_FILES.map((f, kind) => [kind, f.file, f.accept, f.typed]));
+  for (const [from, to] of [['accept=".hsc"', 'accept=".mod"'], ["The music (an", "The tune (an"],
+                            ['<legend>lines.txt', '<legend>ads.txt']]) {
+    assert.ok(page.includes(from), from);
+    assert.notDeepEqual(boxes(page.replace(from, to), whats), rows(TABLE), from);
+  }
 });
 
 test("every module the page includes is there, and every maker module is included", () => {

@@ -30,9 +30,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/common/trace_line.h"
+#include "host/common/recorder.h"
 #include "host/headless/capture.h"
-#include "platform/display.h"
 #include "platform/keyboard.h"
 #include "show/show.h"
 
@@ -65,44 +64,15 @@ const Script kScripts[] = {
 
 void PrintTo(const Script& script, std::ostream* out) { *out << script.name; }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void write_file(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   ASSERT_TRUE(out.good()) << "cannot write " << path;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// The first line where two texts differ, described for a failure message;
-// empty when they are equal.
-std::string first_difference(const std::string& expected, const std::string& actual, const char* what) {
-  if (expected == actual) return "";
-  const auto e = lines_of(expected), a = lines_of(actual);
-  for (std::size_t i = 0; i < std::max(e.size(), a.size()); ++i) {
-    const std::string el = i < e.size() ? e[i] : "(no line)";
-    const std::string al = i < a.size() ? a[i] : "(no line)";
-    if (el != al) {
-      return std::string(what) + " first differs at line " + std::to_string(i + 1) + ":\n  expected " + el +
-             "\n  actual   " + al;
-    }
-  }
-  return std::string(what) + " differs (line ends)";
-}
-
-struct Capture {
-  std::string trace, console, frames, sound, status;
+// A run's recording (host/common/recorder.h) and its exit status.
+struct Capture : host::Recording {
+  std::string status;
 };
 
 Capture run(const Script& script, const fs::path& folder) {
@@ -114,24 +84,12 @@ Capture run(const Script& script, const fs::path& folder) {
   host::ParsedOptions parsed = host::parse_capture_options(args);
   EXPECT_TRUE(parsed.ok) << parsed.error;
   parsed.options.dos_directory = (folder / "dos").string();
+  parsed.options.hashes = true;
   fs::create_directories(folder / "dos");
-
-  std::string frames;
-  pc::RgbImage image;
-  parsed.options.frame_observer = [&](std::uint64_t n, const pc::DisplayState& d) {
-    frames += std::to_string(n) + " " + host::picture_hash(d, image) + "\n";
-  };
   const int status = host::run_capture(parsed.options, bbstro_main);
 
   Capture c;
-  c.trace = read_file(folder / "out" / "trace.jsonl");
-  c.console = read_file(folder / "out" / "console.txt");
-  c.frames = frames;
-  const std::string wav = read_file(folder / "out" / "audio.wav");
-  host::Fnv1a hash;
-  hash.add(wav.data(), wav.size());
-  const std::size_t samples = wav.size() > 44 ? (wav.size() - 44) / 2 : 0;
-  c.sound = "samples " + std::to_string(samples) + "\nfnv1a64 " + hash.hex() + "\n";
+  static_cast<host::Recording&>(c) = host::read_recording((folder / "out").string());
   c.status = std::to_string(status) + "\n";
   return c;
 }
@@ -166,18 +124,15 @@ TEST_P(GoldenCapture, MatchesTheKeptFilesFrameForFrame) {
   ASSERT_TRUE(fs::is_directory(golden)) << "no golden files in " << golden << " (bless them: BBSTRO_BLESS_GOLDEN=1)";
 
   Capture expected;
-  expected.trace = read_file(golden / "trace.jsonl");
-  expected.console = read_file(golden / "console.txt");
-  expected.frames = read_file(golden / "frames.txt");
-  expected.sound = read_file(golden / "sound.txt");
-  expected.status = read_file(golden / "status.txt");
+  static_cast<host::Recording&>(expected) = host::read_recording(golden.string());
+  expected.status = host::read_whole_file((golden / "status.txt").string());
 
   const std::string differences[] = {
-      first_difference(expected.status, actual.status, "the exit status"),
-      first_difference(expected.frames, actual.frames, "frames.txt (frame number, picture hash)"),
-      first_difference(expected.trace, actual.trace, "trace.jsonl"),
-      first_difference(expected.console, actual.console, "console.txt"),
-      first_difference(expected.sound, actual.sound, "sound.txt (audio.wav's samples and hash)"),
+      host::first_difference(expected.status, actual.status, "the exit status"),
+      host::first_difference(expected.frames, actual.frames, "frames.txt (frame number, picture hash)"),
+      host::first_difference(expected.trace, actual.trace, "trace.jsonl"),
+      host::first_difference(expected.console, actual.console, "console.txt"),
+      host::first_difference(expected.sound, actual.sound, "sound.txt (audio.wav's samples and hash)"),
   };
   std::string report;
   for (const std::string& d : differences) {
@@ -202,7 +157,7 @@ const Script& script_named(std::string_view name) {
 std::map<std::string, std::string> files_in(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    files[entry.path().filename().string()] = read_file(entry.path());
+    files[entry.path().filename().string()] = host::read_whole_file(entry.path().string());
   }
   return files;
 }
@@ -221,7 +176,7 @@ TEST(GoldenCaptureRuns, TwoRunsInOneProcessGiveTheSameCapture) {
   const Capture again = run(script, work / "again");
 
   EXPECT_EQ(first.status, again.status);
-  EXPECT_EQ(first_difference(first.frames, again.frames, "frames.txt (frame number, picture hash)"), "");
+  EXPECT_EQ(host::first_difference(first.frames, again.frames, "frames.txt (frame number, picture hash)"), "");
   const auto first_files = files_in(work / "first" / "out");
   const auto again_files = files_in(work / "again" / "out");
   ASSERT_GE(first_files.size(), 3u) << "trace, console text and sound at least";

@@ -1,19 +1,11 @@
 // The board's files as the maker takes them. files: the board's files, kind
-// by kind (the kind is the index, the maker core's kind number), each with
-// its file name (file), its key and the pattern (drop, a RegExp's source)
-// that tells it by another name. From them: the kind a file's name tells,
-// the line said of a file that is none of them; and the page's file name.
+// by kind (the kind is the index, the maker core's kind number): the board
+// file table (BBSTRO_BOARD_FILES, js/board_files.js, made by the build from
+// src/assets/board_files.txt), each row with its file name (file), its key
+// and the pattern (drop, a RegExp's source) that tells it by another name.
+// From them: the kind a file's name tells, the line said of a file that is
+// none of them; and the page's file name.
 'use strict';
-
-// The board's files, in the rows of the board file table.
-// accept: the file input's list; typed: the page has a field for its text.
-const MAKER_FILES = [
-  { kind: 0, key: 'picture', file: 'picture.png', accept: '.png,image/png', drop: '\\.png$', typed: false },
-  { kind: 1, key: 'screen', file: 'screen.ans', accept: '.ans,.txt', drop: '\\.(ans|asc|diz)$', typed: false },
-  { kind: 2, key: 'module', file: 'music.hsc', accept: '.hsc', drop: '\\.hsc$', typed: false },
-  { kind: 3, key: 'lines', file: 'lines.txt', accept: '.txt', drop: 'lines?.*\\.txt$', typed: true },
-  { kind: 4, key: 'handle', file: 'handle.txt', accept: '.txt', drop: 'handle.*\\.txt$', typed: true },
-];
 
 // The kind a file is for, by its name (in any case): a board file's own name
 // first, then the first kind whose pattern it matches; -1 for none.
@@ -36,4 +28,4 @@ function makerPageFileName(boardName) {
   return (base || 'board') + '.html';
 }
 
-if (typeof module === "object") module.exports = { MAKER_FILES, makerKindOfFile, makerNotABoardFile, makerPageFileName };
+if (typeof module === "object") module.exports = { makerKindOfFile, makerNotABoardFile, makerPageFileName };

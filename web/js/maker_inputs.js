@@ -5,7 +5,7 @@
 //
 //   const inputs = makerInputs({ document, files, verdicts, requests, largest, changed })
 //
-//   files          the board's files (web/js/maker_files.js); each kind's
+//   files          the board's files (BBSTRO_BOARD_FILES); each kind's
 //                  fieldset[data-kind] holds its file input and, for a file
 //                  whose text can be typed in, the field for it (a textarea,
 //                  or a one-line input whose file is one line)

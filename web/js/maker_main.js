@@ -13,7 +13,7 @@
 'use strict';
 
 function makerMain(window) {
-  const files = MAKER_FILES;
+  const files = BBSTRO_BOARD_FILES;
   const document = window.document;
   const byId = (id) => document.getElementById(id);
   const waiting = byId('waiting');

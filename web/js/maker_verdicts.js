@@ -3,7 +3,7 @@
 // (ours stands in). From it come the lines the page shows beside each input
 // and in its list of refused files, and whether Save is off and why.
 //
-//   const v = makerVerdicts(files)   files: the board's files (MAKER_FILES)
+//   const v = makerVerdicts(files)   files: the board's files (BBSTRO_BOARD_FILES)
 //
 // A refused file keeps Save off: the sysop meant it to be in, and the page
 // saved would have ours in its place.

@@ -3,15 +3,17 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
+import { boardFiles } from "./board_table.mjs";
 
 const require = createRequire(import.meta.url);
-const { MAKER_FILES, makerKindOfFile } = require("../../../web/js/maker_files.js");
+const { makerKindOfFile } = require("../../../web/js/maker_files.js");
+const TABLE = boardFiles();
 const { makerDropper } = require("../../../web/js/maker_drop.js");
 
 function fake() {
   const t = { log: [], holds: 0 };
   t.dropped = makerDropper({
-    kindOf: (name) => makerKindOfFile(MAKER_FILES, name),
+    kindOf: (name) => makerKindOfFile(TABLE, name),
     giveFile: (kind, file) => new Promise((resolve) => setImmediate(() => {
       t.log.push(`give ${kind} ${file.name} held ${t.holds}`);
       resolve();
@@ -46,7 +48,7 @@ test("several files dropped on a box go by their names", async () => {
 test("the hold is released when a file fails to be read", async () => {
   const t = fake();
   const failing = makerDropper({
-    kindOf: (name) => makerKindOfFile(MAKER_FILES, name),
+    kindOf: (name) => makerKindOfFile(TABLE, name),
     giveFile: () => Promise.reject(new Error("unreadable")),
     leftOut: () => {},
     hold: () => t.holds++,

@@ -6,13 +6,8 @@ import { createRequire } from "node:module";
 import { boardFiles } from "./board_table.mjs";
 
 const require = createRequire(import.meta.url);
-const { MAKER_FILES, makerKindOfFile, makerNotABoardFile, makerPageFileName } = require("../../../web/js/maker_files.js");
+const { makerKindOfFile, makerNotABoardFile, makerPageFileName } = require("../../../web/js/maker_files.js");
 const TABLE = boardFiles();
-
-test("the maker's files are the board file table's rows", () => {
-  const columns = ({ kind, key, file, accept, drop, typed }) => ({ kind, key, file, accept, drop, typed });
-  assert.deepEqual(MAKER_FILES.map(columns), TABLE.map(columns));
-});
 
 test("the board's own file names go to their kinds, in any case", () => {
   const kinds = TABLE.map((k) => k.kind);

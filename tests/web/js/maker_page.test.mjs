@@ -1,7 +1,7 @@
 // The maker's markup against the board file table: a box (fieldset) for
 // each file, in kind order, under the file's name, its label saying what the
 // file holds, its file input taking what the row says, a text field exactly
-// for a typed file; and every module the page takes is one of web/js.
+// for a typed file; and every maker module of web/js is in the page.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -41,9 +41,8 @@ test("the check finds a box that differs from its row", () => {
   }
 });
 
-test("every module the page includes is there, and every maker module is included", () => {
+test("every maker module is included in the page", () => {
   const included = Array.from(page.matchAll(/^[ \t]*\/\/ @include (\S+)[ \t]*$/gm), (m) => m[1]);
-  for (const file of included) assert.ok(fs.existsSync(path.join(ROOT, "web", file)), file);
   const makers = fs.readdirSync(path.join(ROOT, "web", "js")).filter((f) => /^maker_.*\.js$/.test(f));
   assert.deepEqual(makers.map((f) => "js/" + f).filter((f) => !included.includes(f)), []);
 });

@@ -4,10 +4,11 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
+import { boardFiles } from "./board_table.mjs";
 
 const require = createRequire(import.meta.url);
-const { MAKER_FILES } = require("../../../web/js/maker_files.js");
 const { makerVerdicts } = require("../../../web/js/maker_verdicts.js");
+const TABLE = boardFiles();
 
 const PICTURE_LINE = "big.png: the picture is 32 x 20 pixels, smaller than 320 x 200";
 const HANDLE_LINE = "handle.txt: the handle has 7 characters, not 8";
@@ -15,7 +16,7 @@ const HANDLE_LINE = "handle.txt: the handle has 7 characters, not 8";
 // Verdicts with a picture refused under another name, a screen taken, the
 // handle typed in and refused.
 function mixed() {
-  const v = makerVerdicts(MAKER_FILES);
+  const v = makerVerdicts(TABLE);
   v.judged(0, "big.png", PICTURE_LINE);
   v.judged(1, "art.ans", null);
   v.judged(4, "handle.txt", HANDLE_LINE, true);
@@ -23,7 +24,7 @@ function mixed() {
 }
 
 test("with nothing given, ours stands in everywhere and Save waits only for the tools", () => {
-  const v = makerVerdicts(MAKER_FILES);
+  const v = makerVerdicts(TABLE);
   assert.deepEqual(v.taken(), [null, null, null, null, null]);
   assert.deepEqual(v.errors(), []);
   assert.deepEqual(v.save(false), { disabled: true, reason: "" });
@@ -60,7 +61,7 @@ test("Save is off while a file is refused, the reason counting them", () => {
 });
 
 test("a newer verdict for a kind replaces the older one", () => {
-  const v = makerVerdicts(MAKER_FILES);
+  const v = makerVerdicts(TABLE);
   v.judged(0, "old.png", PICTURE_LINE);
   v.judged(0, "new.png", null);
   assert.deepEqual(v.errors(), []);

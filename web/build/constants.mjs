@@ -59,15 +59,8 @@ function literals(list, quote, file, what) {
 
 const int = (s) => Number.parseInt(s, 10);
 
-// The page's clock rule is moving from the page host to the hosts' common
-// folder (host::AnchorClock, which the window's host shares): its header
-// is the one of the two that exists, and exactly one must.
-export const CLOCK_HEADERS = ["src/host/common/anchor_clock.h", "src/host/web/page_clock.h"];
-export function clockHeader(root) {
-  const found = CLOCK_HEADERS.filter((file) => fs.existsSync(path.join(root, file)));
-  if (found.length !== 1) throw new Error(`${CLOCK_HEADERS.join(" or ")}: ${found.length ? "both exist" : "neither exists"}`);
-  return found[0];
-}
+// The clock rule the window and the page share (host::AnchorClock).
+export const CLOCK_HEADER = "src/host/common/anchor_clock.h";
 
 export function readConstants(root) {
   const out = {};
@@ -114,7 +107,7 @@ export function readConstants(root) {
   }
 
   {
-    const file = clockHeader(root);
+    const file = CLOCK_HEADER;
     out.clockMaxLagMs = int(one(read(root, file), file,
                                 /^ {2}static constexpr std::int64_t kMaxLagNs = (\d+) \* pc::kNanosPerMilli;$/m,
                                 "kMaxLagNs")[1]);

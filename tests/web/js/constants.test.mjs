@@ -8,11 +8,11 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import vm from "node:vm";
-import { readConstants, constantsModule, clockHeader } from "../../../web/build/constants.mjs";
+import { readConstants, constantsModule, CLOCK_HEADER } from "../../../web/build/constants.mjs";
 
 const ROOT = path.resolve(new URL(".", import.meta.url).pathname, "../../..");
 const MAKER = path.join(ROOT, "web/build/constants.mjs");
-const CLOCK = clockHeader(ROOT);
+const CLOCK = CLOCK_HEADER;
 const HEADERS = ["src/host/web/phase_jump.h", "src/host/web/dom_key_map.h", "src/platform/opl2.h", CLOCK,
                  "src/bundle/content_bundle.h"];
 
@@ -73,15 +73,9 @@ test("a header that no longer says a constant as expected stops the build, namin
   const dir = tree(HEADERS[2], (s) => s + "\n");
   fs.rmSync(path.join(dir, HEADERS[2]));
   assert.throws(() => readConstants(dir), /src\/platform\/opl2\.h: no such file/);
-  // The clock's header in both places, or in neither.
-  const both = tree(CLOCK, (s) => s + "\n");
-  const other = CLOCK.includes("anchor") ? "src/host/web/page_clock.h" : "src/host/common/anchor_clock.h";
-  fs.mkdirSync(path.dirname(path.join(both, other)), { recursive: true });
-  fs.copyFileSync(path.join(both, CLOCK), path.join(both, other));
-  assert.throws(() => readConstants(both), /both exist/);
-  fs.rmSync(path.join(both, CLOCK));
-  fs.rmSync(path.join(both, other));
-  assert.throws(() => readConstants(both), /neither exists/);
+  const clockless = tree(CLOCK, (s) => s + "\n");
+  fs.rmSync(path.join(clockless, CLOCK));
+  assert.throws(() => readConstants(clockless), /anchor_clock\.h: no such file/);
 });
 
 test("the module defines the constants, frozen to the last array, and exports them for node", () => {

@@ -15,6 +15,7 @@ const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 const { spawnSync } = require('child_process');
+const { bbstroPageFacts } = require('../../web/js/page_facts.js');
 
 const [corePath, contentTool, ourBundlePath, boardDir, scratch] = process.argv.slice(2);
 if (!scratch) {
@@ -248,7 +249,7 @@ factory().then((core) => {
       web[tag] ? firstDifference(web[tag], nat[tag]) : 'missing');
   }
   check(sameBytes(webBundle, nativeBundle), 'example board: the whole bundle byte for byte');
-  check(core.UTF8ToString(core._maker_board_name()) ===
+  check(bbstroPageFacts(core, webBundle).name ===
         fs.readFileSync(board[LINES], 'latin1').split(/\r?\n/)[0].trim(), 'the board\'s name is its first line, trimmed');
 
   // Each kind back to ours.
@@ -258,7 +259,7 @@ factory().then((core) => {
   // The page's requests as the worker answers them: a file taken, its block
   // in the answer's bundle; a refused one leaving ours in its place; one
   // refused by its size alone; a kind cleared.
-  const request = (m) => makerCoreAnswer(core, Object.assign({ id: 7 }, m));
+  const request = (m) => makerCoreAnswer(core, Object.assign({ id: 7 }, m), bbstroPageFacts);
   const bytesOf = (buffer) => Uint8Array.from(buffer).buffer;
   const answered = (a) => new Uint8Array(a.bundle);
   const screenGiven = { take: true, kind: SCREEN, bytes: bytesOf(fs.readFileSync(board[SCREEN])), name: 'mine.ans' };
@@ -272,6 +273,10 @@ factory().then((core) => {
   check(reply.error === makerCoreTooLarge(core, MODULE, 2 ** 30, 'huge.hsc') && /^huge\.hsc: /.test(reply.error) &&
         sameBytes(answered(reply), ourBundle), 'a request for a module too large: refused by its size',
     JSON.stringify(reply.error));
+  reply = request({ take: true, kind: LINES, bytes: bytesOf(text(GOOD_LINES)), name: 'lines.txt' });
+  check(reply.error === null && reply.facts && reply.facts.name === 'TiDE PooL' && reply.facts.title === 'TiDE PooL BBS',
+    'a request for lines: the answer tells the board\'s name and title of its bundle', JSON.stringify(reply.facts));
+  core._maker_clear(LINES);
   request(Object.assign({}, screenGiven, { bytes: bytesOf(fs.readFileSync(board[SCREEN])) }));
   reply = request({ clear: true, kind: SCREEN });
   check(reply.error === null && sameBytes(answered(reply), ourBundle), 'a request to clear the screen: ours again');

@@ -17,7 +17,7 @@ function bbstroFromBase64(text) {
 }
 
 // The one-file page's WebAssembly, gzipped in its bbstro-wasm element
-// (lift_wasm.py), is unpacked and compiled from here on, in the
+// (web/build/lift_wasm.mjs), is unpacked and compiled from here on, in the
 // background, while the runtime's script is parsed and run; the runtime
 // instantiates the module (single_file_pre.js). The site's runtime
 // fetches its own.

@@ -73,10 +73,12 @@ function makerCoreLargest(core, kinds) {
 // A refused file leaves ours in its place. Every request is answered, the
 // page waits for each: should the core fail (it aborts on what it cannot
 // do), the file is refused with that said, and the page keeps the bundle it
-// has (bundle null) if the core can make none.
+// has (bundle null) if the core can make none, or cannot read the one made.
+// describe(core, bundle): what the bundle says on the board's page
+// (bbstroPageFacts, web/js/page_facts.js).
 // The answer: {id, error (null when taken or cleared), bundle (ArrayBuffer
-// or null)}.
-function makerCoreAnswer(core, m) {
+// or null), facts (the bundle's, or null with it)}.
+function makerCoreAnswer(core, m, describe) {
   let error = null;
   try {
     if (m.take) {
@@ -92,18 +94,23 @@ function makerCoreAnswer(core, m) {
     error = (m.name || 'the file') + ': the maker\'s tools failed on it (' + (e.message || e) + ')';
     try { core._maker_clear(m.kind); } catch (e2) { /* the core made no bundle then, nor makes one now */ }
   }
-  let b = null;
-  try { b = makerCoreBundle(core); } catch (e) { b = null; }
-  return { id: m.id, error, bundle: b ? b.buffer : null };
+  let b = null, facts = null;
+  try {
+    b = makerCoreBundle(core);
+    if (b) facts = describe(core, b);
+  } catch (e) {
+    b = null;
+  }
+  return { id: m.id, error, bundle: b ? b.buffer : null, facts };
 }
 
 // Serves the page from a worker's scope: the first message, {start, wasm (a
 // compiled WebAssembly.Module), ours (ArrayBuffer, our own bundle), kinds
-// (the number of the board's files)}, makes
-// the core with factory (BbstroMakerCore) and answers {ready, largest,
-// bundle}, or {failed: why}; every later one is a request, answered in the
-// order it came.
-function makerWorkerServe(scope, factory) {
+// (the number of the board's files)}, makes the core with factory
+// (BbstroMakerCore) and answers {ready, largest, bundle, facts}, or {failed:
+// why}; every later one is a request, answered in the order it came.
+// describe: as for makerCoreAnswer.
+function makerWorkerServe(scope, factory, describe) {
   let core = null;
   function start(module, ours, kinds) {
     return factory({
@@ -115,8 +122,9 @@ function makerWorkerServe(scope, factory) {
     }).then((made) => {
       core = made;
       if (!makerCoreDefaults(core, new Uint8Array(ours))) throw new Error(makerCoreError(core));
-      const b = makerCoreBundle(core).buffer;
-      scope.postMessage({ ready: true, largest: makerCoreLargest(core, kinds), bundle: b }, [b]);
+      const b = makerCoreBundle(core);
+      const facts = describe(core, b);
+      scope.postMessage({ ready: true, largest: makerCoreLargest(core, kinds), bundle: b.buffer, facts }, [b.buffer]);
     });
   }
   scope.onmessage = (e) => {
@@ -125,7 +133,7 @@ function makerWorkerServe(scope, factory) {
       start(m.wasm, m.ours, m.kinds).catch((error) => scope.postMessage({ failed: error.message || String(error) }));
       return;
     }
-    const a = makerCoreAnswer(core, m);
+    const a = makerCoreAnswer(core, m, describe);
     scope.postMessage(a, a.bundle ? [a.bundle] : []);
   };
 }

@@ -7,7 +7,7 @@
 // A data element's bytes: base64 of gzip, unpacked by the browser's own
 // DecompressionStream. A promise of a Uint8Array.
 function makerUnpack(element) {
-  const bytes = makerFromBase64(element.textContent.replace(/\s+/g, ''));
+  const bytes = bbstroFromBase64(element.textContent);
   const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
   return new Response(stream).arrayBuffer().then((buffer) => new Uint8Array(buffer));
 }
@@ -20,7 +20,8 @@ function makerUnpack(element) {
 // over), the defaults; kinds: the number of the board's files; onAnswer(m):
 // each answer after the first.
 // A promise of {worker, largest (per kind: the largest file the core reads),
-// bundle (the bundle of ours, a Uint8Array)}.
+// bundle (the bundle of ours, a Uint8Array), facts (what it says on the
+// board's page)}.
 function makerStartWorker(script, wasm, ours, kinds, onAnswer) {
   return new Promise((resolve, reject) => {
     const url = URL.createObjectURL(new Blob([script], { type: 'text/javascript' }));
@@ -31,7 +32,7 @@ function makerStartWorker(script, wasm, ours, kinds, onAnswer) {
       const m = e.data;
       if (m.failed) { reject(new Error(m.failed)); return; }
       w.onmessage = (e2) => onAnswer(e2.data);
-      resolve({ worker: w, largest: m.largest, bundle: new Uint8Array(m.bundle) });
+      resolve({ worker: w, largest: m.largest, bundle: new Uint8Array(m.bundle), facts: m.facts });
     };
     WebAssembly.compile(wasm).then((module) => {
       w.postMessage({ start: true, wasm: module, ours: ours.buffer, kinds }, [ours.buffer]);

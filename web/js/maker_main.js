@@ -31,7 +31,7 @@ function makerMain(window) {
     post: (request, transfer) => worker.postMessage(request, transfer),
     held: () => scheduler.holding() > 0,
     onAsk: () => saver.unsaid(),
-    onBundle: (bytes) => { board.bundle = bytes; },
+    onBundle: (bytes, facts) => board.content(bytes, facts),
     onLast: () => scheduler.ask('chatter'),
   });
   const saver = makerSaver({
@@ -130,12 +130,12 @@ function makerMain(window) {
 
   Promise.all([makerUnpack(byId('maker-template')), makerUnpack(byId('maker-core-wasm'))]).then(([page, wasm]) => {
     board.template = new TextDecoder().decode(page);
-    return makerStartWorker(byId('maker-worker').textContent, wasm, makerContentOf(board.template),
+    return makerStartWorker(byId('maker-worker').textContent, wasm, bbstroContentOf(board.template),
                             files.length, requests.answer);
   }).then((started) => {
     worker = started.worker;
     largest = started.largest;
-    board.bundle = started.bundle;
+    board.content(started.bundle, started.facts);
     inputs.wire(dropped);
     makerWireDrops(window, inputs.fieldsets, () => maker.ready, dropped);
     restartButton.addEventListener('click', () => preview.show('chatter', true));

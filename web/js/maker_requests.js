@@ -12,7 +12,8 @@
 //   held()         true while files are still being read to be given
 //                  (their requests not yet sent)
 //   onAsk()        runs as each request is sent
-//   onBundle(bytes)           the bundle of the last answer (a Uint8Array)
+//   onBundle(bytes, facts)    the bundle of the last answer (a Uint8Array)
+//                             and what it says on the board's page
 //   onLast()       runs once the last request sent is answered, after its
 //                  verdict and before those waiting for it are told
 //
@@ -64,12 +65,12 @@ function makerRequests({ kinds, post, held, onAsk, onBundle, onLast }) {
       });
     },
     // The worker's answer to a request: {id, error, bundle (an ArrayBuffer,
-    // or null when the core made none)}.
+    // or null when the core made none), facts (the bundle's)}.
     answer(m) {
       answered = m.id;
       const done = answers.get(m.id);
       answers.delete(m.id);
-      if (m.id === sent && m.bundle) onBundle(new Uint8Array(m.bundle));
+      if (m.id === sent && m.bundle) onBundle(new Uint8Array(m.bundle), m.facts);
       done(m.error);
       if (m.id === sent) {
         onLast();

@@ -5,7 +5,7 @@
 // hold text are opaque, so that the end prompt stands below the show's last
 // screen. Their words also go, as text, to an element for screen readers.
 //
-//   bbstroPromptText(again, row, boardName, tap) -> {rows, lit, words}
+//   bbstroPromptText(again, row, boardTitle, tap) -> {rows, lit, words}
 //   bbstroNoteCovers(box, line, lit)             -> whether the line hides a prompt's row
 //   const prompts = bbstroPrompts(env)
 'use strict';
@@ -15,17 +15,18 @@ const BBSTRO_TEXT_ROWS = 25;
 
 // The prompt's words as the device is used: "Tap" for touch. again: the
 // end prompt, on the row below the show's cursor (row), as DOS gives its
-// prompt back; else the start prompt under the board's name. rows: the
+// prompt back; else the start prompt under the board's title (its name and
+// " BBS", from the page's WebAssembly: content::board_title). rows: the
 // text page's rows (host::prompt_pixels's text, the name's row lit by
 // \x01); lit: the rows that hold words; words: what a screen reader is told.
-function bbstroPromptText(again, row, boardName, tap) {
+function bbstroPromptText(again, row, boardTitle, tap) {
   const act = tap ? 'Tap' : 'Click or press a key';
   const call = 'C:\\BBS>' + (again ? act + ' to run it again' : tap ? 'Tap to start' : act);
   if (again) {
     const at = Math.min(BBSTRO_TEXT_ROWS - 1, Math.max(0, (row | 0) + 1));
     return { rows: '\n'.repeat(at) + call, lit: [at], words: call };
   }
-  return { rows: '\n\x01' + boardName + ' BBS\n\n' + call, lit: [1, 3], words: boardName + ' BBS\n\n' + call };
+  return { rows: '\n\x01' + boardTitle + '\n\n' + call, lit: [1, 3], words: boardTitle + '\n\n' + call };
 }
 
 // Whether the line's box (line) overlaps one of the lit text rows of the
@@ -49,7 +50,7 @@ function bbstroPrompts(env) {
   let promptRows = null;      // the prompt's text (host::prompt_pixels's rows) while one is shown
   let promptLit = [];         // the text rows of it that hold words
   let tapWords = env.tap;
-  let boardName = '';
+  let boardTitle = '';
 
   // The one line the page says about a fault.
   function say(text) {
@@ -76,7 +77,7 @@ function bbstroPrompts(env) {
   }
 
   function showPrompt(again, row) {
-    const text = bbstroPromptText(again, row, boardName, tapWords);
+    const text = bbstroPromptText(again, row, boardTitle, tapWords);
     const rows = text.rows;
     promptLit = text.lit;
     prompt.textContent = text.words;
@@ -129,7 +130,7 @@ function bbstroPrompts(env) {
     get rows() { return promptRows; },
     get lit() { return promptLit; },
     get tapWords() { return tapWords; },
-    set board(name) { boardName = name; },
+    set board(title) { boardTitle = title; },
   };
 }
 

@@ -64,6 +64,12 @@ function fakeCore(fail = {}) {
   return core;
 }
 
+// What a bundle says on the board's page, made up from its bytes; a picture
+// block 0x99 is a bundle the reader refuses.
+const describe = (core, bundle) => {
+  if (bundle[1] === 0x99) throw new Error("not a content bundle");
+  return { name: "board " + Array.from(bundle).join(",") };
+};
 const buffer = (...bytes) => Uint8Array.from(bytes).buffer;
 const bundle = (a) => (a.bundle ? Array.from(new Uint8Array(a.bundle)) : null);
 
@@ -71,43 +77,51 @@ test("a file taken: no error, the bundle with its block, the memory given back",
   const core = fakeCore();
   core._maker_defaults(0, 1);
   const live = core.live;
-  const a = makerCoreAnswer(core, { id: 3, take: true, kind: 2, bytes: buffer(0x41, 0x42), name: "tune.hsc" });
-  assert.deepEqual([a.id, a.error, bundle(a)], [3, null, [0xbb, 0, 0, 0x41, 0, 0]]);
+  const a = makerCoreAnswer(core, { id: 3, take: true, kind: 2, bytes: buffer(0x41, 0x42), name: "tune.hsc" }, describe);
+  assert.deepEqual([a.id, a.error, bundle(a), a.facts], [3, null, [0xbb, 0, 0, 0x41, 0, 0],
+                                                         { name: "board 187,0,0,65,0,0" }]);
   assert.equal(core.live - live, 1, "only the bundle's own block is left");
 });
 
 test("a file refused: the core's line, and ours in its place", () => {
   const core = fakeCore();
   core._maker_defaults(0, 1);
-  makerCoreAnswer(core, { id: 1, take: true, kind: 1, bytes: buffer(0x41), name: "a.ans" });
-  const a = makerCoreAnswer(core, { id: 2, take: true, kind: 1, bytes: buffer(0xee), name: "b.ans" });
+  makerCoreAnswer(core, { id: 1, take: true, kind: 1, bytes: buffer(0x41), name: "a.ans" }, describe);
+  const a = makerCoreAnswer(core, { id: 2, take: true, kind: 1, bytes: buffer(0xee), name: "b.ans" }, describe);
   assert.deepEqual([a.error, bundle(a), core.cleared], ["b.ans: bad", [0xbb, 0, 0, 0, 0, 0], [1]]);
 });
 
 test("a file refused by its size, and a kind cleared: ours in its place", () => {
   const core = fakeCore();
   core._maker_defaults(0, 1);
-  makerCoreAnswer(core, { id: 1, take: true, kind: 0, bytes: buffer(0x50), name: "p.png" });
-  const big = makerCoreAnswer(core, { id: 2, tooLarge: true, kind: 0, size: 5000, name: "huge.png" });
+  makerCoreAnswer(core, { id: 1, take: true, kind: 0, bytes: buffer(0x50), name: "p.png" }, describe);
+  const big = makerCoreAnswer(core, { id: 2, tooLarge: true, kind: 0, size: 5000, name: "huge.png" }, describe);
   assert.deepEqual([big.error, bundle(big)], ["huge.png: too large for kind 0", [0xbb, 0, 0, 0, 0, 0]]);
-  makerCoreAnswer(core, { id: 3, take: true, kind: 4, bytes: buffer(0x48), name: "handle.txt" });
-  const cleared = makerCoreAnswer(core, { id: 4, clear: true, kind: 4 });
+  makerCoreAnswer(core, { id: 3, take: true, kind: 4, bytes: buffer(0x48), name: "handle.txt" }, describe);
+  const cleared = makerCoreAnswer(core, { id: 4, clear: true, kind: 4 }, describe);
   assert.deepEqual([cleared.error, bundle(cleared), core.cleared], [null, [0xbb, 0, 0, 0, 0, 0], [0, 4]]);
 });
 
 test("a core that fails on a file: the file refused with that said, the kind cleared", () => {
   const core = fakeCore({ take: "out of memory" });
   core._maker_defaults(0, 1);
-  const a = makerCoreAnswer(core, { id: 5, take: true, kind: 0, bytes: buffer(1), name: "p.png" });
+  const a = makerCoreAnswer(core, { id: 5, take: true, kind: 0, bytes: buffer(1), name: "p.png" }, describe);
   assert.equal(a.error, "p.png: the maker's tools failed on it (abort(out of memory))");
   assert.deepEqual([bundle(a), core.cleared], [[0xbb, 0, 0, 0, 0, 0], [0]]);
 });
 
 test("a core that can make no bundle: the answer has none, the page keeps its own", () => {
   for (const core of [fakeCore({ bundle: true }), fakeCore()]) {   // failing, or before its defaults
-    const a = makerCoreAnswer(core, { id: 6, clear: true, kind: 3 });
+    const a = makerCoreAnswer(core, { id: 6, clear: true, kind: 3 }, describe);
     assert.deepEqual([a.id, a.error, a.bundle], [6, null, null]);
   }
+});
+
+test("a bundle the reader refuses is not handed to the page: it keeps its own, the file's verdict stands", () => {
+  const core = fakeCore();
+  core._maker_defaults(0, 1);
+  const a = makerCoreAnswer(core, { id: 8, take: true, kind: 0, bytes: buffer(0x99), name: "odd.png" }, describe);
+  assert.deepEqual([a.id, a.error, a.bundle, a.facts], [8, null, null, null]);
 });
 
 test("a file the core's memory cannot hold is refused without the core reading it", () => {
@@ -129,7 +143,7 @@ test("the worker starts the core on our bundle, says it is ready, then answers e
   const s = scope();
   const core = fakeCore();
   let options = null;
-  makerWorkerServe(s, (o) => { options = o; return Promise.resolve(core); });
+  makerWorkerServe(s, (o) => { options = o; return Promise.resolve(core); }, describe);
   s.send({ start: true, wasm: {}, ours: buffer(0xbb, 1, 2), kinds: 5 });
   await turn();
   assert.equal(typeof options.instantiateWasm, "function", "the core's WebAssembly comes from the page");
@@ -137,19 +151,21 @@ test("the worker starts the core on our bundle, says it is ready, then answers e
   const ready = s.posted[0];
   assert.deepEqual([ready.m.ready, ready.m.largest, bundle(ready.m)], [true, [1000, 2000, 3000, 4000, 5000],
                                                                      [0xbb, 0, 0, 0, 0, 0]]);
+  assert.deepEqual(ready.m.facts, { name: "board 187,0,0,0,0,0" });
   assert.deepEqual(ready.transfer, [ready.m.bundle]);
   s.send({ id: 1, take: true, kind: 3, bytes: buffer(0x4c), name: "lines.txt" });
   const answer = s.posted[1];
-  assert.deepEqual([answer.m.id, answer.m.error, bundle(answer.m)], [1, null, [0xbb, 0, 0, 0, 0x4c, 0]]);
+  assert.deepEqual([answer.m.id, answer.m.error, bundle(answer.m), answer.m.facts],
+                   [1, null, [0xbb, 0, 0, 0, 0x4c, 0], { name: "board 187,0,0,0,76,0" }]);
   assert.deepEqual(answer.transfer, [answer.m.bundle]);
 });
 
 test("the worker says why it failed when our bundle is refused or the core cannot be made", async () => {
   const refusing = scope();
-  makerWorkerServe(refusing, () => Promise.resolve(fakeCore()));
+  makerWorkerServe(refusing, () => Promise.resolve(fakeCore()), describe);
   refusing.send({ start: true, wasm: {}, ours: buffer(), kinds: 5 });
   const unmade = scope();
-  makerWorkerServe(unmade, () => Promise.reject(new Error("no memory")));
+  makerWorkerServe(unmade, () => Promise.reject(new Error("no memory")), describe);
   unmade.send({ start: true, wasm: {}, ours: buffer(1), kinds: 5 });
   await turn();
   assert.deepEqual(refusing.posted.map((p) => p.m), [{ failed: "not a bundle" }]);

@@ -15,12 +15,13 @@ function fake() {
     post: (request, transfer) => t.posted.push({ request, transfer }),
     held: () => t.holding > 0,
     onAsk: () => t.log.push("ask"),
-    onBundle: (bytes) => { t.bundles.push(Array.from(bytes)); t.log.push("bundle"); },
+    onBundle: (bytes, facts) => { t.bundles.push([Array.from(bytes), facts]); t.log.push("bundle"); },
     onLast: () => t.log.push("last"),
   });
   // The worker's answer to the n-th request posted (0-based).
-  t.answer = (n, error = null, bundle = [n]) =>
-    t.r.answer({ id: t.posted[n].request.id, error, bundle: bundle && Uint8Array.from(bundle).buffer });
+  t.answer = (n, error = null, bundle = [n]) => t.r.answer({
+    id: t.posted[n].request.id, error, bundle: bundle && Uint8Array.from(bundle).buffer, facts: bundle && { name: "b" + n },
+  });
   t.ask = (kind, request = {}, transfer) =>
     t.r.ask(kind, request, (error) => t.log.push(`done ${kind} ${error}`), transfer);
   return t;
@@ -48,7 +49,7 @@ test("an answer gives its verdict; the bundle and the preview come only with the
   assert.deepEqual(t.bundles, []);
   t.answer(1, null, [8]);
   assert.deepEqual(t.log.slice(3), ["bundle", "done 1 null", "last"]);
-  assert.deepEqual(t.bundles, [[8]]);
+  assert.deepEqual(t.bundles, [[[8], { name: "b1" }]]);
   assert.equal(t.r.judging(), 0);
   await Promise.all(asked);
 });

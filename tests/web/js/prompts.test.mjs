@@ -10,9 +10,9 @@ const { bbstroPromptText, bbstroNoteCovers, bbstroPrompts } = require("../../../
 
 test("the prompts' words, rows and lit rows", () => {
   for (const [what, args, want] of [
-    ["start, a pointer", [false, 0, "Night", false],
+    ["start, a pointer", [false, 0, "Night BBS", false],
      { rows: "\n\x01Night BBS\n\nC:\\BBS>Click or press a key", lit: [1, 3], words: "Night BBS\n\nC:\\BBS>Click or press a key" }],
-    ["start, touch", [false, 0, "Night", true],
+    ["start, touch", [false, 0, "Night BBS", true],
      { rows: "\n\x01Night BBS\n\nC:\\BBS>Tap to start", lit: [1, 3], words: "Night BBS\n\nC:\\BBS>Tap to start" }],
     ["end below the cursor's row", [true, 7, "Night", false],
      { rows: "\n".repeat(8) + "C:\\BBS>Click or press a key to run it again", lit: [8],
@@ -83,7 +83,7 @@ const ROW = 720 * 16 * 4;
 
 test("a prompt's text goes to the renderer, its lit rows onto the canvas, whole at once and then as the cursor blinks", () => {
   const t = setup();
-  t.prompts.board = "Night\u00e9";
+  t.prompts.board = "Night\u00e9 BBS";
   t.prompts.show(false);
   // Seven bits a character, as the text page takes them.
   assert.equal(t.text(), "\n\x01Night\x69 BBS\n\nC:\\BBS>Click or press a key");
@@ -111,7 +111,7 @@ test("the first touch shows the prompt anew in Tap words, at the same row", () =
     ["ended", true, 11, "C:\\BBS>Tap to run it again"],
   ]) {
     const t = setup({ state });
-    t.prompts.board = "Night";
+    t.prompts.board = "Night BBS";
     t.prompts.show(again, row);
     const lit = t.prompts.lit;
     t.prompts.touched();

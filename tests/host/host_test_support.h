@@ -1,5 +1,5 @@
-// Helpers for the host tests: a fresh folder per test, whole files, the
-// trace's lines, and running a program as a child process.
+// Helpers for the host tests: a fresh folder per test, whole files, PNG
+// files, the trace's lines, and running a program as a child process.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "media/media.h"
 
 namespace host_test {
 
@@ -34,6 +36,18 @@ inline std::string read_file(const std::filesystem::path& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// A PNG file (a capture's frame, a screenshot) as 8-bit RGB: its bytes
+// through media::read_png_rgb_memory, the reader the tools use.
+inline bool read_png_file(const std::filesystem::path& path, int& width, int& height, std::vector<std::uint8_t>& rgb) {
+  const std::string bytes = read_file(path);
+  std::string error;
+  if (media::read_png_rgb_memory(bytes.data(), bytes.size(), width, height, rgb, &error, std::uint64_t{1} << 32)) {
+    return true;
+  }
+  ADD_FAILURE() << path << ": " << error;
+  return false;
 }
 
 inline std::vector<std::string> lines_of(const std::string& text) {

@@ -42,7 +42,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from web_test import BOARD, NATIVE, ROOT, fail, skip  # noqa: E402
-WEB = os.path.join(ROOT, "build-web")
+from web_test import WEB, need_web_build  # noqa: E402
 SPLICE_JS = os.path.join(ROOT, "web", "js", "splice_page.js")
 START = '<script id="bbstro-content" type="application/octet-stream">'
 
@@ -62,6 +62,7 @@ except ImportError:
     skip("python3-selenium is missing (bash scripts/build-web.sh installs it; run with /usr/bin/python3)")
 if not chromium.chromium() or not chromium.chromedriver():
     skip("chromium or chromium-driver is missing (bash scripts/build-web.sh installs them)")
+need_web_build()
 
 work = tempfile.mkdtemp(prefix="bbstro-content-page-test-")
 

@@ -36,9 +36,9 @@ import time
 import urllib.parse
 
 import chromium
-from web_test import ROOT, Display, Server, Sink, fail, with_script_first
+from web_test import WEB, Display, Server, Sink, fail, with_script_first
 
-PUPPETEER = os.path.join(ROOT, "build-web", "puppeteer")
+PUPPETEER = os.path.join(WEB, "puppeteer")
 BRIDGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "firefox_bridge.js")
 MINIBROWSER_GLOB = "/usr/lib/%s/webkit2gtk-4.1/MiniBrowser"
 WIDTH, HEIGHT = 1024, 768

@@ -76,7 +76,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from web_test import NATIVE, RETRACE_HZ, ROOT, Server, fail, need_browser_tools, poll  # noqa: E402
-WEB = os.path.join(ROOT, "build-web")
+from web_test import WEB  # noqa: E402
 RATE = 49716
 
 

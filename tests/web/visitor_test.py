@@ -69,7 +69,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from web_test import (BOARD, NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, Server, build_native_board, fail,  # noqa: E402
                       need_browser_tools, poll, run)
-WEB = os.path.join(ROOT, "build-web")
+from web_test import WEB  # noqa: E402
 PAGE = os.path.join(WEB, "bbstro.html")
 SITE = os.path.join(WEB, "site")
 RATE = 49716

@@ -20,6 +20,10 @@ import time
 import urllib.parse
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+# The web build the tests run against (ctest passes its cache variable
+# BBSTRO_WEB_BUILD; scripts/build-web.sh builds into the same folder).
+WEB = os.path.join(ROOT, os.environ.get("BBSTRO_WEB_BUILD") or "build-web")
+os.environ["BBSTRO_WEB_BUILD"] = WEB
 # The native build the web tests compare with (bbstro-capture, bbstro-content).
 NATIVE = os.environ.get("BBSTRO_BUILD", "build")
 if not os.path.isabs(NATIVE):
@@ -67,9 +71,18 @@ def build_native_board():
          "-P", os.path.join(ROOT, "tests", "ownboard", "build_board.cmake")], what="the native board build")
 
 
+def need_web_build():
+    """Skips (exit 77, one line) when scripts/build-web.sh has not made the
+    web build yet (its core's build folder), so that the tests' own
+    `build-web.sh --no-install` rebuilds only what changed and fetches
+    nothing."""
+    if not os.path.isfile(os.path.join(WEB, "core", "CMakeCache.txt")):
+        skip("the web build %s is missing (bash scripts/build-web.sh makes it)" % WEB)
+
+
 def need_browser_tools(pil=True):
     """Skips (exit 77, one line) when selenium, PIL (when pil), Chromium, its
-    driver or emscripten is missing."""
+    driver, emscripten or the web build is missing."""
     try:
         import chromium
     except ImportError:
@@ -83,6 +96,7 @@ def need_browser_tools(pil=True):
         skip("chromium or chromium-driver is missing (bash scripts/build-web.sh installs them)")
     if not shutil.which("emcc"):
         skip("emcc is missing (bash scripts/build-web.sh installs emscripten)")
+    need_web_build()
 
 
 # Watches the page's main thread from now until the picture's line beside its

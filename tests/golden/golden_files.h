@@ -1,0 +1,116 @@
+// The golden captures' files and how they are compared: the key scripts
+// (tests/golden/scripts.txt), a capture's five files, the first line where
+// two of them differ, and the pictures of the first differing frames. Used
+// by the golden test and by golden_compare, which compares the show's core
+// under node (tests/web/core_golden_test.sh) with the same files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace golden {
+
+// A key script: bbstro-capture's --key arguments and its time limit.
+struct Script {
+  std::string name;               // tests/golden/<name>/ keeps its files
+  double seconds = 0;             // --seconds
+  std::vector<std::string> keys;  // T[:NAME], as on the command line
+};
+
+// The key scripts of a scripts.txt text: one a line, "NAME SECONDS KEY...";
+// empty lines and lines starting with '#' are left out. NAME is lower-case
+// letters (it names a folder), SECONDS a number above 0. Throws
+// std::invalid_argument naming the line when a line is not a script or a
+// name comes twice.
+std::vector<Script> parse_scripts(std::string_view text);
+
+// The same, read from a file (throws std::invalid_argument when it cannot be
+// read).
+std::vector<Script> read_scripts(const std::filesystem::path& file);
+
+// A capture's files, as tests/golden/<script>/ keeps them.
+struct Capture {
+  std::string trace;    // trace.jsonl
+  std::string console;  // console.txt
+  std::string frames;   // frames.txt: "N HASH" a retrace
+  std::string sound;    // sound.txt: the samples and a hash of audio.wav
+  std::string status;   // status.txt: the exit status
+};
+
+// A missing file reads as empty.
+Capture read_capture(const std::filesystem::path& folder);
+
+// Writes the five files into folder (made if need be); false when one
+// cannot be written.
+bool write_capture(const std::filesystem::path& folder, const Capture& capture);
+
+// The first line where two texts differ, described for a failure message
+// ("WHAT first differs at line N:" with the expected and the actual line);
+// empty when they are equal.
+std::string first_difference(const std::string& expected, const std::string& actual, const std::string& what);
+
+// Each file's first difference, the exit status first, one after the other;
+// empty when the captures are equal.
+std::string differences(const Capture& expected, const Capture& actual);
+
+// The pictures of the first frames whose frames.txt line differs from the
+// expected one: see() takes every frame of a run in order, with its hash
+// and picture. For each of the first `most` differing lines it keeps the
+// actual picture and the expected one as the run showed it: a picture with
+// the expected hash, among the last distinct pictures before it or at any
+// frame after it (a show that runs late or early shows it elsewhere).
+class FrameWatch {
+ public:
+  struct Pair {
+    std::size_t line = 0;                     // 1-based line of frames.txt
+    std::string expected_line, actual_line;   // "(no line)" when a file has none
+    std::string expected_hash;                // empty when the expected file has no such line
+    std::optional<pc::RgbImage> expected;     // the expected picture, when the run showed it
+    std::optional<std::uint64_t> expected_at; // the frame that showed it
+    std::optional<pc::RgbImage> actual;       // empty when the run had no such frame
+  };
+
+  explicit FrameWatch(const std::string& expected_frames, std::size_t most = 3);
+
+  void see(std::uint64_t frame, const std::string& hash, const pc::RgbImage& picture);
+
+  // The differing lines found, the run's end taken into account (expected
+  // lines beyond its last frame differ too).
+  std::vector<Pair> finish();
+
+ private:
+  void add_pair(std::string actual_line, const pc::RgbImage* picture);
+  struct Shown {
+    std::string hash;
+    std::uint64_t frame;
+    pc::RgbImage picture;
+  };
+  const Shown* recent_picture(const std::string& hash) const;
+  void take_recent(Pair& p) const;
+
+  std::vector<std::string> expected_;  // frames.txt's lines
+  std::size_t most_;
+  std::size_t line_ = 0;  // lines seen
+  std::deque<Shown> recent_;  // the last distinct pictures, the first frame that showed each
+  std::vector<Pair> pairs_;
+};
+
+// Expected and actual side by side in one PNG, expected on the left, a gap
+// of kGap grey pixels between them; a missing half is grey at the other's
+// size, a smaller picture's bottom grey. False (with a message in error)
+// when the file cannot be written or both halves are missing.
+inline constexpr int kGap = 8;
+inline constexpr std::uint8_t kGrey = 0x50;
+bool write_side_by_side(const std::string& path, const pc::RgbImage* expected, const pc::RgbImage* actual,
+                        std::string* error = nullptr);
+
+}  // namespace golden

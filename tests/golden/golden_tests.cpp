@@ -312,10 +312,26 @@ std::vector<std::uint8_t> part_of(const pc::RgbImage& picture, int x0, int w, in
 TEST(GoldenCaptureFailure, AnAlteredFrameGivesAPictureOfBothHalves) {
   const Script& script = script_named("chatter");
   const fs::path beside = scratch("altered");
-  // The chatter's frames 8 to 11 show one picture (the graphics screen's
-  // first steps, four retraces a step): frame 10's expected picture is
-  // frame 9's.
-  constexpr std::uint64_t kAltered = 10;
+  const char* bless = std::getenv("BBSTRO_BLESS_GOLDEN");
+  if (bless && *bless && std::string(bless) != "0") GTEST_SKIP() << "the kept files are being written anew";
+  // The frame altered: the first whose kept picture is the one before it
+  // (the show holds a picture for several retraces), so that the run shows
+  // the expected picture at the frame before.
+  const std::string kept = read_file(kGolden / script.name / "frames.txt");
+  std::uint64_t kAltered = 0;
+  {
+    std::istringstream in(kept);
+    std::string previous, line;
+    for (std::uint64_t n = 0; std::getline(in, line); ++n) {
+      const std::string hash = line.substr(line.find(' ') + 1);
+      if (n > 0 && hash == previous) {
+        kAltered = n;
+        break;
+      }
+      previous = hash;
+    }
+  }
+  ASSERT_GT(kAltered, 0u) << "the kept chatter holds no picture for two retraces";
   pc::RgbImage original, changed;
   const Alter alter = [&](std::uint64_t frame, pc::DisplayState& d) {
     if (frame != kAltered) return;
@@ -332,9 +348,11 @@ TEST(GoldenCaptureFailure, AnAlteredFrameGivesAPictureOfBothHalves) {
 
   ASSERT_NE(original.width, 0) << "the show had no frame " << kAltered;
   ASSERT_NE(original.rgb, changed.rgb) << "the change made no visible difference";
-  EXPECT_NE(failure.find("frames.txt (frame number, picture hash) first differs at line 11"), std::string::npos)
+  EXPECT_NE(failure.find("frames.txt (frame number, picture hash) first differs at line " +
+                         std::to_string(kAltered + 1) + ":"),
+            std::string::npos)
       << failure;
-  const fs::path png = beside / "frame-10-expected-left-actual-right.png";
+  const fs::path png = beside / ("frame-" + std::to_string(kAltered) + "-expected-left-actual-right.png");
   EXPECT_NE(failure.find(png.string()), std::string::npos) << "the message names the picture:\n" << failure;
   ASSERT_TRUE(fs::exists(png)) << failure;
   const pc::RgbImage both = read_png(png);

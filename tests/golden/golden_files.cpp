@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "media/media.h"
+#include "support/test_files.h"
 
 namespace golden {
 
@@ -20,25 +21,9 @@ namespace {
 // expected half: enough for a show a few pictures late.
 constexpr std::size_t kRecentPictures = 32;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool write_file(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  return out.good();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test_files::lines_of;
+using test_files::read_file;
+using test_files::write_file;
 
 std::vector<std::string> words_of(std::string_view line) {
   std::vector<std::string> words;

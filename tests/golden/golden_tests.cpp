@@ -44,6 +44,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "show/show.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -82,12 +83,7 @@ void PrintTo(const Script& script, std::ostream* out) { *out << script.name; }
 
 namespace {
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_files::read_file;
 
 // Changes a frame's display before it is hashed and recorded: a fault made
 // on purpose.

@@ -75,8 +75,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from web_test import NATIVE, RETRACE_HZ, ROOT, Server, fail, need_browser_tools, poll  # noqa: E402
-from web_test import WEB  # noqa: E402
+from web_test import NATIVE, RETRACE_HZ, ROOT, Server, fail, need_browser_tools  # noqa: E402
+from web_test import WEB, wait_for_value  # noqa: E402
 RATE = 49716
 
 
@@ -156,10 +156,7 @@ def page_state(browser):
 
 
 def wait_for(browser, what, test, seconds):
-    reached, s = poll(lambda: page_state(browser), test, seconds)
-    if not reached:
-        fail("the page never reached %s within %g s (last seen: %s)" % (what, seconds, json.dumps(s)))
-    return s
+    return wait_for_value(lambda: page_state(browser), what, test, seconds)
 
 
 # snapshot() with its pixels as base64 (a million numbers do not travel well

@@ -11,6 +11,7 @@ Display, poll, stop_process, with_script_first) and the page scripts
 Import it with tests/web on sys.path. It imports nothing beyond the standard
 library, so that a test can skip with one line when selenium is missing.
 """
+import json
 import os
 import shutil
 import subprocess
@@ -38,6 +39,15 @@ RETRACE_HZ = 70.086
 def skip(why):
     print("SKIPPED: " + why)
     sys.exit(77)
+
+
+def wait_for_value(read, what, test, seconds):
+    """Reads read() until test(value) holds (poll); fails the test, naming
+    what it waited for and the last value read, when seconds pass first."""
+    reached, value = poll(read, test, seconds)
+    if not reached:
+        fail("the page never reached %s within %g s (last seen: %s)" % (what, seconds, json.dumps(value)))
+    return value
 
 
 def run(args, env=None, what=None):

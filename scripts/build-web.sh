@@ -58,7 +58,7 @@ sudo=""
 
 # emscripten (3.1.6 on Debian 12, with its own clang, binaryen and node
 # modules), dpkg-dev for unpacking source packages, and the build tools; for
-# the web tests (tests/web/engines.py), the three engines: headless Chromium
+# the web tests (tools/browser/engines.py), the three engines: headless Chromium
 # driven through Selenium, Firefox ESR (driven by puppeteer-core under node,
 # installed below) and WebKitGTK's driver (MiniBrowser, run on Xvfb), with
 # PulseAudio and its tools for a null sink they play into, and PIL to read

@@ -56,7 +56,7 @@ rm -rf build/valgrind-capture && mkdir -p build/valgrind-capture
 # The web edition: AdPlug built for the web from Debian's sources plays our
 # tune sample for sample as the native library does; the show's core under
 # node gives the golden captures' files byte for byte; the page in each of
-# headless Chromium, Firefox ESR and WebKitGTK (tests/web/engines.py), from
+# headless Chromium, Firefox ESR and WebKitGTK (tools/browser/engines.py), from
 # file:// and over HTTP, shows the native capture's pictures, takes keys,
 # plays its sound into a PulseAudio null sink and ends, and keeps to its
 # security policy; another board's page shows that

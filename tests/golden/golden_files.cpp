@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -16,10 +17,6 @@ namespace golden {
 namespace fs = std::filesystem;
 
 namespace {
-
-// How many distinct pictures before a differing frame are kept for its
-// expected half: enough for a show a few pictures late.
-constexpr std::size_t kRecentPictures = 32;
 
 using test_files::lines_of;
 using test_files::read_file;
@@ -136,66 +133,40 @@ std::string differences(const Capture& expected, const Capture& actual) {
   return report;
 }
 
-FrameWatch::FrameWatch(const std::string& expected_frames, std::size_t most)
-    : expected_(lines_of(expected_frames)), most_(most) {}
-
-const FrameWatch::Shown* FrameWatch::recent_picture(const std::string& hash) const {
-  for (const Shown& shown : recent_) {
-    if (shown.hash == hash) return &shown;
+std::vector<DifferingFrame> differing_frames(const std::string& expected_frames, const std::string& actual_frames,
+                                             std::size_t most) {
+  const auto expected = lines_of(expected_frames), actual = lines_of(actual_frames);
+  // The first frame of the run that shows each picture.
+  std::map<std::string, std::uint64_t> first_shown;
+  for (const std::string& line : actual) {
+    const auto words = words_of(line);
+    if (words.size() == 2) first_shown.emplace(words[1], std::stoull(words[0]));
   }
-  return nullptr;
-}
-
-void FrameWatch::take_recent(Pair& p) const {
-  if (p.expected_hash.empty()) return;
-  if (const Shown* earlier = recent_picture(p.expected_hash)) {
-    p.expected = earlier->picture;
-    p.expected_at = earlier->frame;
-  }
-}
-
-void FrameWatch::add_pair(std::string actual_line, const pc::RgbImage* picture) {
-  Pair p;
-  p.line = line_ + 1;
-  p.actual_line = std::move(actual_line);
-  if (picture) p.actual = *picture;
-  if (line_ < expected_.size()) {
-    p.expected_line = expected_[line_];
-    p.expected_hash = hash_of(p.expected_line);
-  } else {
-    p.expected_line = "(no line)";
-  }
-  pairs_.push_back(std::move(p));
-}
-
-void FrameWatch::see(std::uint64_t frame, const std::string& hash, const pc::RgbImage& picture) {
-  // A picture the pairs found so far are waiting for, at a later frame.
-  for (Pair& p : pairs_) {
-    if (!p.expected && !p.expected_hash.empty() && p.expected_hash == hash) {
-      p.expected = picture;
-      p.expected_at = frame;
+  auto number_of = [](const std::string& line) -> std::optional<std::uint64_t> {
+    const auto words = words_of(line);
+    if (words.size() != 2 || words[0].find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return std::stoull(words[0]);
+  };
+  std::vector<DifferingFrame> found;
+  for (std::size_t i = 0; i < std::max(expected.size(), actual.size()) && found.size() < most; ++i) {
+    const std::string e = i < expected.size() ? expected[i] : "(no line)";
+    const std::string a = i < actual.size() ? actual[i] : "(no line)";
+    if (e == a) continue;
+    DifferingFrame d;
+    d.line = i + 1;
+    d.expected_line = e;
+    d.actual_line = a;
+    if (i < expected.size()) {
+      d.expected_hash = hash_of(e);
+      d.expected_number = number_of(e);
+      if (const auto at = first_shown.find(d.expected_hash); !d.expected_hash.empty() && at != first_shown.end()) {
+        d.expected_frame = at->second;
+      }
     }
+    if (i < actual.size()) d.actual_frame = number_of(a);
+    found.push_back(std::move(d));
   }
-  const std::string line = std::to_string(frame) + " " + hash;
-  if (pairs_.size() < most_ && (line_ >= expected_.size() || expected_[line_] != line)) {
-    add_pair(line, &picture);
-    take_recent(pairs_.back());
-  }
-  if (!recent_picture(hash)) {
-    recent_.push_back(Shown{hash, frame, picture});
-    if (recent_.size() > kRecentPictures) recent_.pop_front();
-  }
-  ++line_;
-}
-
-std::vector<FrameWatch::Pair> FrameWatch::finish() {
-  // The expected file goes on beyond the run's last frame.
-  while (pairs_.size() < most_ && line_ < expected_.size()) {
-    add_pair("(no line)", nullptr);
-    take_recent(pairs_.back());
-    ++line_;
-  }
-  return std::move(pairs_);
+  return found;
 }
 
 bool write_side_by_side(const std::string& path, const pc::RgbImage* expected, const pc::RgbImage* actual,

@@ -7,12 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/display.h"
@@ -62,47 +60,23 @@ std::string first_difference(const std::string& expected, const std::string& act
 // empty when the captures are equal.
 std::string differences(const Capture& expected, const Capture& actual);
 
-// The pictures of the first frames whose frames.txt line differs from the
-// expected one: see() takes every frame of a run in order, with its hash
-// and picture. For each of the first `most` differing lines it keeps the
-// actual picture and the expected one as the run showed it: a picture with
-// the expected hash, among the last distinct pictures before it or at any
-// frame after it (a show that runs late or early shows it elsewhere).
-class FrameWatch {
- public:
-  struct Pair {
-    std::size_t line = 0;                     // 1-based line of frames.txt
-    std::string expected_line, actual_line;   // "(no line)" when a file has none
-    std::string expected_hash;                // empty when the expected file has no such line
-    std::optional<pc::RgbImage> expected;     // the expected picture, when the run showed it
-    std::optional<std::uint64_t> expected_at; // the frame that showed it
-    std::optional<pc::RgbImage> actual;       // empty when the run had no such frame
-  };
-
-  explicit FrameWatch(const std::string& expected_frames, std::size_t most = 3);
-
-  void see(std::uint64_t frame, const std::string& hash, const pc::RgbImage& picture);
-
-  // The differing lines found, the run's end taken into account (expected
-  // lines beyond its last frame differ too).
-  std::vector<Pair> finish();
-
- private:
-  void add_pair(std::string actual_line, const pc::RgbImage* picture);
-  struct Shown {
-    std::string hash;
-    std::uint64_t frame;
-    pc::RgbImage picture;
-  };
-  const Shown* recent_picture(const std::string& hash) const;
-  void take_recent(Pair& p) const;
-
-  std::vector<std::string> expected_;  // frames.txt's lines
-  std::size_t most_;
-  std::size_t line_ = 0;  // lines seen
-  std::deque<Shown> recent_;  // the last distinct pictures, the first frame that showed each
-  std::vector<Pair> pairs_;
+// A frame whose frames.txt line differs from the expected one, with the
+// frames of the run that show its two pictures: the actual one is the
+// frame itself, the expected one the first frame of the run with the
+// expected hash, wherever it falls (a show that runs a few retraces late or
+// early shows every expected picture, only elsewhere).
+struct DifferingFrame {
+  std::size_t line = 0;                        // 1-based line of frames.txt
+  std::string expected_line, actual_line;      // "(no line)" when a file has none
+  std::string expected_hash;                   // empty when the expected file has no such line
+  std::optional<std::uint64_t> actual_frame;   // empty when the run had no such frame
+  std::optional<std::uint64_t> expected_frame; // the run's frame with the expected picture, if any
+  std::optional<std::uint64_t> expected_number; // the frame number the expected line gives
 };
+
+// The first `most` lines where two frames.txt texts differ.
+std::vector<DifferingFrame> differing_frames(const std::string& expected_frames, const std::string& actual_frames,
+                                             std::size_t most = 3);
 
 // Expected and actual side by side in one PNG, expected on the left, a gap
 // of kGap grey pixels between them; a missing half is grey at the other's

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -85,17 +86,13 @@ namespace {
 
 using test_files::read_file;
 
-// Changes a frame's display before it is hashed and recorded: a fault made
-// on purpose.
-using Alter = std::function<void(std::uint64_t frame, pc::DisplayState& display)>;
-
-Capture run(const Script& script, const fs::path& folder, golden::FrameWatch* watch = nullptr,
-            const Alter& alter = {}) {
+Capture run(const Script& script, const fs::path& folder, const std::vector<std::string>& more = {}) {
   std::vector<std::string> args{"--out", (folder / "out").string(), "--seconds", std::to_string(script.seconds)};
   for (const std::string& key : script.keys) {
     args.push_back("--key");
     args.push_back(key);
   }
+  args.insert(args.end(), more.begin(), more.end());
   host::ParsedOptions parsed = host::parse_capture_options(args);
   EXPECT_TRUE(parsed.ok) << parsed.error;
   parsed.options.dos_directory = (folder / "dos").string();
@@ -103,17 +100,8 @@ Capture run(const Script& script, const fs::path& folder, golden::FrameWatch* wa
 
   std::string frames;
   pc::RgbImage image;
-  pc::DisplayState altered;
   parsed.options.frame_observer = [&](std::uint64_t n, const pc::DisplayState& d) {
-    const pc::DisplayState* shown = &d;
-    if (alter) {
-      altered = d;
-      alter(n, altered);
-      shown = &altered;
-    }
-    const std::string hash = host::picture_hash(*shown, image);
-    frames += std::to_string(n) + " " + hash + "\n";
-    if (watch) watch->see(n, hash, image);
+    frames += std::to_string(n) + " " + host::picture_hash(d, image) + "\n";
   };
   const int status = host::run_capture(parsed.options, bbstro_main);
 
@@ -134,86 +122,109 @@ fs::path scratch(const std::string& what) {
   return fs::path(testing::TempDir()) / ("bbstro_golden_" + std::to_string(::getpid()) + "_" + what);
 }
 
-// The frame number of a frames.txt line ("N HASH"), or empty.
-std::string frame_of(const std::string& line) { return line.substr(0, line.find(' ')); }
-
-// The expected picture of a frame from a build known to be good
-// (BBSTRO_GOLDEN_REFERENCE: its bbstro-capture), run with the script's keys
-// and asked for that one frame.
-std::optional<pc::RgbImage> reference_picture(const Script& script, const std::string& frame, const fs::path& work) {
-  const char* reference = std::getenv("BBSTRO_GOLDEN_REFERENCE");
-  if (!reference || !*reference || frame.empty() || frame == "(no") return std::nullopt;
-  fs::remove_all(work);
-  fs::create_directories(work);
-  std::string command = "cd '" + work.string() + "' && '" + reference + "' --out out --seconds " +
-                        std::to_string(script.seconds) + " --frames " + frame + "-" + frame;
-  for (const std::string& key : script.keys) command += " --key " + key;
-  command += " >/dev/null 2>&1";
-  [[maybe_unused]] const int status = std::system(command.c_str());  // 0 or the show's own status
-  char name[32];
-  std::snprintf(name, sizeof name, "%06lu.png", std::stoul(frame));
-  const std::string png = read_file(work / "out" / "frames" / name);
-  fs::remove_all(work);
+// A PNG file's picture; empty when it cannot be read.
+std::optional<pc::RgbImage> picture_in(const fs::path& path) {
+  const std::string png = read_file(path);
   pc::RgbImage picture;
-  if (png.empty() ||
-      !media::read_png_rgb_memory(png.data(), png.size(), picture.width, picture.height, picture.rgb, nullptr,
-                                  1u << 22)) {
+  if (png.empty() || !media::read_png_rgb_memory(png.data(), png.size(), picture.width, picture.height, picture.rgb,
+                                                 nullptr, 1u << 22)) {
     return std::nullopt;
   }
   return picture;
 }
 
-// The pictures of the first differing frames, side by side into folder; one
-// line a picture for the failure message.
-std::string write_pictures(const Script& script, std::vector<golden::FrameWatch::Pair> pairs, const fs::path& folder) {
+// The file bbstro-capture writes a frame's picture to, in its out folder.
+fs::path frame_file(const fs::path& out, std::uint64_t frame) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(frame));
+  return out / "frames" / name;
+}
+
+// The expected picture of a frame from a build known to be good
+// (BBSTRO_GOLDEN_REFERENCE: its bbstro-capture), run with the script's keys
+// and asked for that one frame.
+std::optional<pc::RgbImage> reference_picture(const Script& script, std::uint64_t frame, const fs::path& work) {
+  const char* reference = std::getenv("BBSTRO_GOLDEN_REFERENCE");
+  if (!reference || !*reference) return std::nullopt;
+  fs::remove_all(work);
+  fs::create_directories(work);
+  const std::string n = std::to_string(frame);
+  std::string command = "cd '" + work.string() + "' && '" + reference + "' --out out --seconds " +
+                        std::to_string(script.seconds) + " --frames " + n + "-" + n;
+  for (const std::string& key : script.keys) command += " --key " + key;
+  command += " >/dev/null 2>&1";
+  [[maybe_unused]] const int status = std::system(command.c_str());  // the show's own status
+  auto picture = picture_in(frame_file(work / "out", frame));
+  fs::remove_all(work);
+  return picture;
+}
+
+// The pictures of the first differing frames, side by side into folder: the
+// script is run again, writing the frames that show them as PNG pictures.
+// One line a picture for the failure message.
+std::string write_pictures(const Script& script, const std::vector<golden::DifferingFrame>& differing,
+                           const fs::path& folder) {
+  std::vector<std::string> frames;
+  for (const auto& d : differing) {
+    for (const auto& n : {d.actual_frame, d.expected_frame}) {
+      if (n) frames.insert(frames.end(), {"--frames", std::to_string(*n) + "-" + std::to_string(*n)});
+    }
+  }
+  const fs::path work = scratch(script.name + "_pictures");
+  fs::remove_all(work);
+  if (!frames.empty()) run(script, work, frames);
   std::string lines;
-  for (auto& p : pairs) {
-    std::string frame = frame_of(p.actual_line);
-    if (frame == "(no") frame = frame_of(p.expected_line);
+  for (const auto& d : differing) {
+    std::optional<pc::RgbImage> expected, actual;
+    if (d.actual_frame) actual = picture_in(frame_file(work / "out", *d.actual_frame));
     std::string from;
-    if (p.expected && p.expected_at) {
-      from = "the expected picture as frame " + std::to_string(*p.expected_at) + " of this run showed it";
-    } else if ((p.expected = reference_picture(script, frame_of(p.expected_line), folder / "reference"))) {
+    if (d.expected_frame && (expected = picture_in(frame_file(work / "out", *d.expected_frame)))) {
+      from = "the expected picture as frame " + std::to_string(*d.expected_frame) + " of this run showed it";
+    } else if (d.expected_number &&
+               (expected = reference_picture(script, *d.expected_number, work / "reference"))) {
       from = "the expected picture from BBSTRO_GOLDEN_REFERENCE";
-    } else if (p.expected_hash.empty()) {
+    } else if (d.expected_hash.empty()) {
       from = "no expected frame: the left half is grey";
     } else {
       from = "this run never showed the expected picture: the left half is grey (BBSTRO_GOLDEN_REFERENCE=<a good "
              "build's bbstro-capture> draws it)";
     }
-    if (!p.actual) from += "; the run had no such frame: the right half is grey";
-    const fs::path path = folder / ("frame-" + frame + "-expected-left-actual-right.png");
+    if (!actual) from += "; the run had no such frame: the right half is grey";
+    const auto n = d.actual_frame ? d.actual_frame : d.expected_number;
+    const fs::path path =
+        folder / ("frame-" + (n ? std::to_string(*n) : "line" + std::to_string(d.line)) + "-expected-left-actual-right.png");
     std::string error;
-    if (golden::write_side_by_side(path.string(), p.expected ? &*p.expected : nullptr, p.actual ? &*p.actual : nullptr,
+    if (golden::write_side_by_side(path.string(), expected ? &*expected : nullptr, actual ? &*actual : nullptr,
                                    &error)) {
       lines += "  " + path.string() + " (" + from + ")\n";
     } else {
       lines += "  (cannot write " + path.string() + ": " + error + ")\n";
     }
   }
+  fs::remove_all(work);
   return lines;
 }
 
 // Runs a script and compares its capture with the files in golden: the
 // failure message, empty when they are equal. On a mismatch the actual
 // files and the first differing frames' pictures go into beside.
-std::string compare_with(const Script& script, const fs::path& golden, const fs::path& beside,
-                         const Alter& alter = {}) {
+std::string compare_with(const Script& script, const fs::path& golden, const fs::path& beside) {
   const Capture expected = golden::read_capture(golden);
-  golden::FrameWatch watch(expected.frames);
   const fs::path work = scratch(script.name);
   fs::remove_all(work);
-  const Capture actual = run(script, work, &watch, alter);
+  const Capture actual = run(script, work);
   fs::remove_all(work);
 
   const std::string report = golden::differences(expected, actual);
   fs::remove_all(beside);
   if (report.empty()) return "";
-  if (!golden::write_capture(beside, actual)) return report + "(cannot write the actual files into " + beside.string() + ")";
+  if (!golden::write_capture(beside, actual)) {
+    return report + "(cannot write the actual files into " + beside.string() + ")";
+  }
   std::string message = report + "the actual files are in " + beside.string();
   if (expected.frames != actual.frames) {
     message += "\nthe first differing frames, expected left and actual right:\n" +
-               write_pictures(script, watch.finish(), beside);
+               write_pictures(script, golden::differing_frames(expected.frames, actual.frames), beside);
   }
   return message;
 }
@@ -302,66 +313,78 @@ std::vector<std::uint8_t> part_of(const pc::RgbImage& picture, int x0, int w, in
   return rgb;
 }
 
-// A frame of the real show changed on purpose (a magenta band across its
-// top) fails the comparison with the kept files, and the failure's picture
-// holds the show's own picture on the left and the changed one on the right.
+// The hash picture_hash gives a part of a picture: w x h pixels from
+// (x0, 0).
+std::string hash_of_part(const pc::RgbImage& picture, int x0, int w, int h) {
+  host::Fnv1a hash;
+  const std::uint32_t size[2] = {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+  for (const std::uint32_t v : size) {
+    const std::uint8_t le[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+    hash.add(le, 4);
+  }
+  for (int y = 0; y < h; ++y) {
+    hash.add(picture.rgb.data() + (static_cast<std::size_t>(y) * picture.width + x0) * 3,
+             static_cast<std::size_t>(w) * 3);
+  }
+  return hash.hex();
+}
+
+// A kept frame altered on purpose (its hash made the one of the picture
+// before it) fails the comparison, and the failure's picture holds, on the
+// left, the picture with the altered hash and, on the right, the frame's
+// own, each half giving its hash again.
 TEST(GoldenCaptureFailure, AnAlteredFrameGivesAPictureOfBothHalves) {
   const Script& script = script_named("chatter");
+  const fs::path golden = scratch("altered_kept");
   const fs::path beside = scratch("altered");
-  const char* bless = std::getenv("BBSTRO_BLESS_GOLDEN");
-  if (bless && *bless && std::string(bless) != "0") GTEST_SKIP() << "the kept files are being written anew";
-  // The frame altered: the first whose kept picture is the one before it
-  // (the show holds a picture for several retraces), so that the run shows
-  // the expected picture at the frame before.
-  const std::string kept = read_file(kGolden / script.name / "frames.txt");
-  std::uint64_t kAltered = 0;
-  {
-    std::istringstream in(kept);
-    std::string previous, line;
-    for (std::uint64_t n = 0; std::getline(in, line); ++n) {
-      const std::string hash = line.substr(line.find(' ') + 1);
-      if (n > 0 && hash == previous) {
-        kAltered = n;
-        break;
-      }
-      previous = hash;
-    }
+  fs::remove_all(golden);
+  Capture kept = golden::read_capture(kGolden / script.name);
+  // The frame altered: the first graphics frame whose picture is not the
+  // one before it (same sizes for both halves, and two pictures to tell apart).
+  auto lines = test_files::lines_of(kept.frames);
+  const auto trace = test_files::lines_of(kept.trace);
+  std::size_t altered = 0;
+  for (std::size_t i = 1; i < lines.size() && i < trace.size() && altered == 0; ++i) {
+    const bool graphics = trace[i].find("\"mode\":19,") != std::string::npos &&
+                          trace[i - 1].find("\"mode\":19,") != std::string::npos;
+    if (graphics && lines[i].substr(lines[i].find(' ')) != lines[i - 1].substr(lines[i - 1].find(' '))) altered = i;
   }
-  ASSERT_GT(kAltered, 0u) << "the kept chatter holds no picture for two retraces";
-  pc::RgbImage original, changed;
-  const Alter alter = [&](std::uint64_t frame, pc::DisplayState& d) {
-    if (frame != kAltered) return;
-    host::picture_hash(d, original);
-    if (d.mode == 0x13) {
-      d.dac[3 * 255] = 63, d.dac[3 * 255 + 1] = 0, d.dac[3 * 255 + 2] = 63;
-      std::fill_n(d.pixels.begin(), 320 * 16, std::uint8_t{255});
-    } else {
-      for (int i = 0; i < 160; i += 2) d.text[i + 1] = 0x5d;  // the top row magenta on light magenta
-    }
-    host::picture_hash(d, changed);
-  };
-  const std::string failure = compare_with(script, kGolden / script.name, beside, alter);
+  ASSERT_GT(altered, 0u) << "the kept chatter has no two graphics frames in a row";
+  const std::string own_hash = lines[altered].substr(lines[altered].find(' ') + 1);
+  const std::string altered_hash = lines[altered - 1].substr(lines[altered - 1].find(' ') + 1);
+  lines[altered] = std::to_string(altered) + " " + altered_hash;
+  kept.frames.clear();
+  for (const std::string& line : lines) kept.frames += line + "\n";
+  ASSERT_TRUE(golden::write_capture(golden, kept));
 
-  ASSERT_NE(original.width, 0) << "the show had no frame " << kAltered;
-  ASSERT_NE(original.rgb, changed.rgb) << "the change made no visible difference";
+  const std::string failure = compare_with(script, golden, beside);
+  fs::remove_all(golden);
   EXPECT_NE(failure.find("frames.txt (frame number, picture hash) first differs at line " +
-                         std::to_string(kAltered + 1) + ":"),
+                         std::to_string(altered + 1) + ":"),
             std::string::npos)
       << failure;
-  const fs::path png = beside / ("frame-" + std::to_string(kAltered) + "-expected-left-actual-right.png");
+  const fs::path png = beside / ("frame-" + std::to_string(altered) + "-expected-left-actual-right.png");
   EXPECT_NE(failure.find(png.string()), std::string::npos) << "the message names the picture:\n" << failure;
+  std::size_t first_shown = 0;  // the first frame with the picture put in
+  while (lines[first_shown].substr(lines[first_shown].find(' ') + 1) != altered_hash) ++first_shown;
+  EXPECT_NE(failure.find("as frame " + std::to_string(first_shown) + " of this run showed it"), std::string::npos)
+      << failure;
   ASSERT_TRUE(fs::exists(png)) << failure;
   const pc::RgbImage both = read_png(png);
-  ASSERT_EQ(both.width, 2 * original.width + golden::kGap);
-  ASSERT_EQ(both.height, original.height);
-  EXPECT_TRUE(part_of(both, 0, original.width, original.height) == original.rgb) << "the left half is not the show's";
-  EXPECT_TRUE(part_of(both, original.width + golden::kGap, changed.width, changed.height) == changed.rgb)
-      << "the right half is not the changed picture";
-  EXPECT_TRUE(part_of(both, original.width, golden::kGap, original.height) ==
-              std::vector<std::uint8_t>(static_cast<std::size_t>(golden::kGap) * original.height * 3, golden::kGrey))
-      << "no gap between the halves";
-  // The actual files beside it, the changed frame's line in frames.txt.
-  EXPECT_NE(read_file(beside / "frames.txt"), read_file(kGolden / script.name / "frames.txt"));
+  const int half = (both.width - golden::kGap) / 2;
+  ASSERT_EQ(both.width, 2 * half + golden::kGap);
+  EXPECT_EQ(hash_of_part(both, 0, half, both.height), altered_hash) << "the left half is not the expected picture";
+  EXPECT_EQ(hash_of_part(both, half + golden::kGap, half, both.height), own_hash)
+      << "the right half is not the frame's own picture";
+  std::vector<std::uint8_t> gap;
+  for (int y = 0; y < both.height; ++y) {
+    const auto row = both.rgb.begin() + (static_cast<std::ptrdiff_t>(y) * both.width + half) * 3;
+    gap.insert(gap.end(), row, row + golden::kGap * 3);
+  }
+  EXPECT_TRUE(gap == std::vector<std::uint8_t>(gap.size(), golden::kGrey)) << "no gap between the halves";
+  // Only that line differs: the actual frames.txt is the kept one.
+  EXPECT_EQ(read_file(beside / "frames.txt"), read_file(kGolden / script.name / "frames.txt"));
   fs::remove_all(beside);
 }
 
@@ -412,85 +435,74 @@ INSTANTIATE_TEST_SUITE_P(Lines, GoldenScriptsRefused,
                                          BadScripts{"NameTwice", "a 1\nb 1\na 2\n", "line 3: the name \"a\" comes twice"}),
                          [](const testing::TestParamInfo<BadScripts>& param) { return std::string(param.param.name); });
 
-// A small fixture for the pictures of a failure: mode 13h frames, each one
+// A small fixture for the pictures of a failure: a mode 13h frame of one
 // colour (index 1, the DAC's entry 1 set to a grey of that level).
-pc::DisplayState flat(std::uint8_t level) {
+pc::RgbImage flat(std::uint8_t level) {
   pc::DisplayState d;
   d.mode = 0x13;
   d.dac[3] = d.dac[4] = d.dac[5] = level;
   d.pixels.fill(1);
-  return d;
+  pc::RgbImage image;
+  host::picture_hash(d, image);
+  return image;
 }
 
-struct Seen {
-  std::string frames;                   // frames.txt of the run
-  std::vector<pc::RgbImage> pictures;   // each frame's picture
+struct FramesCase {
+  const char* name;
+  const char* expected;
+  const char* actual;
+  std::size_t most;
+  // Each differing line: its number, the run's frame for it, the run's frame
+  // with the expected picture, the expected line's frame number (-1: none).
+  std::vector<std::array<long long, 4>> found;
 };
 
-// Each display as the golden test sees it: its hash and picture.
-Seen see(const std::vector<pc::DisplayState>& displays, golden::FrameWatch* watch) {
-  Seen seen;
-  pc::RgbImage image;
-  for (std::size_t n = 0; n < displays.size(); ++n) {
-    const std::string hash = host::picture_hash(displays[n], image);
-    seen.frames += std::to_string(n) + " " + hash + "\n";
-    seen.pictures.push_back(image);
-    if (watch) watch->see(n, hash, image);
+class GoldenFramesDiffer : public testing::TestWithParam<FramesCase> {};
+
+TEST_P(GoldenFramesDiffer, AtTheirLinesWithTheFramesThatShowBothPictures) {
+  const FramesCase& c = GetParam();
+  const auto found = golden::differing_frames(c.expected, c.actual, c.most);
+  ASSERT_EQ(found.size(), c.found.size());
+  auto as_number = [](const std::optional<std::uint64_t>& n) { return n ? static_cast<long long>(*n) : -1LL; };
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(static_cast<long long>(found[i].line), c.found[i][0]);
+    EXPECT_EQ(as_number(found[i].actual_frame), c.found[i][1]);
+    EXPECT_EQ(as_number(found[i].expected_frame), c.found[i][2]);
+    EXPECT_EQ(as_number(found[i].expected_number), c.found[i][3]);
   }
-  return seen;
 }
 
-TEST(GoldenFrames, ADifferingFrameKeepsTheActualPictureAndTheExpectedOneFromAnEarlierFrame) {
-  const Seen expected = see({flat(10), flat(20), flat(20), flat(30)}, nullptr);
-  golden::FrameWatch watch(expected.frames, 1);
-  const Seen actual = see({flat(10), flat(20), flat(40), flat(30)}, &watch);
-  const auto pairs = watch.finish();
-  ASSERT_EQ(pairs.size(), 1u);
-  EXPECT_EQ(pairs[0].line, 3u);
-  ASSERT_TRUE(pairs[0].actual);
-  EXPECT_EQ(pairs[0].actual->rgb, actual.pictures[2].rgb);
-  ASSERT_TRUE(pairs[0].expected) << "frame 1 showed the expected picture";
-  EXPECT_EQ(pairs[0].expected->rgb, expected.pictures[2].rgb);
-}
-
-TEST(GoldenFrames, AShowRunningEarlyGivesTheExpectedPictureFromALaterFrame) {
-  const Seen expected = see({flat(10), flat(20), flat(30), flat(40)}, nullptr);
-  golden::FrameWatch watch(expected.frames, 2);
-  see({flat(10), flat(30), flat(40), flat(40)}, &watch);
-  const auto pairs = watch.finish();
-  ASSERT_EQ(pairs.size(), 2u);
-  EXPECT_EQ(pairs[0].line, 2u);
-  EXPECT_FALSE(pairs[0].expected) << "the run never showed level 20";
-  EXPECT_EQ(pairs[1].line, 3u);
-  ASSERT_TRUE(pairs[1].expected && pairs[1].expected_at);
-  EXPECT_EQ(*pairs[1].expected_at, 1u) << "frame 1 showed level 30 before it was due";
-  EXPECT_EQ(pairs[1].expected->rgb, expected.pictures[2].rgb);
-}
-
-TEST(GoldenFrames, ARunEndingEarlyDiffersAtTheFirstMissingFrameWithNoActualPicture) {
-  const Seen expected = see({flat(10), flat(20), flat(20)}, nullptr);
-  golden::FrameWatch watch(expected.frames);
-  see({flat(10), flat(20)}, &watch);
-  const auto pairs = watch.finish();
-  ASSERT_EQ(pairs.size(), 1u);
-  EXPECT_EQ(pairs[0].line, 3u);
-  EXPECT_EQ(pairs[0].actual_line, "(no line)");
-  EXPECT_FALSE(pairs[0].actual);
-  ASSERT_TRUE(pairs[0].expected);
-  EXPECT_EQ(pairs[0].expected->rgb, expected.pictures[2].rgb);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GoldenFramesDiffer,
+    testing::Values(
+        FramesCase{"Equal", "0 aa\n1 bb\n", "0 aa\n1 bb\n", 3, {}},
+        // Frame 2 shows another picture; the one expected is frame 1's.
+        FramesCase{"OnePictureChanged", "0 aa\n1 bb\n2 bb\n3 cc\n", "0 aa\n1 bb\n2 xx\n3 cc\n", 3, {{3, 2, 1, 2}}},
+        // A show a frame early: each expected picture at the frame before.
+        FramesCase{"ShowEarly", "0 aa\n1 bb\n2 cc\n3 dd\n", "0 aa\n1 cc\n2 dd\n3 dd\n", 2,
+                   {{2, 1, -1, 1}, {3, 2, 1, 2}}},
+        // A show a frame late: the expected picture at the frame after.
+        FramesCase{"ShowLate", "0 aa\n1 bb\n2 cc\n", "0 aa\n1 aa\n2 bb\n", 3, {{2, 1, 2, 1}, {3, 2, -1, 2}}},
+        // The run ended early: no actual frame, the expected picture seen before.
+        FramesCase{"RunEndedEarly", "0 aa\n1 bb\n2 bb\n", "0 aa\n1 bb\n", 3, {{3, -1, 1, 2}}},
+        // The run went on: no expected line.
+        FramesCase{"RunWentOn", "0 aa\n", "0 aa\n1 bb\n", 3, {{2, 1, -1, -1}}},
+        // Only the first `most` lines.
+        FramesCase{"MostOne", "0 aa\n1 bb\n2 cc\n", "0 xx\n1 yy\n2 zz\n", 1, {{1, 0, -1, 0}}}),
+    [](const testing::TestParamInfo<FramesCase>& param) { return std::string(param.param.name); });
 
 TEST(GoldenFrames, SideBySideLeavesAMissingHalfAndABottomGrey) {
-  const Seen seen = see({flat(63)}, nullptr);  // 320 x 200 of white
+  const pc::RgbImage white = flat(63);  // 320 x 200
   pc::RgbImage text;
   text.width = 4, text.height = 300;
   text.rgb.assign(4 * 300 * 3, 0);
   const fs::path png = scratch("side.png");
-  ASSERT_TRUE(golden::write_side_by_side(png.string(), &seen.pictures[0], &text));
+  ASSERT_TRUE(golden::write_side_by_side(png.string(), &white, &text));
   const pc::RgbImage both = read_png(png);
   ASSERT_EQ(both.width, 320 + golden::kGap + 4);
   ASSERT_EQ(both.height, 300);
-  EXPECT_TRUE(part_of(both, 0, 320, 200) == seen.pictures[0].rgb);
+  EXPECT_TRUE(part_of(both, 0, 320, 200) == white.rgb);
   const auto below = [&] {  // the left half under the smaller picture
     std::vector<std::uint8_t> rgb;
     for (int y = 200; y < 300; ++y) {
@@ -501,11 +513,11 @@ TEST(GoldenFrames, SideBySideLeavesAMissingHalfAndABottomGrey) {
   }();
   EXPECT_TRUE(below == std::vector<std::uint8_t>(320 * 100 * 3, golden::kGrey));
 
-  ASSERT_TRUE(golden::write_side_by_side(png.string(), nullptr, &seen.pictures[0]));
+  ASSERT_TRUE(golden::write_side_by_side(png.string(), nullptr, &white));
   const pc::RgbImage right_only = read_png(png);
   ASSERT_EQ(right_only.width, 2 * 320 + golden::kGap);
   EXPECT_TRUE(part_of(right_only, 0, 320, 200) == std::vector<std::uint8_t>(320 * 200 * 3, golden::kGrey));
-  EXPECT_TRUE(part_of(right_only, 320 + golden::kGap, 320, 200) == seen.pictures[0].rgb);
+  EXPECT_TRUE(part_of(right_only, 320 + golden::kGap, 320, 200) == white.rgb);
   EXPECT_FALSE(golden::write_side_by_side(png.string(), nullptr, nullptr));
   fs::remove(png);
 }

@@ -1,7 +1,6 @@
 #include "golden_files.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <map>

@@ -66,10 +66,7 @@ AudioBufferSourceNode.prototype.start = function (when) {
 """
 STATE = ("return {now: performance.now(), state: bbstro.state, retrace: bbstro.retrace, mode: bbstro.mode, samples: bbstro.audio.samples,"
          " gaps: bbstro.audio.gaps, audio: bbstro.audio.state, ahead: window.soundAhead.length};")
-BLOCK = """
-const ms = arguments[0];
-window.blocker = setInterval(() => { const t = performance.now(); while (performance.now() - t < ms); }, 1000);
-"""
+from page_scripts import BUSY_MAIN_THREAD as BLOCK  # noqa: E402
 
 
 def run(work, b):

@@ -239,10 +239,7 @@ def check_against_capture(browser, form):
 # the page's own, not what the start happened to leave.
 BUSY_MS = 140
 BUSY_S = 6.5
-BUSY = """
-const ms = arguments[0];
-window.busyTimer = setInterval(() => { const t = performance.now(); while (performance.now() - t < ms); }, 1000);
-"""
+from page_scripts import BUSY_MAIN_THREAD as BUSY  # noqa: E402
 # The page's own clock beside its state: a reading waits for a block to end.
 BUSY_STATE = "return {now: performance.now(), retrace: bbstro.retrace, samples: bbstro.audio.samples," \
              " gaps: bbstro.audio.gaps, state: bbstro.state};"

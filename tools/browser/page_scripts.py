@@ -36,3 +36,11 @@ new MutationObserver(() => {
   clearInterval(timer);
 }).observe(state, {childList: true, characterData: true, subtree: true});
 """
+
+
+# Blocks the page's main thread for arguments[0] ms once a second, as a busy
+# machine would, until clearInterval(window.busyTimer).
+BUSY_MAIN_THREAD = """
+const ms = arguments[0];
+window.busyTimer = setInterval(() => { const t = performance.now(); while (performance.now() - t < ms); }, 1000);
+"""

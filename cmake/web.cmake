@@ -32,17 +32,7 @@ foreach(var BBSTRO_NATIVE_BUILD BBSTRO_ADPLUG_WEB BBSTRO_PNG_WEB)
 endforeach()
 
 # The native content tools, run by the build as in the native tree.
-foreach(tool bbstro-content:tools/bbstro-content psf_to_cpp:src/platform/psf_to_cpp)
-  string(REPLACE ":" ";" tool ${tool})
-  list(GET tool 0 name)
-  list(GET tool 1 path)
-  if(NOT EXISTS ${BBSTRO_NATIVE_BUILD}/${path})
-    message(FATAL_ERROR "${BBSTRO_NATIVE_BUILD}/${path} is missing: build it first "
-                        "(cmake --build ${BBSTRO_NATIVE_BUILD} --target ${name})")
-  endif()
-  add_executable(${name} IMPORTED)
-  set_target_properties(${name} PROPERTIES IMPORTED_LOCATION ${BBSTRO_NATIVE_BUILD}/${path})
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/native_tools.cmake)
 
 # AdPlug for the web under the name the native build gives libadplug-dev's.
 set(adplug_web_library ${BBSTRO_ADPLUG_WEB}/libadplug-web.a)

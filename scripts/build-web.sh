@@ -31,13 +31,13 @@
 #
 #   BBSTRO_CONTENT=DIR bash scripts/build-web.sh
 #
-# makes the board's bundle from its files in DIR with the native content tool
-# (the same checks and one-line messages as the native build's
-# -DBBSTRO_CONTENT; a bad file stops the script with a non-zero status and
+# makes the board's bundle from its files in DIR by the native build's rule
+# for -DBBSTRO_CONTENT, run with the native content tool (the same checks and
+# one-line messages; a bad file stops the script with a non-zero status and
 # that line last) and splices it into our built page
 # (web/build/splice_page.py), which it builds first if need be; no other
 # core is built. The page goes to build-web/board-NAME/ (NAME: DIR's last
-# component; bbstro.html, site/ and the board's content.bundle), or to
+# component; bbstro.html, site/ and the board's content/content.bundle), or to
 # $BBSTRO_WEB_OUT when that is set; our own page in build-web/ is left as it
 # is.
 set -euo pipefail
@@ -234,43 +234,26 @@ fi
 echo "built $core_build/bbstro-core.js and bbstro-core.wasm ($(stat -c %s "$core_build/bbstro-core.wasm") bytes)"
 
 # --- a board's content bundle ---------------------------------------------------
-# Each of the board's files that is there replaces ours, made and checked by
-# the content tool as the native build's -DBBSTRO_CONTENT makes it
-# (src/assets/CMakeLists.txt); its one line on a refused file is the
+# Made by the native build's own rule for -DBBSTRO_CONTENT
+# (src/assets/CMakeLists.txt), the board's file table and all, in a tree that
+# makes the content and nothing else (BBSTRO_CONTENT_ONLY, with the native
+# content tool): the same files, the same warning for a file that is none of
+# them, the same checks and one-line messages. A refused file's line is the
 # script's last on stderr, and no page is written.
 bundle=$core_build/content.bundle
 if [ -n "$board" ]; then
-  content_tool=$native/tools/bbstro-content
-  gen=$core_build/src/assets/generated
-  made=$page_out/content
-  rm -rf "$made" && mkdir -p "$made"
-  for entry in "$board"/*; do
-    [ -e "$entry" ] || continue
-    name=$(basename "$entry")
-    case "$name" in
-      picture.png|screen.ans|music.hsc|lines.txt|handle.txt|README*|*.md|*.txt) ;;
-      *) echo "build-web.sh: warning: BBSTRO_CONTENT: $entry is none of picture.png screen.ans music.hsc lines.txt handle.txt: not used" >&2 ;;
-    esac
-  done
-  picture=$gen/picture.rix screen=$gen/text-screen.bin module=$gen/tune.hsc
-  lines_kind=lines lines=$root/assets/ad-lines.txt handle_kind=handle handle=$root/assets/handle.txt
-  if [ -f "$board/picture.png" ]; then
-    "$content_tool" board-picture "$board/picture.png" "$made/picture.rix"
-    picture=$made/picture.rix
+  content_build=$page_out/content
+  configured_from "$content_build" "$root" || rm -rf "$content_build"
+  cmake -S "$root" -B "$content_build" -G Ninja -DBBSTRO_CONTENT_ONLY=ON -DBBSTRO_NATIVE_BUILD="$native" \
+    -DBBSTRO_CONTENT="$board" >/dev/null
+  content_log=$content_build/build.log
+  bundle=$content_build/content.bundle
+  rm -f "$bundle"
+  if ! cmake --build "$content_build" -j8 --target bbstro_generated_content >"$content_log" 2>&1; then
+    grep '^bbstro-content: ' "$content_log" >&2 || cat "$content_log" >&2
+    exit 1
   fi
-  if [ -f "$board/screen.ans" ]; then
-    "$content_tool" board-screen "$board/screen.ans" "$made/text-screen.bin"
-    screen=$made/text-screen.bin
-  fi
-  if [ -f "$board/music.hsc" ]; then
-    "$content_tool" board-module "$board/music.hsc" "$made/tune.hsc"
-    module=$made/tune.hsc
-  fi
-  [ -f "$board/lines.txt" ] && lines_kind=board-lines lines=$board/lines.txt
-  [ -f "$board/handle.txt" ] && handle_kind=board-handle handle=$board/handle.txt
-  "$content_tool" bundle "$picture" "$screen" "$module" "$lines_kind" "$lines" "$handle_kind" "$handle" \
-    "$made/content.bundle"
-  bundle=$made/content.bundle
+  cp "$content_build/src/assets/generated/content.bundle" "$bundle.tmp" && mv "$bundle.tmp" "$bundle"
   echo "made the board's content bundle $bundle ($(stat -c %s "$bundle") bytes) from $board"
 fi
 

@@ -5,10 +5,9 @@
 //   tune SOURCE OUT                  compile the tune
 //   check picture|screen|module FILE report format faults (exit 1 if any)
 //   embed picture|screen|module FILE OUT.cpp   check, then write the definition
-//   lines LINES HANDLE OUT.cpp       check and write AdLines and the handle
 //   ad-lines lines|board-lines LINES handle|board-handle HANDLE OUT.cpp
-//                                    the same, the lines and the handle each
-//                                    read by ours or a board's rules
+//                                    check and write AdLines and the handle,
+//                                    each read by ours or a board's rules
 //   render picture FILE OUT.png
 //   render screen FILE OUT.png [FIRST_ROW [ROWS]]   (default 0 25: 720x400)
 //   render module FILE OUT.wav [SECONDS]           (default: once through)
@@ -17,15 +16,13 @@
 //   board-picture PICTURE.png OUT    quantise a picture into the picture block
 //   board-screen SCREEN.ans OUT      lay out and crunch an ANSI screen
 //   board-module MODULE.hsc OUT      check an HSC-Tracker module and copy it
-//   board-lines LINES HANDLE OUT.cpp check and write AdLines and the handle
 //   embed board-screen FILE OUT.cpp  as embed screen, with the board's limits
 //
 // The web page's content bundle (its layout: bundle/content_bundle.h):
 //   bundle PICTURE SCREEN MODULE lines|board-lines LINES handle|board-handle HANDLE OUT
-//                                    the blocks made above, the lines read as
-//                                    `lines` or `board-lines` reads them, the
-//                                    handle as ours or a board's; checked as
-//                                    the page checks it
+//                                    the blocks made above, the lines and
+//                                    the handle read as ad-lines reads them;
+//                                    checked as the page checks it
 //
 // A command that fails names the file and the fault, and leaves no output
 // file behind (not even one from an earlier run), so the build cannot go on
@@ -166,7 +163,7 @@ std::string output_of(const std::vector<std::string>& args) {
   if ((command == "picture" || command == "screen" || command == "tune" || command == "board-picture" ||
        command == "board-screen" || command == "board-module") && args.size() == 3)
     return args[2];
-  if ((command == "embed" || command == "lines" || command == "board-lines") && args.size() == 4) return args[3];
+  if (command == "embed" && args.size() == 4) return args[3];
   if (command == "bundle" && args.size() == 9) return args[8];
   if (command == "ad-lines" && args.size() == 6) return args[5];
   return {};
@@ -174,9 +171,9 @@ std::string output_of(const std::vector<std::string>& args) {
 
 int usage() {
   return fail("usage: picture SEED OUT | screen SOURCE OUT | tune SOURCE OUT | check KIND FILE | "
-              "embed KIND FILE OUT.cpp | lines LINES HANDLE OUT.cpp | "
+              "embed KIND FILE OUT.cpp | "
               "ad-lines lines|board-lines LINES handle|board-handle HANDLE OUT.cpp | render KIND FILE OUT [..] | "
-              "board-picture PNG OUT | board-screen ANS OUT | board-module HSC OUT | board-lines LINES HANDLE OUT.cpp | "
+              "board-picture PNG OUT | board-screen ANS OUT | board-module HSC OUT | "
               "bundle PICTURE SCREEN MODULE lines|board-lines LINES handle|board-handle HANDLE OUT");
 }
 
@@ -233,15 +230,6 @@ int run(const std::vector<std::string>& args) {
       return 0;
     }
     const std::string source = content::block_to_cpp(args[1] == "board-screen" ? "screen" : args[1], block);
-    return write_file(args[3], source.data(), source.size()) ? 0 : fail("cannot write " + args[3]);
-  }
-  if ((command == "lines" || command == "board-lines") && args.size() == 4) {
-    // Ours, or a board's lines and handle both by a board's rules.
-    std::vector<std::string> lines;
-    std::string handle;
-    const bool board = command == "board-lines";
-    if (!read_lines_and_handle(board, args[1], board, args[2], lines, handle, error)) return fail(error);
-    const std::string source = content::lines_to_cpp(lines, handle);
     return write_file(args[3], source.data(), source.size()) ? 0 : fail("cannot write " + args[3]);
   }
   if (command == "ad-lines" && args.size() == 6 && (args[1] == "lines" || args[1] == "board-lines") &&

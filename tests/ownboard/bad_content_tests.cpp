@@ -177,8 +177,10 @@ std::string command_for(Input input, const fs::path& file, const fs::path& folde
     case Input::picture: return "board-picture " + quoted + to;
     case Input::screen: return "board-screen " + quoted + to;
     case Input::module: return "board-module " + quoted + to;
-    case Input::lines: return "board-lines " + quoted + " '" + (folder / "handle.txt").string() + "'" + to;
-    case Input::handle: return "board-lines '" + (folder / "lines.txt").string() + "' " + quoted + to;
+    case Input::lines:
+      return "ad-lines board-lines " + quoted + " board-handle '" + (folder / "handle.txt").string() + "'" + to;
+    case Input::handle:
+      return "ad-lines board-lines '" + (folder / "lines.txt").string() + "' board-handle " + quoted + to;
   }
   return {};
 }

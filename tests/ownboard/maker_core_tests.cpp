@@ -101,12 +101,14 @@ TEST(MakerCore, KeepsWhatItTakesOverOurOwnAndRefusesWithTheToolsLines) {
   maker_clear(4);
 
   // Too large: refused by the size alone, the bytes never read.
-  EXPECT_EQ(maker_largest_file(0), content::kLargestBoardFile);
-  for (int kind = 1; kind < 5; ++kind) EXPECT_EQ(maker_largest_file(kind), content::kLargestBoardTextFile) << kind;
-  EXPECT_EQ(maker_largest_file(7), content::kLargestBoardFile);
-  EXPECT_EQ(maker_take(0, nullptr, content::kLargestBoardFile + 1, "huge.png"), 0);
+  constexpr std::size_t kLargestPicture = 100'000'000, kLargestOther = 1'000'000;
+  EXPECT_EQ(maker_largest_file(0), kLargestPicture);
+  for (int kind = 1; kind < 5; ++kind) EXPECT_EQ(maker_largest_file(kind), kLargestOther) << kind;
+  EXPECT_EQ(maker_largest_file(7), kLargestPicture);
+  EXPECT_EQ(content::kLargestBoardFile, kLargestPicture);
+  EXPECT_EQ(maker_take(0, nullptr, kLargestPicture + 1, "huge.png"), 0);
   EXPECT_EQ(std::string(maker_error()), "huge.png: 100000001 bytes, more than the 100000000 bytes a board's file may have");
-  EXPECT_EQ(maker_take(1, nullptr, content::kLargestBoardTextFile + 1, "huge.ans"), 0);
+  EXPECT_EQ(maker_take(1, nullptr, kLargestOther + 1, "huge.ans"), 0);
   EXPECT_EQ(std::string(maker_error()), "huge.ans: 1000001 bytes, more than the 1000000 bytes a board's file may have");
   EXPECT_EQ(std::string(maker_too_large(1e8, "x.png", 0)), "");
   EXPECT_EQ(std::string(maker_too_large(1e8 + 1, "x.png", 0)),

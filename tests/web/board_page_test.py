@@ -22,7 +22,8 @@ build-web/board-night-harbor/ and checks that
     the screen, a handle of seven characters, the board's picture given as
     its screen.ans) stops the build with a
     non-zero status and, as its last line, the content tool's one-line
-    message naming the file, and writes no page.
+    message naming the file, and writes no page; a file in the folder that
+    is none of the board's is warned of once, before that line.
 
 The native board build is the one ctest's OwnBoard test makes in
 $BBSTRO_BUILD/tests/ownboard/night-harbor-build (BBSTRO_BUILD defaulting to
@@ -179,6 +180,11 @@ def bad_board_files():
     for name, source, data, fault in cases:
         shutil.rmtree(board, ignore_errors=True)
         shutil.copytree(BOARD, board)
+        # A file that is none of the board's: warned of once by the build's
+        # rule, before the refusal's line.
+        stray = os.path.join(board, "notes.doc")
+        with open(stray, "w") as f:
+            f.write("not a board's file\n")
         target = os.path.join(board, name)
         if source:
             shutil.copyfile(source, target)
@@ -196,6 +202,10 @@ def bad_board_files():
                  (name, last, fault))
         if os.path.exists(os.path.join(out, "bbstro.html")):
             fail("a bad %s: the build still wrote a page" % name)
+        said = " ".join(run.stderr.split())
+        if said.count("is none of") != 1 or ("BBSTRO_CONTENT: %s is none of picture.png screen.ans music.hsc lines.txt "
+                                             "handle.txt: not used" % stray) not in said:
+            fail("a bad %s with a stray file: not the one warning naming %s, but %r" % (name, stray, run.stderr))
         print("bad %s: refused with exit status %d: %s" % (name, run.returncode, last))
     shutil.rmtree(board, ignore_errors=True)
 

@@ -114,8 +114,8 @@ function nativeCommand(kind, file, out) {
     case PICTURE: return ['board-picture', file, out];
     case SCREEN: return ['board-screen', file, out];
     case MODULE: return ['board-module', file, out];
-    case LINES: return ['board-lines', file, path.join(dir, 'good-handle.txt'), out];
-    case HANDLE: return ['board-lines', path.join(dir, 'good-lines.txt'), file, out];
+    case LINES: return ['ad-lines', 'board-lines', file, 'board-handle', path.join(dir, 'good-handle.txt'), out];
+    case HANDLE: return ['ad-lines', 'board-lines', path.join(dir, 'good-lines.txt'), 'board-handle', file, out];
   }
   throw new Error('no kind ' + kind);
 }

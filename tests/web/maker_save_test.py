@@ -217,7 +217,8 @@ def refused_while_off(driver):
     lines[4] = "FiDo + QWK 22"
     with open(bad_lines, "w", encoding="ascii") as f:
         f.write("\n".join(lines))
-    lines_line = native_line(bad_lines, "board-lines", bad_lines, os.path.join(BOARD, "handle.txt"))
+    lines_line = native_line(bad_lines, "ad-lines", "board-lines", bad_lines, "board-handle",
+                             os.path.join(BOARD, "handle.txt"))
     give(driver, LINES, bad_lines)
     settled(driver, "a lines.txt with a long line")
     state = save_state(driver)

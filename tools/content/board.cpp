@@ -18,11 +18,6 @@ std::string board_file_size_fault(BoardFile kind, std::uint64_t size) {
 
 namespace {
 
-bool small_enough(BoardFile kind, std::string_view bytes, std::string& error) {
-  error = board_file_size_fault(kind, bytes.size());
-  return error.empty();
-}
-
 // What a file that is no text starts like, by its first bytes: the
 // signatures of the files a sysop may give in place of a text file by
 // mistake. None of them is how a board's text starts (control bytes, or
@@ -48,10 +43,11 @@ constexpr Signature kSignatures[] = {
 constexpr std::size_t kDosHeaderSize = 28;
 constexpr char kEndOfText = 26;  // Ctrl-Z
 
-// A text file: refused by its size, then by board_text_fault.
-bool text_taken(BoardFile kind, std::string_view bytes, std::string& error) {
-  if (!small_enough(kind, bytes, error)) return false;
-  error = board_text_fault(bytes);
+// A file of the kind: refused by its size, then, for a kind the board's file
+// table marks as text, by board_text_fault.
+bool file_taken(BoardFile kind, std::string_view bytes, std::string& error) {
+  error = board_file_size_fault(kind, bytes.size());
+  if (error.empty() && kBoardFiles[static_cast<int>(kind)].text) error = board_text_fault(bytes);
   return error.empty();
 }
 
@@ -71,7 +67,7 @@ std::string board_text_fault(std::string_view bytes) {
 
 bool board_picture(std::string_view bytes, std::vector<std::uint8_t>& block, std::string& error,
                    std::uint64_t most_pixels, int iterations) {
-  if (!small_enough(BoardFile::picture, bytes, error)) return false;
+  if (!file_taken(BoardFile::picture, bytes, error)) return false;
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgb;
   if (!media::read_png_rgb_memory(bytes.data(), bytes.size(), width, height, rgb, &error, most_pixels)) {
@@ -89,7 +85,7 @@ bool board_picture(std::string_view bytes, std::vector<std::uint8_t>& block, std
 }
 
 bool board_screen(std::string_view bytes, std::vector<std::uint8_t>& block, std::string& error) {
-  if (!text_taken(BoardFile::screen, bytes, error)) return false;
+  if (!file_taken(BoardFile::screen, bytes, error)) return false;
   ScreenRows rows;
   if (!parse_ansi_screen(std::string(bytes), rows, error)) return false;
   std::vector<std::uint8_t> screen = encode_screen(rows);
@@ -102,7 +98,7 @@ bool board_screen(std::string_view bytes, std::vector<std::uint8_t>& block, std:
 }
 
 bool board_module(std::string_view bytes, std::vector<std::uint8_t>& block, std::string& error) {
-  if (!small_enough(BoardFile::module, bytes, error)) return false;
+  if (!file_taken(BoardFile::module, bytes, error)) return false;
   std::vector<std::uint8_t> module(bytes.begin(), bytes.end());
   std::vector<std::string> faults = check_module(module);
   if (faults.empty() && !adplug_loads_module(module)) faults.push_back("AdPlug's HSC player refuses it");
@@ -115,11 +111,11 @@ bool board_module(std::string_view bytes, std::vector<std::uint8_t>& block, std:
 }
 
 bool board_lines(std::string_view bytes, std::vector<std::string>& lines, std::string& error) {
-  return text_taken(BoardFile::lines, bytes, error) && parse_board_lines(std::string(bytes), lines, error);
+  return file_taken(BoardFile::lines, bytes, error) && parse_board_lines(std::string(bytes), lines, error);
 }
 
 bool board_handle(std::string_view bytes, std::string& handle, std::string& error) {
-  return text_taken(BoardFile::handle, bytes, error) && parse_board_handle(std::string(bytes), handle, error);
+  return file_taken(BoardFile::handle, bytes, error) && parse_board_handle(std::string(bytes), handle, error);
 }
 
 }  // namespace content

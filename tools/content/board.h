@@ -12,25 +12,28 @@
 #include <string_view>
 #include <vector>
 
+#include "content/board_files.h"
 #include "content/picture.h"
 
 namespace content {
 
-// The board's five files.
-enum class BoardFile { picture, screen, module, lines, handle };
-
-// The largest board file the tools read, by kind, so that a file is refused
-// by its size alone before it is read whole: for the picture far above what a
-// picture of kLargestBoardPicture pixels takes as a PNG of a photograph; for
-// the text screen, the module and the two text files far above what any of
-// them holds (41 rows of ANSI art, at most 59,188 bytes of module, thirteen
-// short lines), and small enough that the slowest of them (a screen of
-// nothing but cursor moves) is read in well under a second.
-constexpr std::uint64_t kLargestBoardFile = 100'000'000;
-constexpr std::uint64_t kLargestBoardTextFile = 1'000'000;
+// The largest board file the tools read, by kind (the board's file table,
+// src/assets/board_files.txt), so that a file is refused by its size alone
+// before it is read whole: for the picture far above what a picture of
+// kLargestBoardPicture pixels takes as a PNG of a photograph; for the text
+// screen, the module and the two text files far above what any of them holds
+// (41 rows of ANSI art, at most 59,188 bytes of module, thirteen short
+// lines), and small enough that the slowest of them (a screen of nothing but
+// cursor moves) is read in well under a second.
 constexpr std::uint64_t largest_board_file(BoardFile kind) {
-  return kind == BoardFile::picture ? kLargestBoardFile : kLargestBoardTextFile;
+  return kBoardFiles[static_cast<int>(kind)].largest;
 }
+// The largest of them all.
+constexpr std::uint64_t kLargestBoardFile = [] {
+  std::uint64_t largest = 0;
+  for (const BoardFileRow& row : kBoardFiles) largest = row.largest > largest ? row.largest : largest;
+  return largest;
+}();
 
 // The refusal of a file of the kind of size bytes, or "" when it is small
 // enough.

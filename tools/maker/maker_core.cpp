@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kKinds = 5;
+constexpr int kKinds = content::kBoardFileKinds;
 enum Kind { kPicture = 0, kScreen = 1, kModule = 2, kLines = 3, kHandle = 4 };
 
 // What the sysop gave and the core took, kind by kind, over our own blocks.
@@ -47,19 +47,21 @@ void refuse(const char* file_name, const std::string& message) {
   maker().error = std::string(file_name != nullptr ? file_name : "") + ": " + message;
 }
 
-bool take(Kind kind, std::string_view bytes, std::string& error) {
+// One case a kind of the board's file table: a kind added to it does not
+// compile until it has its own.
+bool take(content::BoardFile kind, std::string_view bytes, std::string& error) {
   content::ContentBlocks& kept = maker().kept;
   switch (kind) {
-    case kPicture: return content::board_picture(bytes, kept.picture, error);
-    case kScreen: return content::board_screen(bytes, kept.screen, error);
-    case kModule: return content::board_module(bytes, kept.module, error);
-    case kLines: {
+    case content::BoardFile::picture: return content::board_picture(bytes, kept.picture, error);
+    case content::BoardFile::screen: return content::board_screen(bytes, kept.screen, error);
+    case content::BoardFile::module: return content::board_module(bytes, kept.module, error);
+    case content::BoardFile::lines: {
       std::vector<std::string> lines;
       if (!content::board_lines(bytes, lines, error)) return false;
       kept.lines = std::move(lines);
       return true;
     }
-    case kHandle: {
+    case content::BoardFile::handle: {
       std::string handle;
       if (!content::board_handle(bytes, handle, error)) return false;
       kept.handle = std::move(handle);
@@ -100,7 +102,7 @@ int maker_take(int kind, const std::uint8_t* bytes, std::size_t size, const char
   std::string error;
   bool taken = false;
   try {
-    taken = take(static_cast<Kind>(kind), std::string_view(reinterpret_cast<const char*>(bytes), bytes ? size : 0), error);
+    taken = take(board_file(kind), std::string_view(reinterpret_cast<const char*>(bytes), bytes ? size : 0), error);
   } catch (const std::bad_alloc&) {
     error = "too large for the memory this page may use";
   } catch (const std::exception& e) {

@@ -4,8 +4,8 @@
 // a sysop's file is taken or refused in the browser exactly as the board build
 // takes or refuses it, with the same one-line message.
 //
-// The kinds: 0 picture (picture.png), 1 screen (screen.ans), 2 module
-// (music.hsc), 3 lines (lines.txt), 4 handle (handle.txt).
+// The kinds are the rows of the board's file table, src/assets/board_files.txt
+// (content::BoardFile; the page has them as BBSTRO_BOARD_FILES, js/board_files.js).
 //
 // Strings are NUL-terminated UTF-8; every pointer returned points into the
 // core's memory and stays valid until the next call that changes what it

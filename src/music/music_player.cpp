@@ -3,10 +3,8 @@
 // going out through the FM chip's ports 388h/389h with the fade applied.
 #include "music/music_player.h"
 
-#include <adplug/fprovide.h>
 #include <adplug/hsc.h>
 #include <adplug/opl.h>
-#include <binstr.h>
 
 #include <array>
 #include <cstdint>
@@ -15,6 +13,7 @@
 
 #include "assets/assets.h"
 #include "music/module_check.h"
+#include "music/module_provider.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/ports.h"
@@ -126,21 +125,6 @@ class FmPorts : public Copl {
   std::array<std::uint8_t, 256> written_{};  // the last value the player wrote to each register
   std::array<std::uint8_t, 256> sent_{};     // the last value that went out to each register
   int fade_ = 0;                             // attenuation added to the heard levels, 0 to 63
-};
-
-// The module as a file for AdPlug's loader: a stream over the heap block.
-class ModuleInMemory : public CFileProvider {
- public:
-  ModuleInMemory(const std::uint8_t* bytes, std::uint16_t size) : bytes_(bytes), size_(size) {}
-  binistream* open(std::string) const override {
-    // The stream only reads; it takes a plain pointer.
-    return new binisstream(const_cast<std::uint8_t*>(bytes_), size_);
-  }
-  void close(binistream* f) const override { delete f; }
-
- private:
-  const std::uint8_t* bytes_;  // the module's first byte
-  std::uint16_t size_;         // the module's length
 };
 
 // The chip the player writes to.

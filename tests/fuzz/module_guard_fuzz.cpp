@@ -4,10 +4,8 @@
 // with the sanitizers, so before every row it plays, the row's pattern and
 // instrument choices are read from the player's own state and must lie
 // inside its tables.
-#include <adplug/fprovide.h>
 #include <adplug/hsc.h>
 #include <adplug/opl.h>
-#include <binstr.h>
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "music/module_check.h"
+#include "music/module_provider.h"
 
 namespace {
 
@@ -22,16 +21,6 @@ class SilentChip : public Copl {
  public:
   void write(int, int) override {}
   void init() override {}
-};
-
-class Block : public CFileProvider {
- public:
-  explicit Block(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-  binistream* open(std::string) const override { return new binisstream(bytes_.data(), bytes_.size()); }
-  void close(binistream* f) const override { delete f; }
-
- private:
-  std::vector<std::uint8_t>& bytes_;
 };
 
 // The player with a look at the row it is about to play.
@@ -66,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!playable_hsc_module(block.data(), block.size())) return 0;
   SilentChip chip;
   auto player = std::make_unique<WatchedPlayer>(&chip);
-  Block file(block);
+  ModuleInMemory file(block.data(), block.size());
   if (!player->load("module.hsc", file)) return 0;
   // About three minutes at 18.2 ticks a second.
   for (int tick = 0; tick < 3300; ++tick) {

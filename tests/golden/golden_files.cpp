@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using test_files::lines_of;
-using test_files::read_file;
 using test_files::write_file;
 
 std::vector<std::string> words_of(std::string_view line) {
@@ -84,11 +83,8 @@ std::vector<Script> read_scripts(const fs::path& file) {
 
 Capture read_capture(const fs::path& folder) {
   Capture c;
-  c.trace = read_file(folder / "trace.jsonl");
-  c.console = read_file(folder / "console.txt");
-  c.frames = read_file(folder / "frames.txt");
-  c.sound = read_file(folder / "sound.txt");
-  c.status = read_file(folder / "status.txt");
+  static_cast<host::Recording&>(c) = host::read_recording(folder.string());
+  c.status = host::read_whole_file((folder / "status.txt").string());
   return c;
 }
 
@@ -104,26 +100,13 @@ bool write_capture(const fs::path& folder, const Capture& c) {
   return ok;
 }
 
-std::string first_difference(const std::string& expected, const std::string& actual, const std::string& what) {
-  if (expected == actual) return "";
-  const auto e = lines_of(expected), a = lines_of(actual);
-  for (std::size_t i = 0; i < std::max(e.size(), a.size()); ++i) {
-    const std::string el = i < e.size() ? e[i] : "(no line)";
-    const std::string al = i < a.size() ? a[i] : "(no line)";
-    if (el != al) {
-      return what + " first differs at line " + std::to_string(i + 1) + ":\n  expected " + el + "\n  actual   " + al;
-    }
-  }
-  return what + " differs (line ends)";
-}
-
 std::string differences(const Capture& expected, const Capture& actual) {
   const std::string each[] = {
-      first_difference(expected.status, actual.status, "the exit status"),
-      first_difference(expected.frames, actual.frames, "frames.txt (frame number, picture hash)"),
-      first_difference(expected.trace, actual.trace, "trace.jsonl"),
-      first_difference(expected.console, actual.console, "console.txt"),
-      first_difference(expected.sound, actual.sound, "sound.txt (audio.wav's samples and hash)"),
+      host::first_difference(expected.status, actual.status, "the exit status"),
+      host::first_difference(expected.frames, actual.frames, "frames.txt (frame number, picture hash)"),
+      host::first_difference(expected.trace, actual.trace, "trace.jsonl"),
+      host::first_difference(expected.console, actual.console, "console.txt"),
+      host::first_difference(expected.sound, actual.sound, "sound.txt (audio.wav's samples and hash)"),
   };
   std::string report;
   for (const std::string& d : each) {

@@ -1,6 +1,7 @@
 // The golden captures' files and how they are compared: the key scripts
-// (tests/golden/scripts.txt), a capture's five files, the first line where
-// two of them differ, and the pictures of the first differing frames. Used
+// (tests/golden/scripts.txt), a capture's five files (the recording's
+// reading side, host/common/recorder.h, with the exit status), where two
+// captures differ, and the pictures of the first differing frames. Used
 // by the golden test and by golden_compare, which compares the show's core
 // under node (tests/web/core_golden_test.sh) with the same files.
 #pragma once
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/common/recorder.h"
 #include "platform/display.h"
 
 namespace golden {
@@ -35,26 +37,19 @@ std::vector<Script> parse_scripts(std::string_view text);
 // read).
 std::vector<Script> read_scripts(const std::filesystem::path& file);
 
-// A capture's files, as tests/golden/<script>/ keeps them.
-struct Capture {
-  std::string trace;    // trace.jsonl
-  std::string console;  // console.txt
-  std::string frames;   // frames.txt: "N HASH" a retrace
-  std::string sound;    // sound.txt: the samples and a hash of audio.wav
-  std::string status;   // status.txt: the exit status
+// A capture's files, as tests/golden/<script>/ keeps them: the run's
+// recording (host/common/recorder.h: trace.jsonl, console.txt, frames.txt,
+// sound.txt) and status.txt, the exit status.
+struct Capture : host::Recording {
+  std::string status;
 };
 
-// A missing file reads as empty.
+// A missing file reads as empty (host::read_recording).
 Capture read_capture(const std::filesystem::path& folder);
 
 // Writes the five files into folder (made if need be); false when one
 // cannot be written.
 bool write_capture(const std::filesystem::path& folder, const Capture& capture);
-
-// The first line where two texts differ, described for a failure message
-// ("WHAT first differs at line N:" with the expected and the actual line);
-// empty when they are equal.
-std::string first_difference(const std::string& expected, const std::string& actual, const std::string& what);
 
 // Each file's first difference, the exit status first, one after the other;
 // empty when the captures are equal.

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "golden_files.h"
+#include "host/common/recorder.h"
 #include "host/common/trace_line.h"
 #include "host/headless/capture.h"
 #include "media/media.h"
@@ -94,24 +95,12 @@ Capture run(const Script& script, const fs::path& folder, const std::vector<std:
   host::ParsedOptions parsed = host::parse_capture_options(args);
   EXPECT_TRUE(parsed.ok) << parsed.error;
   parsed.options.dos_directory = (folder / "dos").string();
+  parsed.options.hashes = true;
   fs::create_directories(folder / "dos");
-
-  std::string frames;
-  pc::RgbImage image;
-  parsed.options.frame_observer = [&](std::uint64_t n, const pc::DisplayState& d) {
-    frames += std::to_string(n) + " " + host::picture_hash(d, image) + "\n";
-  };
   const int status = host::run_capture(parsed.options, bbstro_main);
 
   Capture c;
-  c.trace = read_file(folder / "out" / "trace.jsonl");
-  c.console = read_file(folder / "out" / "console.txt");
-  c.frames = frames;
-  const std::string wav = read_file(folder / "out" / "audio.wav");
-  host::Fnv1a hash;
-  hash.add(wav.data(), wav.size());
-  const std::size_t samples = wav.size() > 44 ? (wav.size() - 44) / 2 : 0;
-  c.sound = "samples " + std::to_string(samples) + "\nfnv1a64 " + hash.hex() + "\n";
+  static_cast<host::Recording&>(c) = host::read_recording((folder / "out").string());
   c.status = std::to_string(status) + "\n";
   return c;
 }
@@ -259,7 +248,7 @@ const Script& script_named(std::string_view name) {
 std::map<std::string, std::string> files_in(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    files[entry.path().filename().string()] = read_file(entry.path());
+    files[entry.path().filename().string()] = host::read_whole_file(entry.path().string());
   }
   return files;
 }
@@ -278,7 +267,7 @@ TEST(GoldenCaptureRuns, TwoRunsInOneProcessGiveTheSameCapture) {
   const Capture again = run(script, work / "again");
 
   EXPECT_EQ(first.status, again.status);
-  EXPECT_EQ(golden::first_difference(first.frames, again.frames, "frames.txt (frame number, picture hash)"), "");
+  EXPECT_EQ(host::first_difference(first.frames, again.frames, "frames.txt (frame number, picture hash)"), "");
   const auto first_files = files_in(work / "first" / "out");
   const auto again_files = files_in(work / "again" / "out");
   ASSERT_GE(first_files.size(), 3u) << "trace, console text and sound at least";

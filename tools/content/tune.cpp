@@ -4,7 +4,6 @@
 
 #include <adplug/hsc.h>
 #include <adplug/nemuopl.h>
-#include <binstr.h>
 
 #include <algorithm>
 #include <map>
@@ -12,6 +11,7 @@
 #include <sstream>
 
 #include "music/module_check.h"
+#include "music/module_provider.h"
 
 namespace content {
 
@@ -169,21 +169,6 @@ bool expand(const std::vector<std::string>& words, std::size_t& i, std::vector<C
   return true;
 }
 
-class MemoryProvider : public CFileProvider {
- public:
-  explicit MemoryProvider(const std::vector<std::uint8_t>& data) : data_(data) {}
-  binistream* open(std::string) const override {
-    auto* stream = new binisstream(const_cast<std::uint8_t*>(data_.data()), data_.size());
-    stream->setFlag(binio::BigEndian, false);
-    stream->setFlag(binio::FloatIEEE);
-    return stream;
-  }
-  void close(binistream* f) const override { delete f; }
-
- private:
-  const std::vector<std::uint8_t>& data_;
-};
-
 }  // namespace
 
 bool compile_tune(const std::string& text, std::vector<std::uint8_t>& module, std::string& error) {
@@ -293,13 +278,13 @@ std::vector<std::string> check_module(const std::vector<std::uint8_t>& block) {
 bool adplug_loads_module(const std::vector<std::uint8_t>& block) {
   CNemuopl opl(49716);
   ChscPlayer player(&opl);
-  return player.load("module.hsc", MemoryProvider(block));
+  return player.load("module.hsc", ModuleInMemory(block.data(), block.size()));
 }
 
 double module_seconds(const std::vector<std::uint8_t>& block, double limit) {
   CNemuopl opl(49716);
   ChscPlayer player(&opl);
-  if (!player.load("module.hsc", MemoryProvider(block))) return 0;
+  if (!player.load("module.hsc", ModuleInMemory(block.data(), block.size()))) return 0;
   player.rewind(0);
   const double tick = 1.0 / player.getrefresh();
   double seconds = 0;
@@ -311,7 +296,7 @@ std::vector<std::int16_t> render_module(const std::vector<std::uint8_t>& block, 
   CNemuopl opl(rate);
   ChscPlayer player(&opl);
   std::vector<std::int16_t> out;
-  if (!player.load("module.hsc", MemoryProvider(block))) return out;
+  if (!player.load("module.hsc", ModuleInMemory(block.data(), block.size()))) return out;
   player.rewind(0);
   const auto total = static_cast<std::size_t>(seconds * rate);
   std::vector<std::int16_t> stereo;

@@ -37,9 +37,13 @@ struct CaptureOptions {
   // Not an option of the program: the folder the show's DOS files live in
   // (its temporary module file). Empty for the current directory.
   std::string dos_directory;
-  // Not an option of the program either: called with every retrace's number
-  // and display, after its trace line is written (the golden-capture tests
-  // hash every frame through it).
+  // Not an option of the program either: also write frames.txt and
+  // sound.txt, the hashes of every picture and of the sound
+  // (host/common/recorder.h), as the node host does; the golden captures
+  // compare them.
+  bool hashes = false;
+  // Nor this: called with every retrace's number and display, after it is
+  // recorded (a test that looks at the pictures themselves).
   std::function<void(std::uint64_t frame, const pc::DisplayState& display)> frame_observer;
 };
 

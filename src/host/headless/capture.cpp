@@ -1,55 +1,33 @@
-// The headless host (virtual time, scheduled keys, the time limit) and the
-// recorder behind it: trace, frames, sound and console text.
+// bbstro-capture's host: the recording host on virtual time
+// (host/common/recorder.h) with the PNG frames and the video.
 #include "host/headless/capture.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include <signal.h>
 #include <unistd.h>
 
-#include "host/common/cp437.h"
-#include "host/common/key_script.h"
-#include "host/common/trace_line.h"
+#include "host/common/recorder.h"
 #include "host/headless/frame_writer.h"
 #include "host/headless/video.h"
-#include "media/media.h"
 #include "platform/display.h"
-#include "platform/host.h"
 #include "platform/machine.h"
-#include "platform/opl2.h"
 
 namespace host {
 namespace {
 
-// The host that the machine runs on: it hands out time up to the next key or
-// the limit, types the keys when they are due, and records what it is shown.
-class CaptureHost : public pc::Host {
+// The recording host with what only bbstro-capture records: the PNG frames
+// asked for, and the video.
+class CaptureHost : public RecordingHost {
  public:
-  CaptureHost(const CaptureOptions& options) : options_(options), keys_(options.keys, options.limit) {}
-
-  bool open(std::string& error) {
-    namespace fs = std::filesystem;
-    const fs::path out(options_.out);
-    trace_ = std::fopen((out / "trace.jsonl").c_str(), "wb");
-    console_ = std::fopen((out / "console.txt").c_str(), "wb");
-    if (!trace_ || !console_) {
-      error = "cannot write into " + options_.out + ": " + std::strerror(errno);
-      return false;
-    }
-    if (!wav_.open((out / "audio.wav").string(), pc::Opl2::kRate, 1)) {
-      error = "cannot write " + (out / "audio.wav").string();
-      return false;
-    }
-    frames_dir_ = (out / "frames").string();
-    return true;
-  }
+  CaptureHost(const CaptureOptions& options)
+      : RecordingHost(options, options.hashes), options_(options),
+        frames_dir_((std::filesystem::path(options.out) / "frames").string()) {}
 
   // Closes the files after the sound has been rendered up to time end.
   bool finish(pc::MachineTime end, std::string& error) {
@@ -57,72 +35,40 @@ class CaptureHost : public pc::Host {
       const std::string failure = frame_writer_->finish();
       if (!failure.empty()) fail(failure);
     }
-    render_until(end);
-    bool ok = !failed_;
-    ok = wav_.close() && ok;
-    ok = std::fclose(trace_) == 0 && ok;
-    ok = std::fclose(console_) == 0 && ok;
-    trace_ = console_ = nullptr;
-    if (!ok && error.empty()) error = failure_.empty() ? "cannot write the output files" : failure_;
-    return ok;
+    return RecordingHost::finish(end, error);
   }
 
-  ~CaptureHost() override {
-    if (trace_) std::fclose(trace_);
-    if (console_) std::fclose(console_);
-  }
-
-  void attach(pc::Machine& m) { machine_ = &m; }
   // Every frame also goes to the video encoder, with progress on the bar.
   void attach_video(VideoEncoder& video, ProgressBar& progress) {
     video_ = &video;
     progress_ = &progress;
   }
 
-  const std::string& failure() const { return failure_; }
-
-  pc::MachineTime wait_until(pc::MachineTime now, pc::MachineTime target) override {
-    return keys_.wait_until(now, target);
-  }
-
-  void poll_input(pc::Machine& m) override { keys_.poll_input(m); }
-
-  void present(const pc::DisplayState& d) override {
-    const pc::MachineTime t = machine_ ? machine_->now : pc::retrace_start(frame_);
-    render_until(t);
-    const std::string line = trace_line(frame_, t, d, machine_ && music_playing(*machine_));
-    std::fwrite(line.data(), 1, line.size(), trace_);
-    if (wanted(frame_)) write_frame(d);
-    if (options_.frame_observer) options_.frame_observer(frame_, d);
-    if (video_ && !failed_) {
+ private:
+  void retraced(std::uint64_t frame, pc::MachineTime t, const pc::DisplayState& d) override {
+    if (wanted(frame)) write_frame(frame, d);
+    if (options_.frame_observer) options_.frame_observer(frame, d);
+    if (video_ && !failed()) {
       std::string error;
       if (!video_->write_frame(d, error)) fail(error);
-      progress_->update(t, frame_ + 1);
+      progress_->update(t, frame + 1);
     }
-    ++frame_;
   }
 
-  void console_output(std::uint8_t ch) override {
-    std::string utf8;
-    append_console_char(utf8, ch);
-    std::fwrite(utf8.data(), 1, utf8.size(), console_);
-  }
-
- private:
   bool wanted(std::uint64_t n) const {
     if (options_.every && n % options_.every == 0) return true;
     return std::any_of(options_.frames.begin(), options_.frames.end(),
                        [n](const FrameRange& r) { return n >= r.first && n <= r.last; });
   }
 
-  void write_frame(const pc::DisplayState& d) {
+  void write_frame(std::uint64_t frame, const pc::DisplayState& d) {
     if (!frames_made_) {
       std::error_code ec;
       std::filesystem::create_directories(frames_dir_, ec);
       frames_made_ = true;
     }
     char name[32];
-    std::snprintf(name, sizeof name, "/%06" PRIu64 ".png", frame_);
+    std::snprintf(name, sizeof name, "/%06" PRIu64 ".png", frame);
     // Encoded on the writer's threads; a failure stops the show a frame or
     // two later.
     if (!frame_writer_) frame_writer_ = std::make_unique<FrameWriter>();
@@ -131,33 +77,12 @@ class CaptureHost : public pc::Host {
     if (!failure.empty()) fail(failure);
   }
 
-  // The chip's sound up to machine time t into the sound file.
-  void render_until(pc::MachineTime t) {
-    if (!machine_) return;
-    machine_->opl2.render_until(t, [this](const std::int16_t* samples, std::size_t n) { wav_.write(samples, n); });
-  }
-
-  void fail(const std::string& message) {
-    if (failed_) return;
-    failed_ = true;
-    failure_ = message;
-    if (machine_) machine_->request_stop(kOutputFailureStatus);
-  }
-
   const CaptureOptions& options_;
-  pc::Machine* machine_ = nullptr;
   VideoEncoder* video_ = nullptr;
   ProgressBar* progress_ = nullptr;
-  KeyScript keys_;
-  std::uint64_t frame_ = 0;         // the retrace being presented
-  std::FILE* trace_ = nullptr;
-  std::FILE* console_ = nullptr;
   std::string frames_dir_;
   bool frames_made_ = false;
   std::unique_ptr<FrameWriter> frame_writer_;  // from the first frame written
-  media::WavWriter wav_;
-  bool failed_ = false;
-  std::string failure_;
 };
 
 }  // namespace

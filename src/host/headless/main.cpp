@@ -7,36 +7,14 @@
 // their own; ffmpeg inherits them blocked, so a Ctrl+C on the terminal, which
 // goes to the whole process group, stops the capture without cutting the
 // encoder off in the middle of the video.
-#include <pthread.h>
-#include <signal.h>
-
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "host/common/stop_signals.h"
 #include "host/headless/capture.h"
 #include "platform/machine.h"
 #include "show/show.h"
-
-namespace {
-
-void take_stop_signals() {
-  sigset_t stops;
-  sigemptyset(&stops);
-  sigaddset(&stops, SIGINT);
-  sigaddset(&stops, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
-  std::thread([stops] {
-    for (;;) {
-      int signal = 0;
-      if (sigwait(&stops, &signal) != 0) return;
-      pc::request_stop_of_all_machines(128 + signal);
-    }
-  }).detach();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -49,6 +27,6 @@ int main(int argc, char** argv) {
     std::fputs(host::capture_help().c_str(), stdout);
     return 0;
   }
-  take_stop_signals();
+  host::take_stop_signals([](int status) { pc::request_stop_of_all_machines(status); });
   return host::run_capture(parsed.options, bbstro_main);
 }

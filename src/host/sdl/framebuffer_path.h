@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "host/sdl/changed_runs.h"
+#include "host/common/changed_runs.h"
 #include "host/sdl/display_path.h"
 #include "host/sdl/frame_pixels.h"
 #include "host/sdl/scaler.h"

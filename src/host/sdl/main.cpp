@@ -10,7 +10,6 @@
 #include <SDL.h>
 #include <pthread.h>
 #include <sched.h>
-#include <signal.h>
 
 #include <atomic>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include <thread>
 
 #include "host/common/cp437.h"
+#include "host/common/stop_signals.h"
 #include "host/sdl/key_map.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/window_display.h"
@@ -28,10 +28,9 @@
 
 namespace {
 
-// Exit codes for a show ended from outside.
+// The exit code of a show ended by closing its window (a signal's is 128 +
+// its number: host/common/stop_signals.h).
 constexpr int kClosedCode = 0;
-constexpr int kInterruptCode = 130;  // 128 + SIGINT
-constexpr int kTerminateCode = 143;  // 128 + SIGTERM
 
 // The SDL event that wakes the main thread: a new frame, or the show ended.
 Uint32 g_wake_event = static_cast<Uint32>(-1);
@@ -111,11 +110,7 @@ std::string missing_display() {
 int main(int, char**) {
   // SIGINT and SIGTERM are taken by a thread of ours (every thread, SDL's
   // too, inherits the blocked mask), so that they end the show cleanly.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  host::block_stop_signals();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
   const bool driver_asked = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
@@ -149,13 +144,10 @@ int main(int, char**) {
   pc::Machine machine(sdl_host);
   const SDL_AudioDeviceID audio = open_audio(sdl_host, machine.opl2);
 
-  std::thread signal_thread([&] {
-    int signal = 0;
-    if (sigwait(&stop_signals, &signal) != 0) return;
-    sdl_host.stop(machine, signal == SIGINT ? kInterruptCode : kTerminateCode);
+  host::take_stop_signals([&](int status) {
+    sdl_host.stop(machine, status);
     push_wake();
   });
-  signal_thread.detach();
 
   int exit_code = 0;
   std::thread show([&] {

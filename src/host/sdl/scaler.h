@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace host {
+#include "host/common/rect.h"
 
-struct Rect {
-  int x = 0, y = 0, w = 0, h = 0;
-};
+namespace host {
 
 // The largest 4:3 rectangle centred in a width x height area (a monitor's
 // picture: the pixels are not square).

@@ -10,7 +10,8 @@ namespace host {
 SdlHost::SdlHost(Clock& clock, void (*frame_ready)())
     : clock_(clock),
       frame_ready_(frame_ready),
-      anchor_(clock.now_ns()),
+      machine_clock_(clock.now_ns()),
+      anchor_(machine_clock_.anchor()),
       newest_(std::make_unique<pc::DisplayState>()),
       back_(std::make_unique<pc::DisplayState>()) {}
 
@@ -20,16 +21,18 @@ pc::MachineTime SdlHost::wait_until(pc::MachineTime now, pc::MachineTime target)
   machine_now_.store(now);
   std::unique_lock<std::mutex> lock(input_mutex_);
   if (stopping_) return target;
-  std::int64_t anchor = anchor_.load();
   std::int64_t wall = clock_.now_ns();
-  if (wall - (anchor + now) > kMaxLagNs) {
+  machine_clock_.frame(wall);
+  const int reanchors = machine_clock_.reanchors();
+  const bool reached = machine_clock_.reaches(now, target);
+  if (machine_clock_.reanchors() != reanchors) {
     // After a stall (a suspended process, a slow start) the machine would
-    // otherwise rush through the missed time: carry on from here instead.
-    anchor = wall - now;
-    anchor_.store(anchor);
+    // otherwise rush through the missed time: it carries on from here.
+    anchor_.store(machine_clock_.anchor());
     pacing_.reanchored();
   }
-  const std::int64_t deadline = anchor + target;
+  if (reached) return target;
+  const std::int64_t deadline = machine_clock_.due(target);
   if (deadline - wall < kShortestSleepNs) return target;
   if (deadline - wall < kMaxLeadNs && pc::retrace_at_or_before(target) == pc::retrace_at_or_before(now)) {
     return target;
@@ -38,8 +41,15 @@ pc::MachineTime SdlHost::wait_until(pc::MachineTime now, pc::MachineTime target)
     clock_.sleep_until(lock, input_cv_, deadline);
     wall = clock_.now_ns();
   }
+  machine_clock_.frame(wall);
   if (stopping_ || wall >= deadline) return target;
-  return std::clamp<pc::MachineTime>(wall - anchor, now, target);
+  return machine_clock_.cut(now, target);
+}
+
+void SdlHost::restart_clock() {
+  std::lock_guard<std::mutex> lock(input_mutex_);
+  machine_clock_.restart(clock_.now_ns(), 0);
+  anchor_.store(machine_clock_.anchor());
 }
 
 void SdlHost::poll_input(pc::Machine& m) {

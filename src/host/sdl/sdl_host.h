@@ -1,5 +1,6 @@
 // The window host's side of the machine: machine time on a clock (the wall
-// clock in bbstro, host/sdl/clock.h), keys from the window into the BIOS
+// clock in bbstro, host/sdl/clock.h) by the hosts' anchor rule
+// (host/common/anchor_clock.h), keys from the window into the BIOS
 // buffer, the newest finished frame for the window, and the FM chip's sound
 // for the audio callback.
 //
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <vector>
 
+#include "host/common/anchor_clock.h"
 #include "host/sdl/clock.h"
 #include "host/sdl/key_map.h"
 #include "host/sdl/pacing.h"
@@ -28,9 +30,6 @@ namespace host {
 
 class SdlHost : public pc::Host {
  public:
-  // A lag of the machine behind the wall clock beyond which the clock is
-  // re-anchored instead of letting the machine race to catch up.
-  static constexpr std::int64_t kMaxLagNs = 250 * pc::kNanosPerMilli;
   // Waits that end sooner than this are not slept: the machine runs ahead
   // of the wall clock by at most this much until its next longer wait. A
   // sleep this short costs more than it is worth (the 64 us of each
@@ -53,7 +52,7 @@ class SdlHost : public pc::Host {
   // --- the show's thread ---
   pc::MachineTime wait_until(pc::MachineTime now, pc::MachineTime target) override;
   // Machine time 0 is now: called as the show starts.
-  void restart_clock() { anchor_.store(clock_.now_ns()); }
+  void restart_clock();
   void poll_input(pc::Machine& m) override;
   // The show's thread fills a buffer of its own at each retrace, which
   // then trades places with the newest frame's: no frame is copied (so the
@@ -98,7 +97,11 @@ class SdlHost : public pc::Host {
   void (*frame_ready_)();
   PacingMonitor pacing_;
 
-  // The clock's reading (ns) at machine time 0.
+  // Machine time on the clock, by the hosts' one rule (re-anchored after a
+  // stall); the show's thread's, under input_mutex_.
+  AnchorClock machine_clock_;
+  // Its anchor, the clock's reading (ns) at machine time 0, for the audio
+  // thread.
   std::atomic<std::int64_t> anchor_;
 
   std::mutex input_mutex_;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +12,8 @@
 #include "host/common/cp437.h"
 #include "host/common/text_page.h"
 #include "host/web/dom_key_map.h"
-#include "host/web/page_clock.h"
+#include "host/common/anchor_clock.h"
+#include "host/common/changed_runs.h"
 #include "host/web/phase_jump.h"
 #include "platform/display.h"
 #include "platform/host.h"
@@ -68,41 +68,6 @@ constexpr std::int64_t kNanosPerMs = 1'000'000;
 // Samples of sound handed to the page at a time, at least: 41 ms of the FM
 // chip's 49,716 a second, two or three animation frames' worth.
 constexpr std::size_t kSoundChunk = 2048;
-
-// The lines [top, bottom) and columns [left, right) of mode 13h picture b
-// that may differ from a's (none: top == bottom): all of them after a change
-// of mode or palette, else the box around the pixels that changed.
-void changed_box(const pc::DisplayState& a, const pc::DisplayState& b, int& top, int& bottom, int& left,
-                 int& right) {
-  const int height = pc::display_height(b.mode), width = pc::display_width(b.mode);
-  top = 0;
-  bottom = height;
-  left = 0;
-  right = width;
-  if (a.mode != b.mode || a.dac != b.dac) return;
-  int first = height, last = 0, low = width, high = 0;
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* pa = &a.pixels[static_cast<std::size_t>(y) * 320];
-    const std::uint8_t* pb = &b.pixels[static_cast<std::size_t>(y) * 320];
-    if (std::memcmp(pa, pb, 320) == 0) continue;
-    first = std::min(first, y);
-    last = y + 1;
-    int x = 0;
-    while (x < low && pa[x] == pb[x]) ++x;
-    low = std::min(low, x);
-    x = 320;
-    while (x > high && pa[x - 1] == pb[x - 1]) --x;
-    high = std::max(high, x);
-  }
-  if (first < last) {
-    top = first;
-    bottom = last;
-    left = low;
-    right = high;
-  } else {
-    top = bottom = 0;
-  }
-}
 
 // The DAC's 256 entries as the page's pixels take them: red, green, blue,
 // 255 in memory order (wasm is little-endian).
@@ -219,15 +184,24 @@ class PageHost : public pc::Host {
   }
 
   // A mode 13h frame: the lines that changed since the picture on the
-  // canvas, made anew into canvas_.
+  // canvas (all of them after a change of mode or colours), made anew into
+  // canvas_; the box around the changed pixels goes with them.
   void present_graphics(const pc::DisplayState& d) {
-    int top = 0, bottom = pc::display_height(d.mode), left = 0, right = pc::display_width(d.mode);
-    if (drawn_valid_) changed_box(*drawn_, d, top, bottom, left, right);
+    const int width = pc::display_width(d.mode), height = pc::display_height(d.mode);
+    int top = 0, bottom = height, left = 0, right = width;
+    if (drawn_.whole_needed(d, width, height)) {
+      drawn_.drawn_whole(d, width, height);
+    } else {
+      const host::Rect box = drawn_.picture_box(d);
+      top = box.y;
+      bottom = box.y + box.h;
+      left = box.x;
+      right = box.x + box.w;
+    }
     if (top == bottom) {
       // The picture on the canvas stays: the page only hears of the retrace.
       page_same(static_cast<double>(d.frame), d.mode);
     } else {
-      const int width = pc::display_width(d.mode), height = pc::display_height(d.mode);
       canvas_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
       const double r0 = emscripten_get_now();
       pc::render_graphics_rgba_lines(d, canvas_.data(), top, bottom);
@@ -235,8 +209,6 @@ class PageHost : public pc::Host {
       page_draw(canvas_.data(), width, height, top, bottom, left, right, 0, height, static_cast<double>(d.frame),
                 d.mode);
     }
-    *drawn_ = d;
-    drawn_valid_ = true;
   }
 
   // A text frame: its page of 27 rows brought up to date (only the rows
@@ -270,7 +242,7 @@ class PageHost : public pc::Host {
     }
     const bool window_moved = whole || first != shown_first_;
     shown_first_ = first;
-    drawn_valid_ = false;
+    drawn_.forget();
     if (top == bottom && !window_moved) {
       page_same(static_cast<double>(d.frame), d.mode);
       return;
@@ -281,15 +253,15 @@ class PageHost : public pc::Host {
   }
 
   pc::Machine* machine_ = nullptr;
-  host::PageClock clock_;
+  host::AnchorClock clock_;
   host::PhaseJump jump_;
   bool keys_waiting_ = false;
   std::unique_ptr<pc::DisplayState> newest_, back_;
   bool fresh_ = false;  // newest_ not drawn yet
   std::uint8_t shown_mode_ = 0xFF;  // the mode of the picture on the canvas (none yet)
-  // A mode 13h picture on the canvas, and its pixels.
-  std::unique_ptr<pc::DisplayState> drawn_ = std::make_unique<pc::DisplayState>();
-  bool drawn_valid_ = false;
+  // The mode 13h picture on the canvas (none after a text frame), and its
+  // pixels.
+  host::ChangedRuns drawn_;
   std::vector<std::uint8_t> canvas_;
   // A text picture: its page, and the first of its lines shown.
   host::TextPage text_page_;

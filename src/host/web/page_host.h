@@ -6,11 +6,12 @@
 // wait_until yields to the browser (Asyncify: an EM_ASYNC_JS call awaiting
 // a promise that the page resolves at its next animation frame) and goes on
 // from there when it resumes. Machine time follows the animation frames'
-// timestamps with the window host's rules: at each display refresh the
-// machine runs up to the refresh's time and the newest finished frame is
-// drawn; the mapping never drifts; after a stall longer than kMaxLagNs (a
-// hidden tab gets no animation frames) the clock is re-anchored and the
-// show goes on from where it stopped.
+// timestamps by the window host's rule (host/common/anchor_clock.h): at
+// each display refresh the machine runs up to the refresh's time and the
+// newest finished frame is drawn; the mapping never drifts; after a stall
+// longer than AnchorClock::kMaxLagNs (a hidden tab gets no animation
+// frames) the clock is re-anchored and the show goes on from where it
+// stopped.
 //
 // Just before each yield the host hands the page (the shell's JavaScript,
 // web/shell.html, the global bbstroPage):

@@ -1,16 +1,10 @@
 // The web build's headless host: the show on a virtual clock, as
-// bbstro-capture runs it, recorded into a folder. It runs where the web
-// build runs without a page (node), so it writes what a comparison with the
-// native capture needs and nothing that takes a library the web build does
-// not have (no PNG, no video):
-//
-//   DIR/trace.jsonl   one line a retrace, as bbstro-capture writes it
-//   DIR/console.txt   every console character, decoded to UTF-8, likewise
-//   DIR/audio.wav     the FM chip's sound, 16-bit mono PCM at 49,716 Hz, likewise
-//   DIR/frames.txt    one line a retrace: its number and the hash of its
-//                     picture (host/common/trace_line.h's picture_hash)
-//   DIR/sound.txt     "samples N" and "fnv1a64 H": audio.wav's samples and
-//                     the FNV-1a hash of the whole file
+// bbstro-capture runs it, recorded into a folder by the same recording host
+// (host/common/recorder.h) with its hashes. It runs where the web build runs
+// without a page (node), so it writes what a comparison with the native
+// capture needs and nothing that takes a library the web build does not
+// have (no PNG, no video): trace.jsonl, console.txt, audio.wav, frames.txt
+// and sound.txt.
 //
 // The keys and the time limit are those of the capture's command line
 // (host/common/capture_options.h), typed by the same KeyScript.

@@ -1,4 +1,4 @@
-#include "host/sdl/changed_runs.h"
+#include "host/common/changed_runs.h"
 
 namespace host {
 

@@ -1,7 +1,8 @@
-// The changed-runs walk that the framebuffer and X RENDER paths share: a
-// new frame against the one drawn gives either "draw it whole" or the runs
-// of pixels that differ, and the copy kept follows what was drawn.
-#include "host/sdl/changed_runs.h"
+// The changed-runs walk that the window's framebuffer and X RENDER paths and
+// the page share: a new frame against the one drawn gives either "draw it
+// whole" or the runs of pixels that differ (or the box around them), and
+// the copy kept follows what was drawn.
+#include "host/common/changed_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,15 @@ TEST_P(ChangedRunsWalk, GivesTheWholeFrameOrItsChangedRuns) {
   std::vector<Span> got;
   runs.picture_runs(*next, [&](int x, int y, int w) { got.emplace_back(x, y, w); });
   EXPECT_EQ(got, c.runs);
+  // The page takes the box around the runs: the same walk, united.
+  host::ChangedRuns boxed;
+  boxed.drawn_whole(*drawn, 800, 600);
+  const host::Rect box = boxed.picture_box(*next);
+  host::Rect expected;
+  for (const auto& [x, y, w] : c.runs) expected = host::united(expected, host::Rect{x, y, w, 1});
+  EXPECT_EQ(std::make_tuple(box.x, box.y, box.w, box.h),
+            std::make_tuple(expected.x, expected.y, expected.w, expected.h));
+  EXPECT_EQ(boxed.picture_box(*next).w, 0) << "the box's pixels were not kept";
   // The copy now holds the new frame: walking it again finds nothing.
   got.clear();
   runs.picture_runs(*next, [&](int x, int y, int w) { got.emplace_back(x, y, w); });
@@ -90,6 +100,28 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"a_resize", [](pc::DisplayState&) {}, 801, 600, true, {}},
         WalkCase{"a_resize_in_height", [](pc::DisplayState&) {}, 800, 599, true, {}}),
     [](const testing::TestParamInfo<WalkCase>& p) { return p.param.name; });
+
+// The box of a change of two pixels is the rectangle with them at its
+// corners, whichever comes first in its row.
+TEST(ChangedRuns, TheBoxHoldsEveryChangedPixelAndNoMore) {
+  const auto drawn = host_test::noise_picture(25);
+  host::ChangedRuns runs;
+  runs.drawn_whole(*drawn, 320, 200);
+  auto next = std::make_unique<pc::DisplayState>(*drawn);
+  set(*next, 300, 20);
+  set(*next, 5, 180);
+  const host::Rect box = runs.picture_box(*next);
+  EXPECT_EQ(std::make_tuple(box.x, box.y, box.w, box.h), std::make_tuple(5, 20, 296, 161));
+}
+
+TEST(ChangedRuns, AFrameAfterAForgottenOneIsDrawnWhole) {
+  const auto drawn = host_test::noise_picture(26);
+  host::ChangedRuns runs;
+  runs.drawn_whole(*drawn, 320, 200);
+  EXPECT_FALSE(runs.whole_needed(*drawn, 320, 200));
+  runs.forget();
+  EXPECT_TRUE(runs.whole_needed(*drawn, 320, 200));
+}
 
 TEST(ChangedRuns, TextAfterGraphicsAndBackIsDrawnWholeButTextColoursAreNot) {
   const auto text = host_test::noise_text_screen(22);

@@ -1,11 +1,13 @@
-// The page's timekeeping: at each animation frame the machine runs up to the
-// frame's time and no further, without drift over a long show, and after a
-// stall (a hidden tab) it goes on from where it stopped.
+// The host clock's rule (host/common/anchor_clock.h), as the page drives it:
+// at each animation frame the machine runs up to the frame's time and no
+// further, without drift over a long show, and after a stall (a hidden tab)
+// it goes on from where it stopped. The window's use of it is in
+// sdl_host_tests.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "host/web/page_clock.h"
+#include "host/common/anchor_clock.h"
 #include "platform/machine_time.h"
 
 namespace {
@@ -16,7 +18,7 @@ constexpr std::int64_t kFrameNs = 16'666'667;                 // a 60 Hz display
 // A machine that waits retrace by retrace, as the show's frame loop does,
 // driven through the clock as the page host drives it.
 struct Machine {
-  host::PageClock clock{kStart};
+  host::AnchorClock clock{kStart};
   std::uint64_t retrace = 0;  // the retrace the machine has reached
 
   // One animation frame at page time t: the machine runs on while it may.
@@ -28,7 +30,7 @@ struct Machine {
   std::uint64_t due(std::int64_t t) const { return pc::retrace_at_or_before(t - clock.anchor()); }
 };
 
-TEST(PageClock, EachFrameRunsTheMachineToTheFramesTimeWithoutDriftOverTenMinutes) {
+TEST(AnchorClock, EachFrameRunsTheMachineToTheFramesTimeWithoutDriftOverTenMinutes) {
   Machine m;
   std::int64_t t = kStart;
   for (int i = 0; i < 60 * 600; ++i) {
@@ -44,7 +46,7 @@ TEST(PageClock, EachFrameRunsTheMachineToTheFramesTimeWithoutDriftOverTenMinutes
               static_cast<double>(pc::kRetraceLength + pc::retrace_start(1)));
 }
 
-TEST(PageClock, AShortStallIsCaughtUpInTheNextFrame) {
+TEST(AnchorClock, AShortStallIsCaughtUpInTheNextFrame) {
   Machine m;
   std::int64_t t = kStart;
   for (int i = 0; i < 60; ++i) m.animation_frame(t += kFrameNs);
@@ -54,7 +56,7 @@ TEST(PageClock, AShortStallIsCaughtUpInTheNextFrame) {
   EXPECT_EQ(m.clock.reanchors(), 0);
 }
 
-TEST(PageClock, ALongStallGoesOnFromWhereTheMachineStopped) {
+TEST(AnchorClock, ALongStallGoesOnFromWhereTheMachineStopped) {
   Machine m;
   std::int64_t t = kStart;
   for (int i = 0; i < 60; ++i) m.animation_frame(t += kFrameNs);
@@ -63,7 +65,7 @@ TEST(PageClock, ALongStallGoesOnFromWhereTheMachineStopped) {
   m.animation_frame(t);
   EXPECT_EQ(m.clock.reanchors(), 1);
   // No rush through the missed five seconds: at most the lag's worth.
-  EXPECT_LE(m.retrace, before + 1 + static_cast<std::uint64_t>(host::PageClock::kMaxLagNs / pc::retrace_start(1)));
+  EXPECT_LE(m.retrace, before + 1 + static_cast<std::uint64_t>(host::AnchorClock::kMaxLagNs / pc::retrace_start(1)));
   EXPECT_GE(m.retrace, before);
   // From there on, real time again, on the new anchor.
   for (int i = 0; i < 600; ++i) {
@@ -73,8 +75,8 @@ TEST(PageClock, ALongStallGoesOnFromWhereTheMachineStopped) {
   EXPECT_EQ(m.clock.reanchors(), 1);
 }
 
-TEST(PageClock, AWaitCutShortByAKeyEndsAtTheFramesTimeWithinTheWait) {
-  host::PageClock clock(kStart);
+TEST(AnchorClock, AWaitCutShortByAKeyEndsAtTheFramesTimeWithinTheWait) {
+  host::AnchorClock clock(kStart);
   clock.frame(kStart + 10 * pc::kNanosPerMilli);
   EXPECT_FALSE(clock.reaches(0, 20 * pc::kNanosPerMilli));
   EXPECT_EQ(clock.cut(0, 20 * pc::kNanosPerMilli), 10 * pc::kNanosPerMilli);
@@ -85,7 +87,7 @@ TEST(PageClock, AWaitCutShortByAKeyEndsAtTheFramesTimeWithinTheWait) {
   EXPECT_EQ(clock.cut(0, 20 * pc::kNanosPerMilli), 10 * pc::kNanosPerMilli);
 }
 
-TEST(PageClock, AfterARunOnVirtualTimeTheMachineGoesOnFromWhereItIsInRealTime) {
+TEST(AnchorClock, AfterARunOnVirtualTimeTheMachineGoesOnFromWhereItIsInRealTime) {
   Machine m;
   std::int64_t t = kStart;
   m.animation_frame(t += kFrameNs);

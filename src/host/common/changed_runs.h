@@ -1,8 +1,8 @@
-// What a drawing path has on screen, kept to find what a new frame changes:
+// What a host has on screen, kept to find what a new frame changes:
 // whether the frame must be drawn whole (nothing drawn yet, a mode change,
 // new colours for a picture, another target size), and otherwise the runs
-// of pixels that differ from the ones drawn, row by row. The framebuffer
-// and X RENDER paths share it.
+// of pixels that differ from the ones drawn, row by row, or the box around
+// them. The window's framebuffer and X RENDER paths and the page share it.
 #pragma once
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/sdl/scaler.h"
+#include "host/common/rect.h"
 #include "platform/display.h"
 
 namespace host {
@@ -35,15 +35,6 @@ void for_changed_runs(const Pixel* row, Pixel* seen, int width, Draw draw, int r
     std::memcpy(seen + start, row + start, static_cast<std::size_t>(end - start) * sizeof(Pixel));
     draw(start, end - start);
   }
-}
-
-// The smallest rectangle that holds both (an empty one holds nothing).
-inline Rect united(const Rect& a, const Rect& b) {
-  if (a.w <= 0 || a.h <= 0) return b;
-  if (b.w <= 0 || b.h <= 0) return a;
-  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-  const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
-  return Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
 class ChangedRuns {
@@ -79,6 +70,19 @@ class ChangedRuns {
       for_changed_runs(&frame.pixels[at], &pixels_[at], 320, [&](int x, int w) { draw(x, y, w); }, kRunGap);
     }
   }
+
+  // Mode 13h, after drawn_whole: the box around the pixels in which frame
+  // differs from what was drawn (empty when none does), keeping frame's
+  // pixels.
+  Rect picture_box(const pc::DisplayState& frame) {
+    Rect box;
+    picture_runs(frame, [&](int x, int y, int w) { box = united(box, Rect{x, y, w, 1}); });
+    return box;
+  }
+
+  // What is on screen is no longer known (a text frame drawn without this):
+  // the next frame is drawn whole.
+  void forget() { drawn_ = false; }
 
   // The preset row scan of the last text frame drawn (the text screen's
   // scrolling), for paths that draw a change of it their own way.

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The board maker, build-web/bbstro-maker.html, in each browser engine:
-headless Chromium, Firefox ESR and WebKitGTK (tests/web/engines.py).
+headless Chromium, Firefox ESR and WebKitGTK (tools/browser/engines.py).
 
 Run it with Debian's python after scripts/build-web.sh has run once:
 

@@ -2,7 +2,7 @@
 """The show in a browser page, checked in each browser engine: headless
 Chromium (Selenium), Firefox ESR (puppeteer-core over WebDriver BiDi) and
 WebKitGTK (Selenium, on an X server of the test's own), all playing into a
-PulseAudio null sink the test starts (tests/web/engines.py).
+PulseAudio null sink the test starts (tools/browser/engines.py).
 
 Run it from anywhere, with Debian's python (the python3 first on PATH may
 lack selenium and PIL), after scripts/build-web.sh has run once (it installs

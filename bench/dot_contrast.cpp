@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -123,7 +125,9 @@ int main(int argc, char** argv) {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgb;
     std::string error;
-    if (!media::read_png_rgb(file.string(), width, height, rgb, &error)) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!media::read_png_rgb_memory(bytes.data(), bytes.size(), width, height, rgb, &error, 720 * 400)) {
       std::fprintf(stderr, "%s: %s\n", file.c_str(), error.c_str());
       return 1;
     }

@@ -35,7 +35,7 @@
 # for -DBBSTRO_CONTENT, run with the native content tool (the same checks and
 # one-line messages; a bad file stops the script with a non-zero status and
 # that line last) and splices it into our built page
-# (web/build/splice_page.py), which it builds first if need be; no other
+# (web/build/splice_page.mjs), which it builds first if need be; no other
 # core is built. The page goes to build-web/board-NAME/ (NAME: DIR's last
 # component; bbstro.html, site/ and the board's content/content.bundle), or to
 # $BBSTRO_WEB_OUT when that is set; our own page in build-web/ is left as it
@@ -63,9 +63,11 @@ sudo=""
 # installed below) and WebKitGTK's driver (MiniBrowser, run on Xvfb), with
 # PulseAudio and its tools for a null sink they play into, and PIL to read
 # the capture's PNGs. Node and npm are Debian's unless the machine has a node
-# of its own (which brings its npm).
+# of its own (which brings its npm); the page's build steps gzip with
+# node-pako, a port of zlib, whose bytes are zlib's (node's own zlib is a
+# fork that compresses otherwise).
 packages=(emscripten dpkg-dev cmake ninja-build chromium chromium-driver python3-selenium python3-pil
-          firefox-esr webkit2gtk-driver xvfb pulseaudio pulseaudio-utils)
+          firefox-esr webkit2gtk-driver xvfb pulseaudio pulseaudio-utils node-pako)
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 if [ "$install" -eq 1 ]; then
   missing=()
@@ -260,15 +262,17 @@ fi
 # --- the page ----------------------------------------------------------------
 # The same build makes the page in its two forms (src/host/CMakeLists.txt)
 # with our content; a board's page is the same page with the board's bundle
-# spliced in (web/build/splice_page.py). They are put at the top of
+# spliced in (web/build/splice_page.mjs, under node, with the maker core of
+# the same build reading the bundle). They are put at the top of
 # build-web (or the board's folder): bbstro.html, one self-contained file
 # that runs from file://, and site/ (index.html, index.js, index.wasm), which
 # a web server serves.
-splice=$root/web/build/splice_page.py
+splice=$root/web/build/splice_page.mjs
+splice_core=$core_build/maker/bbstro-maker-core.js
 mkdir -p "$page_out/site"
-/usr/bin/python3 "$splice" "$core_build/page/bbstro.html" "$bundle" "$page_out/bbstro.html.tmp"
+node "$splice" "$splice_core" "$core_build/page/bbstro.html" "$bundle" "$page_out/bbstro.html.tmp"
 mv "$page_out/bbstro.html.tmp" "$page_out/bbstro.html"
-/usr/bin/python3 "$splice" "$core_build/site/index.html" "$bundle" "$page_out/site/index.html.tmp"
+node "$splice" "$splice_core" "$core_build/site/index.html" "$bundle" "$page_out/site/index.html.tmp"
 mv "$page_out/site/index.html.tmp" "$page_out/site/index.html"
 for f in index.js index.wasm; do
   cp "$core_build/site/$f" "$page_out/site/$f.tmp" && mv "$page_out/site/$f.tmp" "$page_out/site/$f"

@@ -46,6 +46,10 @@ constexpr std::size_t kBundleSectionHeaderSize = 8;  // tag and length
 constexpr int kBundleSections = 5;
 // The sections' tags, in their order.
 constexpr std::array<std::string_view, kBundleSections> kBundleTags = {"PICT", "SCRN", "MODL", "LINE", "HNDL"};
+// The id of the page's element that carries the bundle as base64 text (a
+// <script type="application/octet-stream">); web/build/constants.mjs hands
+// it to the page's script and the splice.
+constexpr std::string_view kBundleElementId = "bbstro-content";
 // The longest crunched screen: its length is 16 bits.
 constexpr std::size_t kLargestBundleScreen = 65535;
 

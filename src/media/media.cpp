@@ -70,27 +70,6 @@ bool write_rgb_png(const std::string& path, int width, int height, const std::ui
   return write_png(path, width, height, PNG_COLOR_TYPE_RGB, nullptr, rgb, 3, error);
 }
 
-bool read_png_rgb(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgb,
-                  std::string* error) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    set_error(error, path + ": " + image.message);
-    return false;
-  }
-  image.format = PNG_FORMAT_RGB;
-  width = static_cast<int>(image.width);
-  height = static_cast<int>(image.height);
-  rgb.assign(PNG_IMAGE_SIZE(image), 0);
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-    set_error(error, path + ": " + image.message);
-    png_image_free(&image);
-    return false;
-  }
-  return true;
-}
-
 bool read_png_rgb_memory(const void* data, std::size_t size, int& width, int& height, std::vector<std::uint8_t>& rgb,
                          std::string* error, std::uint64_t max_pixels) {
   png_image image;

@@ -21,10 +21,6 @@ bool write_indexed_png(const std::string& path, int width, int height, const std
 bool write_rgb_png(const std::string& path, int width, int height, const std::uint8_t* rgb,
                    std::string* error = nullptr);
 
-// Reads a PNG as 8-bit RGB (any colour type; alpha is dropped).
-bool read_png_rgb(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgb,
-                  std::string* error = nullptr);
-
 // Reads a PNG held in memory as 8-bit RGB, composited on black where it is
 // transparent. A picture of more than max_pixels pixels is refused before its
 // pixels are decoded, so that a small file claiming a huge size costs nothing.

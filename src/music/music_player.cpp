@@ -135,10 +135,6 @@ std::unique_ptr<ChscPlayer> Player;
 pc::InterruptHandler SavedTickVector = nullptr;
 // Each tick is passed on to the saved vector (start with exclusive other than 1).
 bool ChainTick = false;
-// The handler only notes ticks; play_pending_music_ticks plays them.
-bool PollingMode = false;
-// Ticks noted in polling mode and not yet played.
-unsigned PendingTicks = 0;
 // Fade out was asked: each tick turns the volume one step down.
 bool Fading = false;
 
@@ -150,18 +146,13 @@ void play_one_tick() {
 
 // The interrupt 1Ch handler while the music plays.
 void music_tick() {
-  if (PollingMode) {
-    ++PendingTicks;
-  } else {
-    play_one_tick();
-  }
+  play_one_tick();
   if (ChainTick && SavedTickVector) SavedTickVector();
 }
 
 }  // namespace
 
-void start_music(const std::uint8_t* module, std::uint16_t size, std::uint8_t polling,
-                 std::uint8_t exclusive) {
+void start_music(const std::uint8_t* module, std::uint16_t size, std::uint8_t exclusive) {
   if (music_playing()) stop_music();
   // A block that is not a module the player can run (the temporary file was
   // replaced before the load) is not played: the show runs without music.
@@ -172,8 +163,6 @@ void start_music(const std::uint8_t* module, std::uint16_t size, std::uint8_t po
   if (!player->load("module.hsc", file)) return;
   Player = std::move(player);
   ChainTick = exclusive != 1;
-  PollingMode = polling != 0;
-  PendingTicks = 0;
   Fading = false;
   SavedTickVector = pc::get_interrupt_vector(kTimerTickInterrupt);
   pc::set_interrupt_vector(kTimerTickInterrupt, music_tick);
@@ -181,13 +170,8 @@ void start_music(const std::uint8_t* module, std::uint16_t size, std::uint8_t po
   pc::add_exit_procedure(stop_music);
 }
 
-void start_music(const std::uint8_t* module, std::uint8_t polling, std::uint8_t exclusive) {
-  start_music(module, kMusicModuleSize, polling, exclusive);
-}
-
-void play_pending_music_ticks() {
-  if (!music_playing()) return;
-  for (; PendingTicks > 0; --PendingTicks) play_one_tick();
+void start_music(const std::uint8_t* module, std::uint8_t exclusive) {
+  start_music(module, kMusicModuleSize, exclusive);
 }
 
 void stop_music() {
@@ -196,7 +180,6 @@ void stop_music() {
   FmChip.silence();
   Player.reset();
   Fading = false;
-  PendingTicks = 0;
 }
 
 void fade_out_music() {
@@ -210,7 +193,5 @@ void reset_music_player_state() {
   Player.reset();
   SavedTickVector = nullptr;
   ChainTick = false;
-  PollingMode = false;
-  PendingTicks = 0;
   Fading = false;
 }

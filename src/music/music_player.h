@@ -7,17 +7,15 @@
 
 // Starts the module at `module` (the program's own module, of the staging's
 // length): stops first if playing, resets the chip, saves the interrupt 1Ch
-// vector and installs the tick handler, plays from the beginning. polling 0:
-// the handler plays by itself; otherwise it only notes ticks for
-// play_pending_music_ticks. exclusive 1: the handler keeps the tick to itself;
-// otherwise it passes each tick on to the saved vector.
-void start_music(const std::uint8_t* module, std::uint8_t polling, std::uint8_t exclusive);
+// vector and installs the tick handler, plays from the beginning; the
+// handler plays each tick itself (the show starts the player with polling
+// 0: it has no polling mode, nor code 1 to play noted ticks). exclusive 1:
+// the handler keeps the tick to itself; otherwise it passes each tick on to
+// the saved vector.
+void start_music(const std::uint8_t* module, std::uint8_t exclusive);
 // The same for a module of `size` bytes (a loaded block's Size). A block
 // that playable_hsc_module refuses is not played: the player stays idle.
-void start_music(const std::uint8_t* module, std::uint16_t size, std::uint8_t polling,
-                 std::uint8_t exclusive);
-// Code 1: plays the ticks noted in polling mode.
-void play_pending_music_ticks();
+void start_music(const std::uint8_t* module, std::uint16_t size, std::uint8_t exclusive);
 // If playing: puts the saved tick vector back, writes 0 to FM registers
 // 20h-DFh, becomes idle. If idle: nothing.
 void stop_music();

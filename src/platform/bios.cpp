@@ -51,6 +51,7 @@ void bios_set_video_mode(std::uint8_t mode) {
   mem[kBiosData + 0x49] = mode;
   m.vga.dac_write_index = m.vga.dac_read_index = 0;
   m.vga.dac_write_component = m.vga.dac_read_component = 0;
+  m.vga.dac_state = 0;  // the palette went in through the write index
   mem[kBiosData + 0x50] = 0;
   mem[kBiosData + 0x51] = 0;
   set_crtc_cursor_location(m);

@@ -1,52 +1,25 @@
-// The VGA's output stage: text cells through the 8x16 font, the attribute
-// controller and the DAC, with the preset row scan, blink and cursor; mode
-// 13h pixels through the DAC.
+// The VGA's output stage: text cells through the rasteriser (text_raster.h)
+// with the preset row scan, blink and cursor; mode 13h pixels through the
+// DAC.
 #include "platform/display.h"
-
-#include "platform/fonts.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text_raster.h"
+
 namespace pc {
 
 void render_text(const DisplayState& d, RgbImage& out) {
-  out.width = 720;
+  out.width = static_cast<int>(kTextPictureWidth);
   out.height = 400;
-  out.rgb.assign(720 * 400 * 3, 0);
+  out.rgb.resize(std::size_t{kTextPictureWidth} * 400 * 3);
+  const std::array<Rgb, 16> colours = text_colours_rgb(d.dac);
+  const TextLook look = text_look(d.frame, d.cursor_start, d.cursor_end, d.cursor_row, d.cursor_column);
   const unsigned columns = text_columns(d.mode);
-  const unsigned cell_width = 720 / columns;  // 9, or 18 in 40-column modes
-  const unsigned scale = cell_width / 9;
-  std::uint8_t colours[16][3];
-  for (unsigned c = 0; c < 16; ++c) {
-    for (unsigned k = 0; k < 3; ++k) colours[c][k] = dac_to_8bit(d.dac[3 * text_colour_dac_entry(c) + k]);
-  }
-  const bool blink_off = text_blink_off(d.frame);
-  const bool cursor_on = cursor_shown(d.cursor_start, d.frame);
-  const unsigned cursor_first = cursor_first_line(d.cursor_start), cursor_last = cursor_last_line(d.cursor_end);
-
   for (unsigned y = 0; y < 400; ++y) {
-    const unsigned line = y + d.preset_row_scan;
-    const unsigned row = line / 16, scan = line % 16;
-    std::uint8_t* dst = &out.rgb[y * 720 * 3];
-    for (unsigned col = 0; col < columns; ++col) {
-      const unsigned index = row * columns + col;
-      const auto [ch, fg, bg] = text_cell(d.text, index, blink_off);
-      std::uint8_t bits = kFont8x16[ch * 16 + scan];
-      // The ninth column repeats the eighth for the line-drawing characters.
-      bool ninth = (ch >= 0xC0 && ch <= 0xDF) && (bits & 1);
-      bool cursor_here = cursor_on && row == d.cursor_row && col == d.cursor_column &&
-                         scan >= cursor_first && scan <= cursor_last;
-      for (unsigned x = 0; x < 9; ++x) {
-        bool lit = x < 8 ? (bits >> (7 - x)) & 1 : ninth;
-        const std::uint8_t* c = colours[(lit || cursor_here) ? fg : bg];
-        for (unsigned s = 0; s < scale; ++s) {
-          *dst++ = c[0];
-          *dst++ = c[1];
-          *dst++ = c[2];
-        }
-      }
-    }
+    raster_text_line(d.text, columns, look, colours, y + d.preset_row_scan,
+                     &out.rgb[std::size_t{y} * kTextPictureWidth * 3]);
   }
 }
 
@@ -75,53 +48,7 @@ struct Rgba {
   std::uint8_t c[4];
 };
 
-void text_rgba(const DisplayState& d, std::uint8_t* out, unsigned top, unsigned bottom) {
-  const unsigned columns = text_columns(d.mode);
-  const unsigned scale = 720 / columns / 9;  // 1, or 2 in 40-column modes
-  Rgba colours[16];
-  for (unsigned c = 0; c < 16; ++c) {
-    for (unsigned k = 0; k < 3; ++k) colours[c].c[k] = dac_to_8bit(d.dac[3 * text_colour_dac_entry(c) + k]);
-    colours[c].c[3] = 255;
-  }
-  const bool blink_off = text_blink_off(d.frame);
-  const bool cursor_on = cursor_shown(d.cursor_start, d.frame);
-  const unsigned cursor_first = cursor_first_line(d.cursor_start), cursor_last = cursor_last_line(d.cursor_end);
-
-  for (unsigned y = top; y < bottom; ++y) {
-    const unsigned line = y + d.preset_row_scan;
-    const unsigned row = line / 16, scan = line % 16;
-    std::uint8_t* dst = out + static_cast<std::size_t>(y) * 720 * 4;
-    for (unsigned col = 0; col < columns; ++col) {
-      const unsigned index = row * columns + col;
-      const auto [ch, fg, bg] = text_cell(d.text, index, blink_off);
-      const bool cursor_here = cursor_on && row == d.cursor_row && col == d.cursor_column && scan >= cursor_first &&
-                               scan <= cursor_last;
-      // Nine columns of lit bits, the ninth repeating the eighth for the
-      // line-drawing characters; the cursor lights the whole cell.
-      const unsigned font = kFont8x16[ch * 16 + scan];
-      unsigned bits = (font << 1) | ((ch >= 0xC0 && ch <= 0xDF) ? (font & 1) : 0);
-      if (cursor_here) bits = 0x1FF;
-      const Rgba on = colours[fg], off = colours[bg];
-      for (unsigned x = 0; x < 9; ++x) {
-        const Rgba& c = ((bits >> (8 - x)) & 1) ? on : off;
-        for (unsigned s = 0; s < scale; ++s) {
-          std::memcpy(dst, c.c, 4);
-          dst += 4;
-        }
-      }
-    }
-  }
-}
-
 }  // namespace
-
-void render_display_rgba_lines(const DisplayState& d, std::uint8_t* rgba, int top, int bottom) {
-  if (!is_graphics_mode(d.mode)) {
-    text_rgba(d, rgba, static_cast<unsigned>(std::max(top, 0)), static_cast<unsigned>(std::min(bottom, 400)));
-    return;
-  }
-  render_graphics_rgba_lines(d, rgba, top, bottom);
-}
 
 void render_graphics_rgba_lines(const DisplayState& d, std::uint8_t* rgba, int top, int bottom) {
   Rgba lut[256];
@@ -136,13 +63,6 @@ void render_graphics_rgba_lines(const DisplayState& d, std::uint8_t* rgba, int t
     std::memcpy(out, lut[d.pixels[i]].c, 4);
     out += 4;
   }
-}
-
-void render_display_rgba(const DisplayState& d, std::vector<std::uint8_t>& rgba, int& width, int& height) {
-  width = display_width(d.mode);
-  height = display_height(d.mode);
-  rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-  render_display_rgba_lines(d, rgba.data(), 0, height);
 }
 
 }  // namespace pc

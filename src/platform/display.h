@@ -38,24 +38,16 @@ constexpr std::uint8_t dac_to_8bit(std::uint8_t v) {
 
 // Text modes: 720x400 in 9x16 cells (40-column modes double each cell's
 // width), with the preset row scan, blink and cursor applied as
-// text_display.h gives them.
+// text_display.h gives them, through the text rasteriser (text_raster.h).
 void render_text(const DisplayState& d, RgbImage& out);
 
 // Any mode: mode 13h as 320x200 through the DAC, text as render_text.
 void render_display(const DisplayState& d, RgbImage& out);
 
-// The same pixels as render_display, four bytes a pixel (red, green, blue,
-// 255: the browser canvas's RGBA), into rgba (resized to width * height * 4);
-// width and height as render_display gives them.
-void render_display_rgba(const DisplayState& d, std::vector<std::uint8_t>& rgba, int& width, int& height);
-
-// Lines [top, bottom) of the same, into rgba, which already holds a whole
-// picture of d's size (display_width x display_height, four bytes a pixel);
-// the other lines stay as they are.
-void render_display_rgba_lines(const DisplayState& d, std::uint8_t* rgba, int top, int bottom);
-
-// The same for a mode 13h picture (320x200) only, without the text modes'
-// drawing (for a host that draws text frames its own way).
+// Lines [top, bottom) of a mode 13h picture (320x200) as render_display
+// makes it, four bytes a pixel (red, green, blue, 255: the browser canvas's
+// RGBA), into rgba, which already holds a whole picture (320 x 200 x 4
+// bytes); the other lines stay as they are.
 void render_graphics_rgba_lines(const DisplayState& d, std::uint8_t* rgba, int top, int bottom);
 
 // The size of the picture render_display makes of a mode.

@@ -1,6 +1,7 @@
 // The FM chip: stamped register writes queued by the machine's thread,
-// applied by the rendering thread at the sample their machine time falls on,
-// the sound made by AdPlug's Nuked OPL3 emulator and folded to mono.
+// handed to AdPlug's Nuked OPL3 emulator by the rendering thread when the
+// samples before the one their machine time falls on are made (the
+// emulator's buffer then spaces them out: opl2.h), the sound folded to mono.
 #include "platform/opl2.h"
 
 #include <algorithm>
@@ -86,7 +87,7 @@ std::uint64_t Opl2::render_until(MachineTime t, Sink sink) {
   }
   for (const Write& w : due_) {
     // A write whose sample is made already (one that reached the queue
-    // late) takes effect from the next sample made.
+    // late) is handed over with the samples made so far.
     const std::uint64_t at = sample_at(w.t);
     if (at > made_) make(at - made_, sink);
     OPL3_WriteRegBuffered(&emulator_->chip, w.reg, w.value);

@@ -10,9 +10,21 @@
 //   389h write  data for the indexed register (write_389), stamped with
 //               the machine time of the write.
 //
-// Time: sample k of the sound stands for machine time k / 49,716 s. A write
-// at machine time t takes effect from the sample at or before t,
-// floor(t * 49,716 / 1e9): that sample and every later one hear it.
+// Time: sample k of the sound stands for machine time k / 49,716 s; a write
+// at machine time t falls on sample n = floor(t * 49,716 / 1e9), the one at
+// or before t. It is handed to the emulator once samples 0 to n - 1 are
+// made, through AdPlug's buffered write (OPL3_WriteRegBuffered, as AdPlug's
+// own players write). The emulator applies a buffered write at the end of
+// the step that computes its next sample, keeps buffered writes at least
+// two steps apart (a write less than two steps after the one before waits
+// until two steps after it), and hands each sample out two steps after it
+// computes it. So a lone write is first heard at sample n + 2; in general a
+// write is heard from sample max(n + 2, h + 2), h the sample the write
+// before it is heard from (3 before the first write since reset: nothing is
+// heard before sample 5). Two writes in one sample are heard from n + 2 and
+// n + 4; a burst of k writes (a voice's registers, a row of the music) is
+// spread over 2k samples. The rule depends on the writes and their machine
+// times alone, not on how the sound is rendered.
 //
 // Sound: render_until(t, sink) makes every sample before the one at or
 // before t that is not made yet, applying the writes due on the way, and

@@ -14,6 +14,7 @@ void VgaState::reset() {
   dac.fill(0);
   dac_write_index = dac_write_component = 0;
   dac_read_index = dac_read_component = 0;
+  dac_state = 0;
   crtc.fill(0);
   crtc_index = 0;
   last_status_phase = 0;
@@ -21,13 +22,12 @@ void VgaState::reset() {
 
 // --- the DAC ---
 
-std::uint8_t read_3c7(const VgaState& vga) {
-  return vga.dac_write_component == 0 && vga.dac_read_component == 0 ? 0x00 : 0x03;
-}
+std::uint8_t read_3c7(const VgaState& vga) { return vga.dac_state; }
 
 void write_3c7(VgaState& vga, std::uint8_t value) {
   vga.dac_read_index = value;
   vga.dac_read_component = 0;
+  vga.dac_state = 0x03;
 }
 
 std::uint8_t read_3c8(const VgaState& vga) { return vga.dac_write_index; }
@@ -35,6 +35,7 @@ std::uint8_t read_3c8(const VgaState& vga) { return vga.dac_write_index; }
 void write_3c8(VgaState& vga, std::uint8_t value) {
   vga.dac_write_index = value;
   vga.dac_write_component = 0;
+  vga.dac_state = 0x00;
 }
 
 std::uint8_t read_3c9(VgaState& vga) {

@@ -4,9 +4,11 @@
 // Ports:
 //   3C7h write  DAC read index: the next three reads of 3C9h return entry
 //               (red, green, blue), then the index advances.
-//   3C7h read   DAC state: 03h while an entry is part-way through being
-//               read or written (one or two of its three components done),
-//               00h otherwise.
+//   3C7h read   DAC state: which index was set last, 00h after a write
+//               to the write index (3C8h; also after a mode set, whose BIOS
+//               loads the palette through it, and at power-on), 03h after a
+//               write to the read index (3C7h). The data port's accesses
+//               leave it as it is.
 //   3C8h write  DAC write index: the next three writes to 3C9h set entry
 //               (red, green, blue), then the index advances.
 //   3C8h read   the current write index.
@@ -44,6 +46,7 @@ struct VgaState {
   std::uint8_t dac_write_component = 0;  // 0..2 within the entry being written
   std::uint8_t dac_read_index = 0;
   std::uint8_t dac_read_component = 0;
+  std::uint8_t dac_state = 0;             // 3C7h read: 0 or 3, as above
   std::array<std::uint8_t, 32> crtc{};   // CRT controller registers
   std::uint8_t crtc_index = 0;           // 0..1Fh
   // Phase of the display at the last read of 3DAh (2n+1: in retrace n,

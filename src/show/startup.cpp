@@ -54,7 +54,7 @@ void bbstro_main() {
   MusicRecord.FileName = pc::String255("nah");
   load_module(MusicRecord);
   if (MusicRecord.Loaded) {
-    start_music(MusicRecord.Data, MusicRecord.Size, 0, 1);
+    start_music(MusicRecord.Data, MusicRecord.Size, 1);  // polling 0, exclusive 1
     // Keys typed during the chatter are thrown away: head := tail.
     pc::write_memory_word(0x0040, pc::kKeyboardHead, pc::read_memory_word(0x0040, pc::kKeyboardTail));
   }

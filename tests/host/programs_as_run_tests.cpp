@@ -143,11 +143,11 @@ TEST(WindowProgram, OpensShowsMode13hAndEndsWithZeroAfterTwoKeys) {
   ASSERT_EQ(c.status, 124) << c.err;
   int w = 0, h = 0;
   std::vector<std::uint8_t> rgb;
-  ASSERT_TRUE(media::read_png_rgb((folder / "cap" / "frames" / "000420.png").string(), w, h, rgb));
+  ASSERT_TRUE(host_test::read_png_file(folder / "cap" / "frames" / "000420.png", w, h, rgb));
   std::set<std::tuple<int, int, int>> palette_colours;
   for (std::size_t i = 0; i < rgb.size(); i += 3) palette_colours.emplace(rgb[i], rgb[i + 1], rgb[i + 2]);
 
-  ASSERT_TRUE(media::read_png_rgb((folder / "shot.png").string(), w, h, rgb));
+  ASSERT_TRUE(host_test::read_png_file(folder / "shot.png", w, h, rgb));
   EXPECT_EQ(w * 3, h * 4) << "a 4:3 window: " << w << "x" << h;
   std::set<std::tuple<int, int, int>> seen;
   std::size_t in_picture = 0, pixels = rgb.size() / 3;

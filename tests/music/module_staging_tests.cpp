@@ -67,7 +67,7 @@ void fail_after_music_started() {
   TestRecord = ModuleRecord{};
   TestRecord.FileName = pc::String255("nah");
   load_module(TestRecord);
-  start_music(TestRecord.Data, TestRecord.Size, 0, 1);
+  start_music(TestRecord.Data, TestRecord.Size, 1);
   pc::run_time_error(101);
 }
 

@@ -25,7 +25,7 @@ struct PlayerTest : MusicTest {
     SentinelTicks = 0;
     pc::set_interrupt_vector(0x1C, sentinel_tick);
   }
-  void start() { start_music(mod.data(), static_cast<std::uint16_t>(mod.size()), 0, 1); }
+  void start() { start_music(mod.data(), static_cast<std::uint16_t>(mod.size()), 1); }
   // Lets machine time run through the next n timer ticks.
   void run_ticks(int n) { m.advance_to(pc::tick_time(m.timer.next_tick + static_cast<std::uint64_t>(n) - 1)); }
   void run_seconds(double s) { m.advance_to(m.now + pc::from_seconds(s)); }
@@ -66,7 +66,7 @@ TEST_F(PlayerTest, StartTakesOverTheTickAndStopPutsTheSavedVectorBackAndSilences
 }
 
 TEST_F(PlayerTest, StartWithExclusive0PassesEveryTickOnWhileThePlayerPlays) {
-  start_music(mod.data(), static_cast<std::uint16_t>(mod.size()), 0, 0);
+  start_music(mod.data(), static_cast<std::uint16_t>(mod.size()), 0);
   std::uint64_t first = m.timer.next_tick;
   run_seconds(2.0);
   EXPECT_EQ(SentinelTicks, static_cast<int>(m.timer.next_tick - first));
@@ -187,24 +187,14 @@ TEST_F(PlayerTest, TheFadedSoundFallsToSilenceOverAboutThreeAndAHalfSeconds) {
   EXPECT_LT(after, full / 100);
 }
 
-TEST_F(PlayerTest, InPollingModeTicksWaitUntilTheyArePlayed) {
-  start_music(mod.data(), static_cast<std::uint16_t>(mod.size()), 1, 1);
-  std::size_t after_start = host.opl.size();
-  run_seconds(1.0);
-  EXPECT_EQ(host.opl.size(), after_start);
-
-  play_pending_music_ticks();
-  EXPECT_GE(key_ons_since(after_start), 3);
-}
-
 TEST_F(PlayerTest, AModuleThePlayerCannotReadStartsNothing) {
-  start_music(mod.data(), 100, 0, 1);  // too short for one pattern
+  start_music(mod.data(), 100, 1);  // too short for one pattern
   EXPECT_FALSE(music_playing());
   EXPECT_EQ(pc::get_interrupt_vector(0x1C), sentinel_tick);
 }
 
 TEST_F(PlayerTest, TheCarriedModulePlaysMusic) {
-  start_music(MusicModule, 0, 1);
+  start_music(MusicModule, 1);
   ASSERT_TRUE(music_playing());
   run_seconds(4.0);
   std::vector<std::int16_t> sound = render_writes(host.opl, m.now);

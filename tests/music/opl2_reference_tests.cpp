@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Workouts, Opl2Reference,
 class CarriedTune : public MusicTest {};
 
 TEST_F(CarriedTune, SoundsSampleForSampleAsAdPlugsEmulatorDrivenByHand) {
-  start_music(MusicModule, 0, 1);
+  start_music(MusicModule, 1);
   m.advance_to(pc::from_seconds(8.0));
   const pc::MachineTime end = m.now + pc::from_seconds(0.5);
   // The machine's own chip, rendered in pieces as the audio callback asks.

@@ -11,8 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "bundle/block_checks.h"
+#include "bundle/board_text.h"
 #include "bundle/content_bundle.h"
 #include "content/board.h"
+#include "host/common/icon.h"
+#include "maker/page_icon.h"
+#include "media/media.h"
 
 namespace {
 
@@ -37,6 +42,12 @@ content::ContentView view_of(const std::vector<std::uint8_t>& bytes) {
   std::string error;
   EXPECT_TRUE(content::read_content_bundle(bytes.data(), bytes.size(), view, error)) << error;
   return view;
+}
+
+// The board's name the page carrying the bundle gives (maker_page_facts).
+std::string name_of(const std::vector<std::uint8_t>& bytes) {
+  EXPECT_EQ(maker_page_facts(bytes.data(), bytes.size()), 1) << maker_error();
+  return maker_page_text(0);
 }
 
 const std::string kLines =
@@ -68,12 +79,14 @@ TEST(MakerCore, KeepsWhatItTakesOverOurOwnAndRefusesWithTheToolsLines) {
   EXPECT_EQ(bundle(), ours);
 
   // The lines, and the board's name from the first of them.
-  const std::string our_name = maker_board_name();
+  const std::string our_name = name_of(bundle());
+  EXPECT_EQ(our_name, content::board_name(view_of(ours).lines[0]));
   ASSERT_EQ(take_text(3, kLines, "lines.txt"), 1) << maker_error();
   EXPECT_EQ(view_of(bundle()).lines[10], "  ReeF  ");
-  EXPECT_EQ(std::string(maker_board_name()), "TiDE PooL");
+  EXPECT_EQ(name_of(bundle()), "TiDE PooL");
+  EXPECT_EQ(std::string(maker_page_text(1)), "TiDE PooL BBS");
   maker_clear(3);
-  EXPECT_EQ(std::string(maker_board_name()), our_name);
+  EXPECT_EQ(name_of(bundle()), our_name);
 
   // The module: the example board's is taken as it is, a cut-off one refused.
   const std::vector<std::uint8_t> module = read_bytes(BOARD_SOURCE "/music.hsc");
@@ -121,6 +134,80 @@ TEST(MakerCore, KeepsWhatItTakesOverOurOwnAndRefusesWithTheToolsLines) {
   EXPECT_EQ(take_text(5, "x", "x.txt"), 0);
   EXPECT_EQ(take_text(-1, "x", "x.txt"), 0);
   EXPECT_EQ(bundle(), ours);
+}
+
+// What a bundle says on its page: the texts by the one rule (board_text.h)
+// and the icon, a PNG of host::picture_icon's pixels; a bundle the page's
+// reader refuses gives the reader's line and nothing else.
+TEST(MakerCore, PageFactsOfABundleAreItsTextsAndIconAndARefusalIsTheReadersLine) {
+  const std::vector<std::uint8_t> ours = read_bytes(OUR_BUNDLE);
+  const content::ContentView view = view_of(ours);
+  ASSERT_EQ(maker_page_facts(ours.data(), ours.size()), 1) << maker_error();
+  const content::BoardPageText text = content::board_page_text(view.lines, view.handle);
+  const std::string expected[] = {text.name, text.title, text.description, text.og_title, text.og_description,
+                                  text.label, text.about};
+  for (int place = 0; place < 7; ++place) EXPECT_EQ(std::string(maker_page_text(place)), expected[place]) << place;
+  EXPECT_EQ(std::string(maker_page_text(7)), "");
+  EXPECT_EQ(std::string(maker_page_text(-1)), "");
+
+  std::size_t size = 0;
+  const std::uint8_t* png = maker_page_icon(&size);
+  ASSERT_GT(size, 0u);
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  std::string error;
+  ASSERT_TRUE(media::read_png_rgb_memory(png, size, width, height, rgb, &error, 1 << 20)) << error;
+  EXPECT_EQ(width, page_icon::kSize);
+  EXPECT_EQ(height, page_icon::kSize);
+  const std::vector<std::uint8_t> rgba =
+      host::picture_icon(view.picture + content::kPaletteOffset, view.picture + content::kPixelsOffset, page_icon::kSize);
+  std::vector<std::uint8_t> expected_rgb;
+  for (std::size_t i = 0; i < rgba.size(); i += 4) expected_rgb.insert(expected_rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+  EXPECT_EQ(rgb, expected_rgb);
+  // Stored blocks: the pixel rows stand in the PNG as they are.
+  const std::string bytes(reinterpret_cast<const char*>(png), size);
+  EXPECT_NE(bytes.find(std::string(reinterpret_cast<const char*>(expected_rgb.data()), 96)), std::string::npos);
+
+  struct Refused {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::string line;
+  };
+  std::vector<std::uint8_t> renamed = ours;
+  renamed[12] = 'X';
+  for (const Refused& r : {Refused{"cut by a byte", std::vector<std::uint8_t>(ours.begin(), ours.end() - 1),
+                                   "truncated: the handle's section runs past the end"},
+                           Refused{"no bundle", {'B', 'B', 'S'}, "not a content bundle (it does not start with BBSTROCB)"},
+                           Refused{"a section renamed", renamed, "section 1 is not PICT (the picture)"}}) {
+    EXPECT_EQ(maker_page_facts(r.bytes.data(), r.bytes.size()), 0) << r.what;
+    EXPECT_EQ(std::string(maker_error()), r.line) << r.what;
+    EXPECT_EQ(std::string(maker_page_text(0)), "") << r.what;
+    EXPECT_EQ(std::string(maker_page_text(6)), "") << r.what;
+    maker_page_icon(&size);
+    EXPECT_EQ(size, 0u) << r.what;
+  }
+}
+
+// The PNG of stored blocks: a picture of more than one block's bytes
+// (65,535) reads back as its pixels, its blocks chained and the last marked.
+TEST(PageIcon, StoredPngOfSeveralBlocksReadsBackAsItsPixels) {
+  for (const int side : {1, 32, 150}) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(side) * side * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 7 + i / 5);
+    const std::vector<std::uint8_t> png = page_icon::stored_png(rgb.data(), side, side);
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> back;
+    std::string error;
+    ASSERT_TRUE(media::read_png_rgb_memory(png.data(), png.size(), width, height, back, &error, 1 << 20))
+        << side << ": " << error;
+    EXPECT_EQ(width, side);
+    EXPECT_EQ(height, side);
+    EXPECT_EQ(back, rgb) << side;
+    // Raw rows and filter bytes, five bytes of header a block, zlib's two and four.
+    const std::size_t raw = (static_cast<std::size_t>(side) * 3 + 1) * side;
+    const std::size_t blocks = (raw + 65534) / 65535;
+    EXPECT_EQ(png.size(), 8 + 25 + (12 + 2 + 5 * blocks + raw + 4) + 12) << side;
+  }
 }
 
 }  // namespace

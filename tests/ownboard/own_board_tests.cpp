@@ -269,7 +269,7 @@ TEST_F(BoardCapture, TheTextScreenIsTheBoardsAnsiScreen) {
   for (std::size_t f = text_; f <= text_ + kForwardSteps * kRowStepFrames; ++f) {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgb;
-    ASSERT_TRUE(media::read_png_rgb(frame_file(f).string(), width, height, rgb)) << frame_file(f);
+    ASSERT_TRUE(host_test::read_png_file(frame_file(f), width, height, rgb)) << frame_file(f);
     ASSERT_EQ(width, 720);
     ASSERT_EQ(height, 400);
     const int preset = trace_[f].preset;

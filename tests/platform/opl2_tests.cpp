@@ -1,8 +1,10 @@
 // The FM chip as the machine's device: silence from reset, a keyed note at
-// its pitch in mono through ports 388h/389h, each write heard from the sample
-// its machine time falls on, the same sound whatever the pieces it is
+// its pitch in mono through ports 388h/389h, each write heard two samples
+// after the sample its machine time falls on (writes spread two samples
+// apart by the emulator's buffer), the same sound whatever the pieces it is
 // rendered in and whichever thread renders it, silence once all notes are
 // off, and a queue that stays bounded when no one renders.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -119,9 +121,10 @@ TEST(Opl2, TheDataPortWritesTheRegisterLastIndexedAtTheMachinesTime) {
   EXPECT_EQ(m.opl2.queued_writes(), 0u);
 }
 
-// Samples before the write's are silent; a write later within the same
-// sample sounds the same; one a sample later sounds one sample later.
-TEST(Opl2, AWriteIsHeardFromTheSampleItsMachineTimeFallsOn) {
+// The whole voice written at one machine time: samples before that time's
+// sample are silent; a time later within the same sample sounds the same;
+// one a sample later sounds one sample later.
+TEST(Opl2, WritesAnywhereInASampleSoundTheSameAndASampleLaterOneSampleLater) {
   constexpr std::int64_t kAt = 3000;
   const pc::MachineTime first = time_of_sample(kAt);
   const pc::MachineTime last = time_of_sample(kAt + 1) - 1;
@@ -142,6 +145,103 @@ TEST(Opl2, AWriteIsHeardFromTheSampleItsMachineTimeFallsOn) {
   ASSERT_EQ(c.size(), a.size());
   EXPECT_NE(a, c);
   EXPECT_TRUE(std::equal(a.begin(), a.end() - 1, c.begin() + 1)) << "one sample later";
+}
+
+// When a write is first heard. Channels 0 and 1 hold a sine voice written
+// at machine time 0 (its twenty registers, the last heard from sample 43),
+// keyed on later; the sample a key-on is first heard from is the first that
+// differs from the same chip without it.
+constexpr int kFnum = 577, kBlock = 4;
+constexpr std::uint8_t kKeyOn = 0x20 | (kBlock << 2) | (kFnum >> 8);
+
+// The voice of sine_voice on channel ch (0-2: its operators' registers and
+// its own are channel 0's plus ch), without its key-on.
+void voice_without_key_on(pc::Opl2& chip, int ch) {
+  for (const auto& [reg, value] : sine_voice(kFnum, kBlock)) {
+    if (reg == 0xB0) continue;  // the key-on
+    chip.write(0, static_cast<std::uint8_t>(reg + ch), value);
+  }
+}
+
+// The first sample at which two sounds differ (their length if none).
+std::size_t first_difference(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b) {
+  return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+}
+
+// The sample from which a chip with a voice on channels 0 and 1 and the
+// given key-ons (register, machine time) first sounds unlike the same chip
+// with all key-ons but the last.
+std::size_t sample_last_key_on_is_heard(const std::vector<std::pair<std::uint8_t, pc::MachineTime>>& key_ons) {
+  pc::Opl2 with, without;
+  for (pc::Opl2* chip : {&with, &without}) {
+    voice_without_key_on(*chip, 0);
+    voice_without_key_on(*chip, 1);
+  }
+  for (std::size_t i = 0; i < key_ons.size(); ++i) {
+    with.write(key_ons[i].second, key_ons[i].first, kKeyOn);
+    if (i + 1 < key_ons.size()) without.write(key_ons[i].second, key_ons[i].first, kKeyOn);
+  }
+  const pc::MachineTime end = time_of_sample(4000);
+  const std::vector<std::int16_t> a = render_to(with, end), b = render_to(without, end);
+  EXPECT_GT(peak(a), 0) << "the key-on is heard";
+  return first_difference(a, b);
+}
+
+struct HeardCase {
+  const char* name;
+  std::int64_t sample;        // the sample the key-on's machine time falls on
+  pc::MachineTime into;       // nanoseconds into that sample (-1: its last)
+  std::size_t heard;          // the first sample it is heard from
+};
+
+class Opl2Write : public ::testing::TestWithParam<HeardCase> {};
+
+// A lone write is applied after the emulator has made the sample its time
+// falls on, n, and the emulator's output runs behind what it makes: it is
+// heard from sample n + 2, from anywhere in sample n.
+TEST_P(Opl2Write, IsFirstHeardTwoSamplesAfterTheSampleItFallsOn) {
+  const HeardCase& c = GetParam();
+  const pc::MachineTime t = c.into < 0 ? time_of_sample(c.sample + 1) - 1 : time_of_sample(c.sample) + c.into;
+  ASSERT_EQ(pc::Opl2::sample_at(t), static_cast<std::uint64_t>(c.sample));
+  EXPECT_EQ(sample_last_key_on_is_heard({{0xB0, t}}), c.heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, Opl2Write,
+                         ::testing::Values(HeardCase{"sample_start", 3000, 0, 3002},
+                                           HeardCase{"a_third_in", 3000, 6705, 3002},
+                                           HeardCase{"sample_end", 3000, -1, 3002},
+                                           HeardCase{"next_sample_start", 3001, 0, 3003},
+                                           HeardCase{"later", 3456, 10000, 3458}),
+                         [](const ::testing::TestParamInfo<HeardCase>& p) { return p.param.name; });
+
+// Buffered writes are kept two samples apart: a write less than two
+// samples after the one before it is heard two samples after that one.
+TEST(Opl2, AWriteSoonAfterAnotherIsHeardTwoSamplesAfterIt) {
+  const struct {
+    std::int64_t gap;    // samples from the first key-on's to the second's
+    std::size_t heard;   // the second one's first sample heard
+  } cases[] = {{0, 3004}, {1, 3004}, {2, 3004}, {3, 3005}, {5, 3007}};
+  const pc::MachineTime first = time_of_sample(3000) + 100;
+  EXPECT_EQ(sample_last_key_on_is_heard({{0xB0, first}}), 3002u);
+  for (const auto& c : cases) {
+    EXPECT_EQ(sample_last_key_on_is_heard({{0xB0, first}, {0xB1, first + time_of_sample(c.gap)}}), c.heard)
+        << "gap " << c.gap;
+  }
+  // Both in the same sample, at the same moment: the same.
+  EXPECT_EQ(sample_last_key_on_is_heard({{0xB0, first}, {0xB1, first}}), 3004u);
+}
+
+// A burst of writes is spread out: the voice's twenty registers written
+// in sample 0 take the emulator's samples 5, 7, ... 43, and a key-on any
+// sooner than that waits its turn after them.
+TEST(Opl2, ABurstOfWritesIsSpreadTwoSamplesApart) {
+  const struct {
+    std::int64_t at;     // the key-on's sample
+    std::size_t heard;   // its first sample heard
+  } cases[] = {{0, 45}, {20, 45}, {42, 45}, {43, 45}, {44, 46}, {100, 102}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(sample_last_key_on_is_heard({{0xB0, time_of_sample(c.at)}}), c.heard) << "key-on at sample " << c.at;
+  }
 }
 
 TEST(Opl2, ThePiecesItIsRenderedInDoNotChangeTheSound) {

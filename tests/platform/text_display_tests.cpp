@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/text_display.h"
@@ -107,91 +108,58 @@ TEST(TextDisplay, TheCursorCoversItsScanLinesInTheRecordedPicture) {
   EXPECT_FALSE(lit(2 * 9, 16 + 13)) << "off in the second half of its period";
 }
 
-// The canvas's RGBA pixels are render_display's, pixel for pixel, in every
-// mode and phase: random cells (blinking ones and line-drawing characters
-// among them), a random palette, the preset row scan, the cursor on and off.
-struct RgbaCase {
-  std::uint8_t mode;
-  std::uint8_t preset_row_scan;
-  std::uint8_t cursor_start;
-  std::uint64_t frame;
-};
-
-class RgbaPixels : public ::testing::TestWithParam<RgbaCase> {};
-
-TEST_P(RgbaPixels, AreRenderDisplaysWithAnOpaqueAlpha) {
-  const RgbaCase& c = GetParam();
-  std::mt19937 random(c.mode * 131 + c.preset_row_scan * 7 + c.cursor_start + static_cast<unsigned>(c.frame));
-  pc::DisplayState d;
-  d.mode = c.mode;
-  d.preset_row_scan = c.preset_row_scan;
-  d.cursor_start = c.cursor_start;
-  d.cursor_end = 15;
-  d.cursor_column = 5;
-  d.cursor_row = 3;
-  d.frame = c.frame;
-  for (auto& v : d.dac) v = static_cast<std::uint8_t>(random() & 63);
-  for (auto& v : d.pixels) v = static_cast<std::uint8_t>(random());
-  for (std::size_t i = 0; i < d.text.size(); i += 2) {
-    // A quarter of the cells line-drawing characters, all attributes.
-    d.text[i] = static_cast<std::uint8_t>(random() % 4 == 0 ? 0xC0 + random() % 32 : random());
-    d.text[i + 1] = static_cast<std::uint8_t>(random());
-  }
-  pc::RgbImage rgb;
-  pc::render_display(d, rgb);
-  std::vector<std::uint8_t> rgba;
-  int width = 0, height = 0;
-  pc::render_display_rgba(d, rgba, width, height);
-  ASSERT_EQ(width, rgb.width);
-  ASSERT_EQ(height, rgb.height);
-  ASSERT_EQ(rgba.size(), rgb.rgb.size() / 3 * 4);
-  for (std::size_t i = 0; i < rgba.size() / 4; ++i) {
-    const std::array<std::uint8_t, 4> want = {rgb.rgb[3 * i], rgb.rgb[3 * i + 1], rgb.rgb[3 * i + 2], 255};
-    const std::array<std::uint8_t, 4> got = {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]};
-    ASSERT_EQ(got, want) << "pixel (" << i % static_cast<std::size_t>(width) << ", "
-                         << i / static_cast<std::size_t>(width) << ")";
+// The canvas's RGBA pixels of a mode 13h picture are render_display's,
+// pixel for pixel, with an opaque alpha: random pixels and palettes. (The
+// page's text pictures come from its text page: tests/host/text_page_tests.)
+TEST(GraphicsRgba, IsRenderDisplaysWithAnOpaqueAlpha) {
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    std::mt19937 random(seed);
+    pc::DisplayState d;
+    d.mode = 0x13;
+    for (auto& v : d.dac) v = static_cast<std::uint8_t>(random() & 63);
+    for (auto& v : d.pixels) v = static_cast<std::uint8_t>(random());
+    pc::RgbImage rgb;
+    pc::render_display(d, rgb);
+    ASSERT_EQ(rgb.width, pc::display_width(d.mode));
+    ASSERT_EQ(rgb.height, pc::display_height(d.mode));
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(rgb.width) * static_cast<std::size_t>(rgb.height) * 4);
+    pc::render_graphics_rgba_lines(d, rgba.data(), 0, rgb.height);
+    for (std::size_t i = 0; i < rgba.size() / 4; ++i) {
+      const std::array<std::uint8_t, 4> want = {rgb.rgb[3 * i], rgb.rgb[3 * i + 1], rgb.rgb[3 * i + 2], 255};
+      const std::array<std::uint8_t, 4> got = {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]};
+      ASSERT_EQ(got, want) << "pixel (" << i % 320 << ", " << i / 320 << "), seed " << seed;
+    }
   }
 }
 
-// Frames 3 and 19: cursor and blink in their first and second halves.
-INSTANTIATE_TEST_SUITE_P(Table, RgbaPixels,
-                         ::testing::Values(RgbaCase{3, 0, 6, 3}, RgbaCase{3, 0, 6, 19}, RgbaCase{3, 5, 0, 3},
-                                           RgbaCase{3, 15, 0x20, 11}, RgbaCase{1, 0, 6, 3}, RgbaCase{1, 9, 0, 19},
-                                           RgbaCase{0x13, 0, 6, 3}));
-
 // Lines of a picture made anew over another's: those lines are the new
-// picture's, every other line stays the old one's.
-TEST(RgbaLines, RenderOnlyTheirLinesOverTheOldPicture) {
-  for (const std::uint8_t mode : {std::uint8_t{3}, std::uint8_t{0x13}}) {
-    pc::DisplayState before, after;
-    before.mode = after.mode = mode;
-    for (std::size_t i = 0; i < before.dac.size(); ++i) {
-      before.dac[i] = after.dac[i] = static_cast<std::uint8_t>((i * 7) & 63);
-    }
-    for (std::size_t i = 0; i < before.text.size(); ++i) {
-      before.text[i] = static_cast<std::uint8_t>(i);
-      after.text[i] = static_cast<std::uint8_t>(i * 3 + 1);
-    }
-    for (std::size_t i = 0; i < before.pixels.size(); ++i) {
-      before.pixels[i] = static_cast<std::uint8_t>(i);
-      after.pixels[i] = static_cast<std::uint8_t>(i / 3);
-    }
-    after.preset_row_scan = before.preset_row_scan = 5;
-    std::vector<std::uint8_t> old_picture, new_picture;
-    int width = 0, height = 0;
-    pc::render_display_rgba(before, old_picture, width, height);
-    pc::render_display_rgba(after, new_picture, width, height);
-    ASSERT_EQ(width, pc::display_width(mode));
-    ASSERT_EQ(height, pc::display_height(mode));
-    ASSERT_NE(old_picture, new_picture);
+// picture's, every other line stays the old one's; lines outside the
+// picture are left alone.
+TEST(GraphicsRgba, RendersOnlyItsLinesOverTheOldPicture) {
+  pc::DisplayState before, after;
+  before.mode = after.mode = 0x13;
+  for (std::size_t i = 0; i < before.dac.size(); ++i) {
+    before.dac[i] = after.dac[i] = static_cast<std::uint8_t>((i * 7) & 63);
+  }
+  for (std::size_t i = 0; i < before.pixels.size(); ++i) {
+    before.pixels[i] = static_cast<std::uint8_t>(i);
+    after.pixels[i] = static_cast<std::uint8_t>(i / 3);
+  }
+  const std::size_t line = 320 * 4;
+  std::vector<std::uint8_t> old_picture(200 * line), new_picture(200 * line);
+  pc::render_graphics_rgba_lines(before, old_picture.data(), 0, 200);
+  pc::render_graphics_rgba_lines(after, new_picture.data(), 0, 200);
+  ASSERT_NE(old_picture, new_picture);
+  const struct {
+    int top, bottom;
+  } ranges[] = {{37, 150}, {0, 1}, {199, 200}, {-5, 3}, {190, 260}, {80, 80}};
+  for (const auto& r : ranges) {
     std::vector<std::uint8_t> mixed = old_picture;
-    const int top = 37, bottom = 150;
-    pc::render_display_rgba_lines(after, mixed.data(), top, bottom);
-    const std::size_t line = static_cast<std::size_t>(width) * 4;
-    for (int y = 0; y < height; ++y) {
-      const auto& want = (y >= top && y < bottom) ? new_picture : old_picture;
+    pc::render_graphics_rgba_lines(after, mixed.data(), r.top, r.bottom);
+    for (int y = 0; y < 200; ++y) {
+      const auto& want = (y >= r.top && y < r.bottom) ? new_picture : old_picture;
       ASSERT_TRUE(std::equal(&mixed[y * line], &mixed[y * line] + line, &want[y * line]))
-          << "mode " << int{mode} << ", line " << y;
+          << "lines [" << r.top << ", " << r.bottom << "), line " << y;
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios.h"
 #include "platform/machine_time.h"
 #include "platform/ports.h"
 #include "scripted_host.h"
@@ -82,9 +83,22 @@ INSTANTIATE_TEST_SUITE_P(
         PortCase{"data keeps six bits and reads the upper two as 0",
                  {out(0x3C8, 40), out(0x3C9, 0xC5), out(0x3C9, 0x40), out(0x3C9, 0x3F), out(0x3C7, 40), in(0x3C9, 0x05),
                   in(0x3C9, 0x00), in(0x3C9, 0x3F)}},
-        PortCase{"the DAC state shows an entry part-way through",
-                 {out(0x3C8, 0), in(0x3C7, 0x00), out(0x3C9, 1), in(0x3C7, 0x03), out(0x3C9, 2), out(0x3C9, 3),
-                  in(0x3C7, 0x00), out(0x3C7, 0), in(0x3C9, 1), in(0x3C7, 0x03)}},
+        // The DAC state tells which index was set last: 0 the write
+        // index, 3 the read index; the data port leaves it, part-way
+        // through an entry or not.
+        PortCase{"the DAC state is 0 at power on", {in(0x3C7, 0x00), in(0x3C7, 0x00)}},
+        PortCase{"the DAC state follows the index set last",
+                 {out(0x3C7, 5), in(0x3C7, 0x03), out(0x3C8, 5), in(0x3C7, 0x00), out(0x3C7, 0), in(0x3C7, 0x03),
+                  out(0x3C7, 9), in(0x3C7, 0x03), out(0x3C8, 0), out(0x3C8, 1), in(0x3C7, 0x00)}},
+        PortCase{"writing data leaves the DAC state",
+                 {out(0x3C8, 0), out(0x3C9, 1), in(0x3C7, 0x00), out(0x3C9, 2), out(0x3C9, 3), in(0x3C7, 0x00),
+                  out(0x3C9, 4), in(0x3C7, 0x00), in(0x3C9, 1), in(0x3C7, 0x00)}},
+        PortCase{"reading data leaves the DAC state",
+                 {out(0x3C8, 0), out(0x3C9, 1), out(0x3C9, 2), out(0x3C9, 3), out(0x3C7, 0), in(0x3C9, 1),
+                  in(0x3C7, 0x03), in(0x3C9, 2), in(0x3C9, 3), in(0x3C7, 0x03), out(0x3C9, 9), in(0x3C7, 0x03)}},
+        PortCase{"the index set last counts with the other part-way through its entry",
+                 {out(0x3C8, 7), out(0x3C9, 1), out(0x3C7, 7), in(0x3C7, 0x03), out(0x3C9, 2), in(0x3C7, 0x03),
+                  in(0x3C9, 1), out(0x3C8, 8), in(0x3C7, 0x00), in(0x3C9, 2), in(0x3C7, 0x00)}},
         PortCase{"the CRT controller index keeps five bits",
                  {out(0x3D4, 0x28), in(0x3D4, 0x08), out(0x3D5, 0x07), out(0x3D4, 0x08), in(0x3D5, 0x07)}},
         PortCase{"each CRT controller register keeps its own value",
@@ -98,6 +112,17 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// A mode set loads its palette through the write index: the DAC state
+// reads 0 after it, whatever index was set before.
+TEST_F(VgaTest, AModeSetLeavesTheDacStateAtTheWriteIndex) {
+  for (const std::uint8_t mode : {std::uint8_t{3}, std::uint8_t{0x13}, std::uint8_t{1}}) {
+    pc::port_write(0x3C7, 12);
+    ASSERT_EQ(pc::port_read(0x3C7), 0x03);
+    pc::bios_set_video_mode(mode);
+    EXPECT_EQ(pc::port_read(0x3C7), 0x00) << "mode " << int{mode};
+  }
+}
 
 // Input status 1 read once at a moment of the display: bit 3 (and bit 0)
 // set from the start of a retrace for its two scan lines, clear otherwise;

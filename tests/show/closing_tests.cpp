@@ -38,7 +38,7 @@ void graphics_show_then_closing() {
     std::memcpy(MusicRecord.Data, MusicModule, kMusicModuleSize);
     MusicRecord.Size = kMusicModuleSize;
     MusicRecord.Loaded = true;
-    start_music(MusicRecord.Data, 0, 1);
+    start_music(MusicRecord.Data, 1);
   }
   pc::set_break_check(false);
   set_graphics_mode();

@@ -1,6 +1,6 @@
 // Helpers for the tests of the hosts and of whole runs: a fresh folder per
-// test, whole files (test_files.h), the trace's lines, and running a program
-// as a child process.
+// test, whole files (test_files.h), PNG files, the trace's lines, and
+// running a program as a child process.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "media/media.h"
 #include "support/test_files.h"
 
 namespace host_test {
@@ -35,6 +36,18 @@ inline std::filesystem::path fresh_folder() {
 using test_files::lines_of;
 using test_files::read_file;
 using test_files::write_file;
+
+// A PNG file (a capture's frame, a screenshot) as 8-bit RGB: its bytes
+// through media::read_png_rgb_memory, the reader the tools use.
+inline bool read_png_file(const std::filesystem::path& path, int& width, int& height, std::vector<std::uint8_t>& rgb) {
+  const std::string bytes = read_file(path);
+  std::string error;
+  if (media::read_png_rgb_memory(bytes.data(), bytes.size(), width, height, rgb, &error, std::uint64_t{1} << 32)) {
+    return true;
+  }
+  ADD_FAILURE() << path << ": " << error;
+  return false;
+}
 
 struct TraceLine {
   std::uint64_t frame = 0;

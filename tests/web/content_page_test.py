@@ -8,16 +8,18 @@ Run it with Debian's python after scripts/build-web.sh has run once:
 It brings the page up to date first (scripts/build-web.sh --no-install),
 then checks that
 
-  the splice rule gives the same bytes in Python (web/build/splice_page.py,
-    the build's) and in JavaScript (splice_page.js, run under node, the
-    board maker's), for our bundle, the example board's (made here by the
-    native content tool) and a board whose name is markup; the board's page
-    that BBSTRO_CONTENT=DIR bash scripts/build-web.sh writes is that splice
-    of our page; splicing a spliced page again gives what one splice of the
-    first gives; nothing but the bundle's element, the title and the text
-    about the board and its icon (splice_page.py's rules 4 and 5) changes, the
-    element holds the bundle's base64 and the title the board's name with
-    " BBS", its markup written as text;
+  the splice (web/js/splice_page.js, run by the build's step
+    web/build/splice_page.mjs under node with the maker core reading the
+    bundle) wrote the build's pages: each is the splice of itself with our
+    bundle, and the splice of the page as linked (build-web/core) with it;
+    for our bundle, the example board's (made here by the native content
+    tool) and a board whose name is markup, the board's page that
+    BBSTRO_CONTENT=DIR bash scripts/build-web.sh writes is that splice of our
+    page; splicing a spliced page again gives what one splice of the first
+    gives; nothing but the places the splice writes (the bundle's element,
+    the title, the text about the board and the icon) changes, the element
+    holds the bundle's base64 and the title the board's name with " BBS", its
+    markup written as text;
 
   a page whose bundle is damaged (a picture pixel of index 5, cut short, a
     module failing the player's check, twelve lines, not base64, empty)
@@ -41,15 +43,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from web_test import BOARD, NATIVE, ROOT, fail, skip  # noqa: E402
+from web_test import BOARD, NATIVE, ROOT, fail, skip, splice, splice_places  # noqa: E402
 from web_test import WEB, need_browser_tools  # noqa: E402
-SPLICE_JS = os.path.join(ROOT, "web", "js", "splice_page.js")
-START = '<script id="bbstro-content" type="application/octet-stream">'
-
-
-sys.path.insert(0, os.path.join(ROOT, "web", "build"))
-sys.dont_write_bytecode = True
-import splice_page  # noqa: E402
 
 need_browser_tools(pil=False)
 NODE = os.environ.get("NODE", "node")
@@ -69,15 +64,9 @@ def read(path, mode="r"):
         return f.read()
 
 
-def js_splice(page_path, bundle_path):
-    script = ("const {bbstroSplicePage} = require(process.argv[1]); const fs = require('fs');"
-              "process.stdout.write(bbstroSplicePage(fs.readFileSync(process.argv[2], 'utf8'),"
-              " new Uint8Array(fs.readFileSync(process.argv[3]))));")
-    r = subprocess.run([NODE, "-e", script, SPLICE_JS, page_path, bundle_path], stdout=subprocess.PIPE,
-                       stderr=subprocess.PIPE)
-    if r.returncode != 0:
-        fail("splice_page.js failed: " + r.stderr.decode()[-500:])
-    return r.stdout.decode("utf-8")
+# The places the splice writes, the bundle's element first.
+PLACES = splice_places()
+START, END = PLACES[0]
 
 
 def sections(bundle):
@@ -105,16 +94,12 @@ def lines_payload(lines):
 
 
 def stripped(page):
-    """The page without its bundle's text, its title's text and what the
-    splice writes about the board (its description, Open Graph lines, the
+    """The page without the text of the places the splice writes (its
+    bundle's element, its title, its description, Open Graph lines, the
     canvas's label, the about element and the icon)."""
-    start = page.index(START) + len(START)
-    page = page[:start] + page[page.index("</script>", start):]
-    title = page.index("<title>") + len("<title>")
-    page = page[:title] + page[page.index("</title>", title):]
-    for start, end in ((splice_page.DESCRIPTION, '"'), (splice_page.OG_TITLE, '"'),
-                       (splice_page.OG_DESCRIPTION, '"'), (splice_page.LABEL, '"'), (splice_page.ICON, '"'),
-                       (splice_page.ABOUT, "</div>")):
+    if len(PLACES) != 8 or ("<title>", "</title>") not in PLACES:
+        fail("the splice writes %d places, not the 8 of the rule: %r" % (len(PLACES), PLACES))
+    for start, end in PLACES:
         at = page.index(start) + len(start)
         page = page[:at] + page[page.index(end, at):]
     return page
@@ -139,32 +124,32 @@ def splice_rule():
         if r.returncode != 0:
             fail("bbstro-content %s failed: %s" % (step[0], r.stderr.strip()))
     board = read(os.path.join(made, "content.bundle"), "rb")
-    marked = with_section(ours, "LINE", lines_payload(['</title>"&<b>'] + ["x"] * 12))
+    marked = with_section(ours, "LINE", lines_payload(['</title>"&<b'] + ["x"] * 12))
 
     bundles = {"ours": ours, "the board's": board, "a name of markup": marked}
-    for form, page_path in (("bbstro.html", ours_page), ("site/index.html", site_page)):
+    for form, page_path, linked in (("bbstro.html", ours_page, os.path.join(WEB, "core", "page", "bbstro.html")),
+                                    ("site/index.html", site_page, os.path.join(WEB, "core", "site", "index.html"))):
         template = read(page_path)
         if template.count(START) != 1:
             fail("%s has no single bbstro-content element" % form)
+        # What the build wrote is the splice: of itself and of the page the
+        # build linked, with our bundle.
+        if splice(template, ours) != template or splice(read(linked), ours) != template:
+            fail("%s is not the splice of our bundle into the built page" % form)
         for what, bundle in bundles.items():
-            bundle_path = os.path.join(work, "bundle.bin")
-            with open(bundle_path, "wb") as f:
-                f.write(bundle)
-            page = splice_page.splice(template, bundle)
-            if js_splice(page_path, bundle_path) != page:
-                fail("%s with %s bundle: splice_page.js and splice_page.py give different pages" % (form, what))
+            page = splice(template, bundle)
             if stripped(page) != stripped(template):
                 fail("%s with %s bundle: the splice changed more than its places" % (form, what))
             start = page.index(START) + len(START)
-            if base64.b64decode(page[start:page.index("</script>", start)], validate=True) != bundle:
+            if base64.b64decode(page[start:page.index(END, start)], validate=True) != bundle:
                 fail("%s with %s bundle: the element does not hold the bundle's base64" % (form, what))
-            again = splice_page.splice(splice_page.splice(template, board), bundle)
+            again = splice(splice(template, board), bundle)
             if again != page:
                 fail("%s with %s bundle: splicing a spliced page does not give the one splice's page" % (form, what))
-        print("splice %s: the same bytes from Python and JavaScript for %d bundles, only the element and the title "
-              "changed, a second splice equal to one" % (form, len(bundles)))
-    page = splice_page.splice(read(ours_page), marked)
-    if "<title>&lt;/title&gt;&quot;&amp;&lt;b&gt; BBS</title>" not in page or page.count("<script") != read(
+        print("splice %s: the build's page is the splice of our bundle; for %d bundles only the places changed, "
+              "a second splice equal to one" % (form, len(bundles)))
+    page = splice(read(ours_page), marked)
+    if "<title>&lt;/title&gt;&quot;&amp;&lt;b BBS</title>" not in page or page.count("<script") != read(
             ours_page).count("<script"):
         fail("a board's name of markup is not written as text in the title")
     print("splice: a name of markup is text in the title")
@@ -175,15 +160,14 @@ def splice_rule():
     r = run(["bash", os.path.join(ROOT, "scripts", "build-web.sh"), "--no-install"], env=env)
     if r.returncode != 0:
         fail("BBSTRO_CONTENT=%s bash scripts/build-web.sh failed: %s" % (BOARD, r.stderr[-2000:]))
-    board_bundle = os.path.join(made, "content.bundle")
     for form, built, template in (("bbstro.html", "bbstro.html", ours_page),
                                   ("site/index.html", os.path.join("site", "index.html"), site_page)):
-        if read(os.path.join(out, built)) != js_splice(template, board_bundle):
-            fail("the build's board %s is not splice_page.js's splice of our page with the board's bundle" % form)
+        if read(os.path.join(out, built)) != splice(read(template), board):
+            fail("the build's board %s is not the splice of our page with the board's bundle" % form)
     for f in ("index.js", "index.wasm"):
         if read(os.path.join(out, "site", f), "rb") != read(os.path.join(WEB, "site", f), "rb"):
             fail("the board's site/%s differs from ours: one WebAssembly serves every board" % f)
-    print("the build's board page (both forms) is the JavaScript splice of our page with the board's bundle, "
+    print("the build's board page (both forms) is the splice of our page with the board's bundle, "
           "byte for byte; its .js and .wasm are ours")
     return ours
 

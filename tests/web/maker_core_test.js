@@ -13,6 +13,7 @@ const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 const { spawnSync } = require('child_process');
+const { bbstroPageFacts } = require('../../web/js/page_facts.js');
 
 const [corePath, contentTool, ourBundlePath, boardDir, scratch] = process.argv.slice(2);
 if (!scratch) {
@@ -276,7 +277,7 @@ factory().then((core) => {
       web[tag] ? firstDifference(web[tag], nat[tag]) : 'missing');
   }
   check(sameBytes(webBundle, nativeBundle), 'example board: the whole bundle byte for byte');
-  check(core.UTF8ToString(core._maker_board_name()) ===
+  check(bbstroPageFacts(core, webBundle).name ===
         fs.readFileSync(board[LINES], 'latin1').split(/\r?\n/)[0].trim(), 'the board\'s name is its first line, trimmed');
 
   // Each kind back to ours.

@@ -68,7 +68,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from web_test import (BOARD, NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, Server, build_native_board, fail,  # noqa: E402
-                      need_browser_tools, run)
+                      need_browser_tools, run, splice)
 from web_test import WEB, wait_for_value  # noqa: E402
 PAGE = os.path.join(WEB, "bbstro.html")
 SITE = os.path.join(WEB, "site")
@@ -83,9 +83,6 @@ from PIL import Image  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
-sys.path.insert(0, os.path.join(ROOT, "web", "build"))
-sys.dont_write_bytecode = True
-import splice_page  # noqa: E402
 
 run(["bash", os.path.join(ROOT, "scripts", "build-web.sh"), "--no-install"], what="scripts/build-web.sh --no-install")
 run(["cmake", "--build", NATIVE, "-j8", "--target", "bbstro-capture", "bbstro-icon"], what="the native tools")
@@ -570,7 +567,7 @@ def about():
                 lines = [x[1:-1] for x in source.splitlines() if x.startswith('"')]
             path = os.path.join(work, "about-%d.html" % len(os.listdir(work)))
             with open(path, "w", encoding="utf-8", newline="") as f:
-                f.write(splice_page.splice(template, bundle))
+                f.write(splice(template, bundle))
             driver.get("file://" + path)
             wait_for(driver, "its start prompt", lambda s: s["state"] == "ready", 20)
             found = driver.execute_script("""
@@ -583,7 +580,7 @@ def about():
                         nested: a.querySelectorAll('p *').length, seen: a.getBoundingClientRect().width,
                         title: document.title};""")
             told = [x.strip(" ") for x in lines[1:] if x.strip(" ")]
-            name = lines[0] + " BBS"
+            name = lines[0].strip(" ") + " BBS"
             expected = {"description": name + ": " + ", ".join(told), "ogTitle": name,
                         "ogDescription": ", ".join(told), "role": "img", "label": "The %s advertisement show" % name,
                         "about": ["P " + x.strip(" ") for x in lines if x.strip(" ")] + ["P Coded By " + handle],

@@ -16,6 +16,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools", "browser"))
@@ -56,6 +57,36 @@ def run(args, env=None, what=None):
     if done.returncode != 0:
         fail("%s failed:\n%s" % (what or " ".join(args), done.stdout[-3000:]))
     return done.stdout
+
+
+# The splice the build runs (web/build/splice_page.mjs), with the web build's
+# maker core reading the bundle, and the places it writes in a page.
+SPLICE = os.path.join(ROOT, "web", "build", "splice_page.mjs")
+MAKER_CORE = os.path.join(WEB, "core", "maker", "bbstro-maker-core.js")
+
+
+def splice(page, bundle):
+    """The page's text (a str) with the bundle (bytes) spliced in by the
+    build's own step; fails the test with the step's line when it refuses."""
+    with tempfile.TemporaryDirectory(prefix="bbstro-splice-") as work:
+        page_path, bundle_path, out = (os.path.join(work, x) for x in ("page.html", "content.bundle", "out.html"))
+        with open(page_path, "w", encoding="utf-8", newline="") as f:
+            f.write(page)
+        with open(bundle_path, "wb") as f:
+            f.write(bundle)
+        run([os.environ.get("NODE", "node"), SPLICE, MAKER_CORE, page_path, bundle_path, out], what="the splice")
+        with open(out, encoding="utf-8", newline="") as f:
+            return f.read()
+
+
+def splice_places():
+    """[(start text, end text)] of the places the splice writes, as
+    web/js/splice_page.js lists them (the bundle's element first)."""
+    script = ("const m = require(process.argv[1]);"
+              "process.stdout.write(JSON.stringify(m.BBSTRO_SPLICE_PLACES.map((p) => p.slice(0, 2))));")
+    out = run([os.environ.get("NODE", "node"), "-e", script, os.path.join(ROOT, "web", "js", "splice_page.js")],
+              what="reading the splice's places")
+    return [tuple(x) for x in json.loads(out)]
 
 
 def build_native_board():

@@ -10,9 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "bundle/board_text.h"
 #include "bundle/content_bundle.h"
 #include "content/board.h"
 #include "content/bundle.h"
+#include "maker/page_icon.h"
 
 namespace {
 
@@ -26,7 +28,9 @@ struct Maker {
   std::optional<content::ContentBlocks> ours;  // the defaults
   std::vector<std::uint8_t> bundle;
   std::string error;
-  std::string name;
+  // What the last bundle read by maker_page_facts says on its page.
+  std::array<std::string, 7> page_text;
+  std::vector<std::uint8_t> page_icon;
 };
 
 Maker& maker() {
@@ -168,16 +172,35 @@ const std::uint8_t* maker_bundle(std::size_t* size) {
   return m.bundle.data();
 }
 
-const char* maker_board_name() {
+int maker_page_facts(const std::uint8_t* bytes, std::size_t size) {
   Maker& m = maker();
-  m.name.clear();
-  if (!m.ours && !m.given[kLines]) return m.name.c_str();
-  const std::vector<std::string>& lines = m.given[kLines] ? m.kept.lines : m.ours->lines;
-  if (lines.empty()) return m.name.c_str();
-  const std::string& first = lines.front();
-  const std::size_t from = first.find_first_not_of(' ');
-  if (from != std::string::npos) m.name = first.substr(from, first.find_last_not_of(' ') - from + 1);
-  return m.name.c_str();
+  m.error.clear();
+  m.page_text = {};
+  m.page_icon.clear();
+  content::ContentView view;
+  std::string error;
+  if (bytes == nullptr || !content::read_content_bundle(bytes, size, view, error)) {
+    m.error = bytes == nullptr ? std::string("no bundle given") : error;
+    return 0;
+  }
+  content::BoardPageText text = content::board_page_text(view.lines, view.handle);
+  m.page_text = {std::move(text.name), std::move(text.title), std::move(text.description), std::move(text.og_title),
+                 std::move(text.og_description), std::move(text.label), std::move(text.about)};
+  m.page_icon = page_icon::icon_png(view.picture);
+  return 1;
+}
+
+const char* maker_page_text(int place) {
+  const Maker& m = maker();
+  static const std::string none;
+  return place >= 0 && place < static_cast<int>(m.page_text.size()) ? m.page_text[static_cast<std::size_t>(place)].c_str()
+                                                                      : none.c_str();
+}
+
+const std::uint8_t* maker_page_icon(std::size_t* size) {
+  Maker& m = maker();
+  if (size != nullptr) *size = m.page_icon.size();
+  return m.page_icon.data();
 }
 
 }  // extern "C"

@@ -9,7 +9,7 @@
 //
 // Strings are NUL-terminated UTF-8; every pointer returned points into the
 // core's memory and stays valid until the next call that changes what it
-// points at (the next take, clear, defaults, bundle or error).
+// points at (the next take, clear, defaults, bundle, page facts or error).
 //
 // The JavaScript side: the factory BbstroMakerCore() (a promise of the
 // module), with _malloc and _free for handing bytes over, HEAPU8 and HEAPU32,
@@ -61,8 +61,22 @@ int maker_defaults(const std::uint8_t* bytes, std::size_t size);
 // have been given.
 const std::uint8_t* maker_bundle(std::size_t* size);
 
-// The board's name: the first advert line of what maker_bundle would hold,
-// without its leading and trailing spaces.
-const char* maker_board_name();
+// Reads a content bundle with the page's reader (bundle/content_bundle.h)
+// for what a page carrying it says of the board: its texts
+// (maker_page_text) and its icon (maker_page_icon), which the splice
+// (web/js/splice_page.js) puts into the page. Returns 1 when read; 0 when
+// refused, with the reader's one line in maker_error() and no texts or icon.
+int maker_page_facts(const std::uint8_t* bytes, std::size_t size);
+
+// The texts of the bundle last read by maker_page_facts, by place
+// (bundle/board_text.h): 0 the board's name (plain text), 1 the title,
+// 2 the description, 3 the Open Graph title, 4 the Open Graph description,
+// 5 the canvas's label, 6 the about element's paragraphs, 1 to 6 written as
+// HTML text. "" for another place or after a refusal.
+const char* maker_page_text(int place);
+
+// The page's icon of the bundle last read by maker_page_facts, a PNG
+// (maker/page_icon.h) of *size bytes (0 after a refusal).
+const std::uint8_t* maker_page_icon(std::size_t* size);
 
 }  // extern "C"

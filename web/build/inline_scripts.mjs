@@ -2,11 +2,15 @@
 //
 //   // @include js/NAME.js
 //
-// (leading blanks allowed, the path relative to the folder of IN.html) is
+// (leading blanks allowed, the path relative to the folder of IN.html or,
+// for a module the build makes, to a folder given with --search) is
 // replaced by that file's text, so that a page is still one file with one
 // inline script per <script> element, as the policy's hashes expect.
 //
-//   node inline_scripts.mjs IN.html OUT.html [DEPFILE]
+//   node inline_scripts.mjs IN.html OUT.html [DEPFILE] [--search DIR]...
+//
+// A path found in more than one of the folders is refused: which file the
+// page gets never depends on the order of the search.
 //
 // A module is a plain script (no import or export): its top-level names are
 // the page's, and it ends with a line
@@ -23,12 +27,20 @@ import path from "node:path";
 const INCLUDE = /^[ \t]*\/\/ @include (\S+)[ \t]*$/;
 const EXPORTS = /^if \(typeof module === "object"\) module\.exports = [^\n]*;[ \t]*$/m;
 
-export function inlineScripts(html, baseDir) {
+// The file an include names: in baseDir or one of searchDirs, in exactly one.
+function findInclude(name, dirs) {
+  const found = dirs.map((dir) => path.resolve(dir, name)).filter((file) => fs.existsSync(file));
+  if (found.length > 1) throw new Error(`${name}: found in more than one folder (${found.join(", ")})`);
+  if (!found.length) throw new Error(`${name}: no such file`);
+  return found[0];
+}
+
+export function inlineScripts(html, baseDir, searchDirs = []) {
   const used = [];
   const lines = html.split("\n").map((line) => {
     const m = INCLUDE.exec(line);
     if (!m) return line;
-    const file = path.resolve(baseDir, m[1]);
+    const file = findInclude(m[1], [baseDir, ...searchDirs]);
     let text;
     try {
       text = fs.readFileSync(file, "utf8");
@@ -44,14 +56,20 @@ export function inlineScripts(html, baseDir) {
 }
 
 function main(argv) {
-  if (argv.length < 2 || argv.length > 3) {
-    process.stderr.write("usage: node inline_scripts.mjs IN.html OUT.html [DEPFILE]\n");
+  const positional = [];
+  const searchDirs = [];
+  for (let i = 0; i < argv.length; i++) {
+    if (argv[i] === "--search" && i + 1 < argv.length) searchDirs.push(argv[++i]);
+    else positional.push(argv[i]);
+  }
+  if (positional.length < 2 || positional.length > 3 || positional.some((a) => a.startsWith("--"))) {
+    process.stderr.write("usage: node inline_scripts.mjs IN.html OUT.html [DEPFILE] [--search DIR]...\n");
     return 2;
   }
-  const [input, output, depfile] = argv;
+  const [input, output, depfile] = positional;
   let result;
   try {
-    result = inlineScripts(fs.readFileSync(input, "utf8"), path.dirname(path.resolve(input)));
+    result = inlineScripts(fs.readFileSync(input, "utf8"), path.dirname(path.resolve(input)), searchDirs);
   } catch (e) {
     process.stderr.write(`inline_scripts.mjs: ${input}: ${e.message}\n`);
     return 1;

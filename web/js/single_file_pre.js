@@ -1,5 +1,5 @@
 // The one-file page carries its WebAssembly in its bbstro-wasm element
-// (lift_wasm.py), which the page's script has begun to compile
+// (web/build/lift_wasm.mjs), which the page's script has begun to compile
 // (bbstroPage.wasm, a promise of the module) before this runtime's script
 // was even parsed. The runtime is handed that module, instantiated with its
 // imports, instead of fetching its data: address, which the page's policy

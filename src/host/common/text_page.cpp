@@ -1,12 +1,12 @@
-// Text cells through the 8x16 font straight into packed pixels, as the VGA's
-// output stage shows them (see pc::render_text, which this matches).
+// Text cells straight into packed pixels through the VGA's text rasteriser
+// (platform/text_raster.h), a row at a time.
 #include "host/common/text_page.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/fonts.h"
 #include "platform/text_display.h"
+#include "platform/text_raster.h"
 
 namespace host {
 
@@ -26,23 +26,24 @@ bool TextPage::update(const pc::DisplayState& frame, const std::array<std::uint3
     }
     blinks = blinks || row_blinks[row];
   }
-  look.blink_off = blinks && pc::text_blink_off(frame.frame);
-  look.cursor_on = pc::cursor_shown(frame.cursor_start, frame.frame);
-  if (look.cursor_on) {
-    look.cursor_row = frame.cursor_row;
-    look.cursor_column = frame.cursor_column;
-    look.cursor_first = static_cast<std::uint8_t>(pc::cursor_first_line(frame.cursor_start));
-    look.cursor_last = static_cast<std::uint8_t>(pc::cursor_last_line(frame.cursor_end));
+  look.cells.blink_off = blinks && pc::text_blink_off(frame.frame);
+  look.cells.cursor_on = pc::cursor_shown(frame.cursor_start, frame.frame);
+  if (look.cells.cursor_on) {
+    look.cells.cursor_row = frame.cursor_row;
+    look.cells.cursor_column = frame.cursor_column;
+    look.cells.cursor_first = pc::cursor_first_line(frame.cursor_start);
+    look.cells.cursor_last = pc::cursor_last_line(frame.cursor_end);
   }
   if (drawn_ && look == look_) return false;
   // Only the rows that look different are drawn again: those whose cells
   // changed, those the cursor leaves or enters, and on a new blink phase
   // those with blinking cells.
   const bool all = !drawn_ || look.mode != look_.mode || look.colours != look_.colours;
-  const bool blink_flipped = look.blink_off != look_.blink_off;
-  const bool cursor_moved = look.cursor_on != look_.cursor_on || look.cursor_row != look_.cursor_row ||
-                            look.cursor_column != look_.cursor_column || look.cursor_first != look_.cursor_first ||
-                            look.cursor_last != look_.cursor_last;
+  const pc::TextLook &now = look.cells, &was = look_.cells;
+  const bool blink_flipped = now.blink_off != was.blink_off;
+  const bool cursor_moved = now.cursor_on != was.cursor_on || now.cursor_row != was.cursor_row ||
+                            now.cursor_column != was.cursor_column || now.cursor_first != was.cursor_first ||
+                            now.cursor_last != was.cursor_last;
   const unsigned count = kLines / 16;
   const std::size_t n = 2 * columns;
   auto same = [&](unsigned new_row, unsigned old_row) {
@@ -51,8 +52,8 @@ bool TextPage::update(const pc::DisplayState& frame, const std::array<std::uint3
   // The pixels a row had are still right for it when neither the cursor
   // nor (for rows that blink) the blink phase changed what it shows.
   auto keeps_look = [&](unsigned new_row, unsigned old_row) {
-    return !(blink_flipped && row_blinks[new_row]) && !(look.cursor_on && look.cursor_row == new_row) &&
-           !(look_.cursor_on && look_.cursor_row == old_row);
+    return !(blink_flipped && row_blinks[new_row]) && !(now.cursor_on && now.cursor_row == new_row) &&
+           !(was.cursor_on && was.cursor_row == old_row);
   };
   // Text moved up or down by a row (the scroller's window copy): the rows
   // that only moved are moved in the page, not drawn again.
@@ -81,8 +82,8 @@ bool TextPage::update(const pc::DisplayState& frame, const std::array<std::uint3
       continue;
     }
     rows[row] = all || (blink_flipped && row_blinks[row]) || !same(row, row) ||
-                (cursor_moved && ((look.cursor_on && look.cursor_row == row) ||
-                                  (look_.cursor_on && look_.cursor_row == row)));
+                (cursor_moved &&
+                 ((now.cursor_on && now.cursor_row == row) || (was.cursor_on && was.cursor_row == row)));
   }
   look_ = look;
   drawn_ = true;
@@ -106,25 +107,9 @@ bool TextPage::update(const pc::DisplayState& frame, const std::array<std::uint3
 
 void TextPage::draw_row(unsigned text_row) {
   const unsigned columns = pc::text_columns(look_.mode);
-  const unsigned scale = 720 / columns / 9;  // 1, or 2 in 40-column modes
-  std::uint32_t* dst = pixels_.data() + static_cast<std::size_t>(text_row) * 16 * kWidth;
   for (unsigned line = text_row * 16; line < text_row * 16 + 16; ++line) {
-    const unsigned row = line / 16, scan = line % 16;
-    for (unsigned col = 0; col < columns; ++col) {
-      const unsigned index = row * columns + col;
-      const auto [ch, fg, bg] = pc::text_cell(look_.text, index, look_.blink_off);
-      const bool cursor_here = look_.cursor_on && row == look_.cursor_row && col == look_.cursor_column &&
-                               scan >= look_.cursor_first && scan <= look_.cursor_last;
-      const std::uint8_t bits = cursor_here ? 0xFF : pc::kFont8x16[ch * 16 + scan];
-      // The ninth column repeats the eighth for the line-drawing characters.
-      const bool ninth = cursor_here || ((ch >= 0xC0 && ch <= 0xDF) && (bits & 1));
-      const std::uint32_t on = look_.colours[fg], off = look_.colours[bg];
-      for (unsigned x = 0; x < 9; ++x) {
-        const bool lit = x < 8 ? ((bits >> (7 - x)) & 1) != 0 : ninth;
-        const std::uint32_t pixel = lit ? on : off;
-        for (unsigned s = 0; s < scale; ++s) *dst++ = pixel;
-      }
-    }
+    pc::raster_text_line(look_.text, columns, look_.cells, look_.colours, line,
+                         reinterpret_cast<std::uint8_t*>(pixels_.data() + static_cast<std::size_t>(line) * kWidth));
   }
 }
 

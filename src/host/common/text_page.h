@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/text_raster.h"
 
 namespace host {
 
@@ -44,8 +45,7 @@ class TextPage {
   // What the page's pixels depend on.
   struct Look {
     std::uint8_t mode = 0xFF;
-    bool cursor_on = false, blink_off = false;
-    std::uint8_t cursor_row = 0, cursor_column = 0, cursor_first = 0, cursor_last = 0;
+    pc::TextLook cells;  // the blink phase (when something blinks) and the cursor (when shown)
     std::array<std::uint32_t, 16> colours{};
     std::array<std::uint8_t, 8192> text{};
     bool operator==(const Look&) const = default;

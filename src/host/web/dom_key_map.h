@@ -10,6 +10,15 @@
 
 namespace host {
 
+// The modifier bits the page hands over with each key (its keydown's
+// shiftKey, ctrlKey, altKey and the caps and num lock states), for
+// page_take_key; web/build/constants.mjs hands them to the page's script.
+constexpr int kDomModShift = 1;
+constexpr int kDomModCtrl = 2;
+constexpr int kDomModAlt = 4;
+constexpr int kDomModCapsLock = 8;
+constexpr int kDomModNumLock = 16;
+
 struct DomKeyEvent {
   std::string_view code;  // "KeyA", "Digit1", "ArrowUp", "Pause", ...
   std::string_view key;   // the layout's character or key name ("a", "Enter", ...)

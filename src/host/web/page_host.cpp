@@ -46,8 +46,8 @@ EM_JS(void, page_fm_time, (double ms), { bbstroPage.fmTime(ms); });
 EM_JS(void, page_render_time, (double ms), { bbstroPage.renderTime(ms); });
 EM_JS(void, page_console, (const char* text, int n), { bbstroPage.console(UTF8ToString(text, n)); });
 // The oldest key not yet taken: its code and key (0-terminated, into the
-// buffers) and its modifiers (bits: 1 shift, 2 ctrl, 4 alt, 8 caps lock,
-// 16 num lock); -1 when there is none.
+// buffers) and its modifiers (bits host::kDomMod*: 1 shift, 2 ctrl, 4 alt,
+// 8 caps lock, 16 num lock); -1 when there is none.
 EM_JS(int, page_take_key, (char* code, int code_size, char* key, int key_size), {
   const k = bbstroPage.takeKey();
   if (!k) return -1;
@@ -119,8 +119,9 @@ class PageHost : public pc::Host {
     keys_waiting_ = false;
     char code[32], key[32];
     for (int mods; (mods = page_take_key(code, sizeof code, key, sizeof key)) >= 0;) {
-      const host::DomKey k = host::map_dom_key({code, key, (mods & 1) != 0, (mods & 2) != 0, (mods & 4) != 0,
-                                                 (mods & 8) != 0, (mods & 16) != 0});
+      const host::DomKey k = host::map_dom_key(
+          {code, key, (mods & host::kDomModShift) != 0, (mods & host::kDomModCtrl) != 0,
+           (mods & host::kDomModAlt) != 0, (mods & host::kDomModCapsLock) != 0, (mods & host::kDomModNumLock) != 0});
       if (k.kind == host::DomKey::kCtrlBreak) {
         m.note_ctrl_break();
         page_typed(static_cast<double>(m.now));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "bundle/board_text.h"
 #include "bundle/content_loader.h"
 #include "host/web/page_host.h"
 #include "show/show.h"
@@ -14,7 +15,7 @@ namespace {
 
 std::vector<std::uint8_t> BundleBytes;  // the page's content bundle, put here by its script
 std::string LoadFault;                   // the loader's line about it, "" once loaded
-std::string BoardName;
+std::string BoardTitle;                  // content::board_title of the loaded content
 std::string PromptRows;                  // the page's prompt, put here by its script
 
 }  // namespace
@@ -35,7 +36,7 @@ EMSCRIPTEN_KEEPALIVE const char* bbstro_page_load() {
   LoadFault = load_content_bundle(BundleBytes.data(), BundleBytes.size());
   std::vector<std::uint8_t>().swap(BundleBytes);
   if (!LoadFault.empty()) return LoadFault.c_str();
-  BoardName = std::string(AdLines[0].view());
+  BoardTitle = content::board_title(AdLines[0].view());
   return nullptr;
 }
 
@@ -55,10 +56,11 @@ EMSCRIPTEN_KEEPALIVE void bbstro_page_run_from(int phase) {
   host::run_page(bbstro_main, phase >= 0 && phase <= 3 ? static_cast<host::Phase>(phase) : host::Phase::kChatter);
 }
 
-// The board's name (the first advertisement line of the loaded content),
-// for the title and the start prompt: a 0-terminated string of printable
+// The board's title (content::board_title: the first advertisement line of
+// the loaded content without the spaces around it, and " BBS"), for the
+// page's title and its start prompt: a 0-terminated string of printable
 // ASCII, empty before the content is loaded.
-EMSCRIPTEN_KEEPALIVE const char* bbstro_board_name() { return BoardName.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* bbstro_board_title() { return BoardTitle.c_str(); }
 
 // Room for the page's prompt text of size bytes (host::prompt_pixels's
 // rows): the script copies it there and then calls bbstro_page_prompt.

@@ -1,25 +1,14 @@
 #include "host/web/phase_jump.h"
 
+#include <cstddef>
+
 namespace host {
 
 namespace {
 constexpr int kGraphicsMode = 0x13;
 }  // namespace
 
-bool phase_named(std::string_view name, Phase& phase) {
-  static constexpr struct {
-    std::string_view name;
-    Phase phase;
-  } kNames[] = {{"chatter", Phase::kChatter}, {"graphics", Phase::kGraphics}, {"text", Phase::kText},
-                {"closing", Phase::kClosing}};
-  for (const auto& n : kNames) {
-    if (n.name == name) {
-      phase = n.phase;
-      return true;
-    }
-  }
-  return false;
-}
+static_assert(kPhaseNames.size() == static_cast<std::size_t>(Phase::kClosing) + 1);
 
 void PhaseJump::presented(int mode, pc::MachineTime now) {
   if (done_) return;

@@ -18,6 +18,7 @@
 // real show (tests/host/phase_jump_tests.cpp).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -27,9 +28,10 @@ namespace host {
 
 enum class Phase { kChatter = 0, kGraphics = 1, kText = 2, kClosing = 3 };
 
-// The phase a name gives ("chatter", "graphics", "text", "closing"); false
-// for any other name.
-bool phase_named(std::string_view name, Phase& phase);
+// The phases' names, by their number (the page's start(phase) takes them;
+// web/build/constants.mjs hands them to the page's script).
+constexpr std::array<std::string_view, 4> kPhaseNames = {"chatter", "graphics", "text", "closing"};
+
 
 class PhaseJump {
  public:

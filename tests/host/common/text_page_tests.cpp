@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "host/common/text_page.h"
@@ -97,6 +99,64 @@ INSTANTIATE_TEST_SUITE_P(
                     PageCase{"cursor_on_the_26th_row", 3, 9, 0, 15, 25, 3, 0},
                     PageCase{"forty_columns", 1, 5, 6, 7, 2, 39, 0}),
     [](const testing::TestParamInfo<PageCase>& param) { return param.param.name; });
+
+// The page's pixels in the browser canvas's packing (red, green, blue, 255
+// in memory order, as the page host packs its DAC) are render_display's in
+// every text mode and phase: random cells (blinking ones and line-drawing
+// characters among them), a random palette, the preset row scan, the cursor
+// on and off.
+struct CanvasCase {
+  std::uint8_t mode;
+  std::uint8_t preset_row_scan;
+  std::uint8_t cursor_start;
+  std::uint64_t frame;
+};
+
+class CanvasPixels : public testing::TestWithParam<CanvasCase> {};
+
+TEST_P(CanvasPixels, AreRenderDisplaysWithAnOpaqueAlpha) {
+  const CanvasCase& c = GetParam();
+  std::mt19937 random(c.mode * 131 + c.preset_row_scan * 7 + c.cursor_start + static_cast<unsigned>(c.frame));
+  auto d = std::make_unique<pc::DisplayState>();
+  d->mode = c.mode;
+  d->preset_row_scan = c.preset_row_scan;
+  d->cursor_start = c.cursor_start;
+  d->cursor_end = 15;
+  d->cursor_column = 5;
+  d->cursor_row = 3;
+  d->frame = c.frame;
+  for (auto& v : d->dac) v = static_cast<std::uint8_t>(random() & 63);
+  for (std::size_t i = 0; i < d->text.size(); i += 2) {
+    // A quarter of the cells line-drawing characters, all attributes.
+    d->text[i] = static_cast<std::uint8_t>(random() % 4 == 0 ? 0xC0 + random() % 32 : random());
+    d->text[i + 1] = static_cast<std::uint8_t>(random());
+  }
+  std::array<std::uint32_t, 256> canvas_dac{};
+  for (std::size_t i = 0; i < canvas_dac.size(); ++i) {
+    const std::uint8_t rgba[4] = {pc::dac_to_8bit(d->dac[3 * i]), pc::dac_to_8bit(d->dac[3 * i + 1]),
+                                  pc::dac_to_8bit(d->dac[3 * i + 2]), 255};
+    std::memcpy(&canvas_dac[i], rgba, 4);
+  }
+  host::TextPage page;
+  ASSERT_TRUE(page.update(*d, canvas_dac));
+  pc::RgbImage rgb;
+  pc::render_display(*d, rgb);
+  ASSERT_EQ(rgb.width, host::TextPage::kWidth);
+  ASSERT_EQ(rgb.height, host::TextPage::kVisibleLines);
+  const auto* got_bytes = reinterpret_cast<const std::uint8_t*>(page.visible(*d));
+  for (std::size_t i = 0; i < rgb.rgb.size() / 3; ++i) {
+    const std::array<std::uint8_t, 4> want = {rgb.rgb[3 * i], rgb.rgb[3 * i + 1], rgb.rgb[3 * i + 2], 255};
+    const std::array<std::uint8_t, 4> got = {got_bytes[4 * i], got_bytes[4 * i + 1], got_bytes[4 * i + 2],
+                                             got_bytes[4 * i + 3]};
+    ASSERT_EQ(got, want) << "pixel (" << i % 720 << ", " << i / 720 << ")";
+  }
+}
+
+// Frames 3 and 19: cursor and blink in their first and second halves.
+INSTANTIATE_TEST_SUITE_P(Table, CanvasPixels,
+                         testing::Values(CanvasCase{3, 0, 6, 3}, CanvasCase{3, 0, 6, 19}, CanvasCase{3, 5, 0, 3},
+                                         CanvasCase{3, 15, 0x20, 11}, CanvasCase{1, 0, 6, 3},
+                                         CanvasCase{1, 9, 0, 19}));
 
 TEST(TextPage, IsDrawnAgainOnlyWhenWhatItShowsChangesAndThenMatches) {
   auto d = busy_text_frame();

@@ -170,7 +170,7 @@ TEST(Capture, GraphicsFramesAreIndexedWithTheDacAsPaletteAndTextFramesRgb) {
 
   int w = 0, h = 0;
   std::vector<std::uint8_t> rgb;
-  ASSERT_TRUE(media::read_png_rgb(graphics_path.string(), w, h, rgb));
+  ASSERT_TRUE(host_test::read_png_file(graphics_path, w, h, rgb));
   ASSERT_EQ(w, 320);
   ASSERT_EQ(h, 200);
   // Entry 200 as the program set it, each component widened v<<2 | v>>4.
@@ -187,7 +187,7 @@ TEST(Capture, GraphicsFramesAreIndexedWithTheDacAsPaletteAndTextFramesRgb) {
 
   const auto text_frame = g_seen.marks[0] + 2;
   std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(text_frame));
-  ASSERT_TRUE(media::read_png_rgb((folder / "out" / "frames" / name).string(), w, h, rgb));
+  ASSERT_TRUE(host_test::read_png_file(folder / "out" / "frames" / name, w, h, rgb));
   ASSERT_EQ(w, 720);
   ASSERT_EQ(h, 400);
   // The top left cell: blue background around a white glyph.

@@ -3,9 +3,13 @@
 // says its phase has begun must be that phase's start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "host/web/phase_jump.h"
@@ -82,14 +86,12 @@ TEST(PhaseJump, NamesItsFourPhases) {
     host::Phase phase;
   } names[] = {{"chatter", host::Phase::kChatter}, {"graphics", host::Phase::kGraphics},
                {"text", host::Phase::kText}, {"closing", host::Phase::kClosing}};
-  for (const auto& n : names) {
-    host::Phase p = host::Phase::kChatter;
-    EXPECT_TRUE(host::phase_named(n.name, p)) << n.name;
-    EXPECT_EQ(p, n.phase) << n.name;
+  ASSERT_EQ(host::kPhaseNames.size(), std::size(names));
+  for (const auto& n : names) EXPECT_EQ(host::kPhaseNames[static_cast<std::size_t>(n.phase)], n.name) << n.name;
+  for (const std::string_view other : {"Graphics", ""}) {
+    EXPECT_EQ(std::find(host::kPhaseNames.begin(), host::kPhaseNames.end(), other), host::kPhaseNames.end())
+        << other;
   }
-  host::Phase p = host::Phase::kText;
-  EXPECT_FALSE(host::phase_named("Graphics", p));
-  EXPECT_FALSE(host::phase_named("", p));
 }
 
 TEST(PhaseJump, TheChatterIsTheNormalStart) {

@@ -4,7 +4,10 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import { spawnSync } from "node:child_process";
 import { inlineScripts } from "../../../web/build/inline_scripts.mjs";
+
+const INLINER = new URL("../../../web/build/inline_scripts.mjs", import.meta.url).pathname;
 
 function folder(files) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "bbstro-inline-"));
@@ -42,4 +45,35 @@ for (const [what, text, message] of [
 
 test("a missing module is refused with its name", () => {
   assert.throws(() => inlineScripts("// @include js/gone.js\n", folder({})), /js\/gone\.js: no such file/);
+});
+
+test("a module the build makes is found in a --search folder, one in the page's folder first", () => {
+  const pageDir = folder({ "js/a.js": "const A = 1;\n" });
+  const built = folder({ "js/made.js": "const MADE = 2;\n" });
+  const { html, used } = inlineScripts("// @include js/a.js\n// @include js/made.js\n", pageDir, [built]);
+  assert.equal(html, "const A = 1;\nconst MADE = 2;\n");
+  assert.deepEqual(used, [path.join(pageDir, "js/a.js"), path.join(built, "js/made.js")]);
+  assert.throws(() => inlineScripts("// @include js/made.js\n", pageDir), /js\/made\.js: no such file/,
+                "not found without the folder");
+});
+
+test("a module found in two folders is refused, naming both", () => {
+  const pageDir = folder({ "js/a.js": "const A = 1;\n" });
+  const built = folder({ "js/a.js": "const A = 2;\n" });
+  assert.throws(() => inlineScripts("// @include js/a.js\n", pageDir, [built]),
+                (e) => /js\/a\.js: found in more than one folder/.test(e.message) && e.message.includes(pageDir) &&
+                  e.message.includes(built));
+});
+
+test("run as a build step with --search: the page and its depfile name the found module", () => {
+  const pageDir = folder({ "page.html": "<script>\n// @include js/made.js\n</script>\n" });
+  const built = folder({ "js/made.js": 'const MADE = 2;\nif (typeof module === "object") module.exports = { MADE };\n' });
+  const out = path.join(built, "page.html");
+  const step = spawnSync(process.execPath, [INLINER, path.join(pageDir, "page.html"), out, out + ".d", "--search", built],
+                         { encoding: "utf8" });
+  assert.equal(step.status, 0, step.stderr);
+  assert.equal(fs.readFileSync(out, "utf8"), "<script>\nconst MADE = 2;\n</script>\n");
+  assert.equal(fs.readFileSync(out + ".d", "utf8"), `${out}: ${path.join(built, "js/made.js")}\n`);
+  const lost = spawnSync(process.execPath, [INLINER, path.join(pageDir, "page.html"), out, "--search"], { encoding: "utf8" });
+  assert.equal(lost.status, 2, "--search without its folder");
 });

@@ -1,0 +1,46 @@
+// The page's test interface, window.bbstro: what the show does, as the
+// tests and benchmarks read it (tests/web, bench/web_bench.py).
+//
+//   const bbstro = bbstroContract(audio, start, snapshot)
+//
+// audio: the sound's stats (bbstroSound's); start(phase): the page's start;
+// snapshot(): the drawing's.
+'use strict';
+
+function bbstroContract(audio, start, snapshot) {
+  const bbstro = {
+    state: 'loading',         // then "ready", "running", "ended"; "starting" while a start by a
+                              // click, tap or key waits (up to 3 s) for the sound to run;
+                              // "unsupported" without WebAssembly, "refused" when the page's
+                              // content bundle is damaged
+    retrace: null,            // the newest frame presented
+    mode: null,               // its BIOS video mode (3 or 19)
+    exitCode: null,
+    console: '',
+    firstFrameAt: null,       // performance.now() (ms) when the first frame was drawn
+    typedAt: [],              // the machine time (ns) each key went into the show
+    // The show's share of the main thread: animation frames it ran in, the
+    // time it ran (ms), of it the FM chip's emulation, making the frames'
+    // pixels and putting them on the canvas (ms), and its longest
+    // run in one frame; pictures presented (new or unchanged) and of them
+    // those drawn anew on the canvas.
+    stats: { frames: 0, busyMs: 0, fmMs: 0, renderMs: 0, drawMs: 0, longestMs: 0, presented: 0, drawn: 0 },
+    // The AudioContext's state, the samples handed to it, and how often
+    // their schedule started anew after the first chunk; the samples of this
+    // run dropped because the context was not running, the tune's index of
+    // the first sample scheduled in this run, and of the one playing now
+    // (web/js/sound.js).
+    audio,
+    wakeLock: 'none',         // "held" while the page holds a screen wake lock, else "none"
+    // Starts the show as a click does (but without waiting for the sound), or at a later phase: "graphics",
+    // "text" or "closing" (the show runs unseen up to that phase's start,
+    // with the keys a viewer would have pressed, then as usual); false when
+    // it cannot start now (loading, or already running).
+    start(phase) { return start(phase); },
+    snapshot() { return snapshot(); },
+  };
+  bbstro.note = '';           // the one line the page says about a fault, if any
+  return bbstro;
+}
+
+if (typeof module === "object") module.exports = { bbstroContract };

@@ -1,7 +1,9 @@
 // The board maker's core (build-web/core/maker/bbstro-maker-core.js) under
 // node against the native content tool: the same files give the same blocks
 // byte for byte and the same refusal lines, and the files that could freeze a
-// tab are refused or handled in bounded time and memory.
+// tab are refused or handled in bounded time and memory. The core is called
+// through the page's own calls (web/js/maker_core_calls.js, the script its
+// worker runs), the requests answered as the worker answers them.
 //
 //   node tests/web/maker_core_test.js CORE.js BBSTRO_CONTENT OUR_BUNDLE BOARD_DIR SCRATCH
 //
@@ -46,43 +48,11 @@ const ms = (t0) => Number(process.hrtime.bigint() - t0) / 1e6;
 
 // --- the core ----------------------------------------------------------------
 
-function withString(core, text, f) {
-  const n = core.lengthBytesUTF8(text) + 1;
-  const at = core._malloc(n);
-  core.stringToUTF8(text, at, n);
-  try { return f(at); } finally { core._free(at); }
-}
-
-// Hands the bytes to the core under the name: null when taken, else the line.
-// bytes null with a size: a file too large to be read at all.
-function take(core, kind, bytes, name, size) {
-  const length = bytes ? bytes.length : size;
-  const at = bytes ? core._malloc(Math.max(1, bytes.length)) : 0;
-  if (bytes) core.HEAPU8.set(bytes, at);
-  try {
-    return withString(core, name, (nameAt) =>
-      core._maker_take(kind, at, length, nameAt) ? null : core.UTF8ToString(core._maker_error()));
-  } finally {
-    if (at) core._free(at);
-  }
-}
-
-function bundleOf(core) {
-  const sizeAt = core._malloc(4);
-  try {
-    const at = core._maker_bundle(sizeAt);
-    const size = core.HEAPU32[sizeAt >> 2];
-    return at ? core.HEAPU8.slice(at, at + size) : null;
-  } finally {
-    core._free(sizeAt);
-  }
-}
-
-function setDefaults(core, bytes) {
-  const at = core._malloc(bytes.length);
-  core.HEAPU8.set(bytes, at);
-  try { return core._maker_defaults(at, bytes.length) === 1; } finally { core._free(at); }
-}
+// The calls the page's worker makes into the core, the page's own module.
+const {
+  makerCoreWithName, makerCoreError, makerCoreTake, makerCoreTooLarge, makerCoreBundle, makerCoreDefaults,
+  makerCoreLargest, makerCoreAnswer,
+} = require(path.join(__dirname, '..', '..', 'web', 'js', 'maker_core_calls.js'));
 
 // The bundle's sections by tag (bundle/content_bundle.h: magic, version, then
 // tag, length, payload).
@@ -243,14 +213,16 @@ factory().then((core) => {
   check(core._maker_largest_file() === 100000000 && core._maker_largest_file(PICTURE) === 100000000,
     'the largest file is 100,000,000 bytes, called without a kind or for the picture',
     'maker_largest_file() = ' + core._maker_largest_file());
-  check([SCREEN, MODULE, LINES, HANDLE].every((kind) => core._maker_largest_file(kind) === 1000000),
-    'the largest screen, module, lines or handle file is 1,000,000 bytes');
-  check(bundleOf(core) === null, 'no bundle before our own blocks are given');
-  check(setDefaults(core, ourBundle), 'our own bundle is taken as the defaults', core.UTF8ToString(core._maker_error()));
+  const largest = makerCoreLargest(core, 5);
+  check(largest.join() === [100000000, 1000000, 1000000, 1000000, 1000000].join(),
+    'the largest picture is 100,000,000 bytes, the largest screen, module, lines or handle file 1,000,000 bytes',
+    'largest: ' + largest.join(', '));
+  check(makerCoreBundle(core) === null, 'no bundle before our own blocks are given');
+  check(makerCoreDefaults(core, ourBundle), 'our own bundle is taken as the defaults', makerCoreError(core));
   const broken = Buffer.from(ourBundle);
   broken[20] ^= 0xff;
-  check(!setDefaults(core, broken.subarray(0, broken.length - 1)), 'a cut-off bundle is refused as the defaults');
-  check(sameBytes(bundleOf(core), ourBundle), 'with nothing given, the bundle is ours byte for byte');
+  check(!makerCoreDefaults(core, broken.subarray(0, broken.length - 1)), 'a cut-off bundle is refused as the defaults');
+  check(sameBytes(makerCoreBundle(core), ourBundle), 'with nothing given, the bundle is ours byte for byte');
 
   // The example board, every file given: the bundle the native tool makes.
   const board = FILE_NAMES.map((name) => path.join(boardDir, name));
@@ -266,11 +238,11 @@ factory().then((core) => {
   const times = {};
   for (let kind = 0; kind < 5; kind++) {
     const t0 = process.hrtime.bigint();
-    const error = take(core, kind, fs.readFileSync(board[kind]), FILE_NAMES[kind]);
+    const error = makerCoreTake(core, kind, fs.readFileSync(board[kind]), FILE_NAMES[kind]);
     times[kind] = ms(t0);
     check(error === null, 'the example board\'s ' + FILE_NAMES[kind] + ' is taken', error);
   }
-  const webBundle = bundleOf(core);
+  const webBundle = makerCoreBundle(core);
   const web = sections(webBundle), nat = sections(nativeBundle);
   for (const tag of TAGS) {
     check(web[tag] && sameBytes(web[tag], nat[tag]), 'example board ' + tag + ': web and native byte for byte',
@@ -282,7 +254,32 @@ factory().then((core) => {
 
   // Each kind back to ours.
   for (let kind = 0; kind < 5; kind++) core._maker_clear(kind);
-  check(sameBytes(bundleOf(core), ourBundle), 'cleared, the bundle is ours again');
+  check(sameBytes(makerCoreBundle(core), ourBundle), 'cleared, the bundle is ours again');
+
+  // The page's requests as the worker answers them: a file taken, its block
+  // in the answer's bundle; a refused one leaving ours in its place; one
+  // refused by its size alone; a kind cleared.
+  const request = (m) => makerCoreAnswer(core, Object.assign({ id: 7 }, m), bbstroPageFacts);
+  const bytesOf = (buffer) => Uint8Array.from(buffer).buffer;
+  const answered = (a) => new Uint8Array(a.bundle);
+  const screenGiven = { take: true, kind: SCREEN, bytes: bytesOf(fs.readFileSync(board[SCREEN])), name: 'mine.ans' };
+  let reply = request(screenGiven);
+  check(reply.id === 7 && reply.error === null && sameBytes(sections(answered(reply)).SCRN, nat.SCRN),
+    'a request for the example screen: taken, its block in the answer\'s bundle', JSON.stringify(reply.error));
+  reply = request({ take: true, kind: SCREEN, bytes: bytesOf(text('x'.repeat(81) + '\r\n')), name: 'wide.ans' });
+  check(/^wide\.ans: ./.test(reply.error) && sameBytes(answered(reply), ourBundle),
+    'a request for a screen too wide: refused with its line, ours in its place', JSON.stringify(reply.error));
+  reply = request({ tooLarge: true, kind: MODULE, size: 2 ** 30, name: 'huge.hsc' });
+  check(reply.error === makerCoreTooLarge(core, MODULE, 2 ** 30, 'huge.hsc') && /^huge\.hsc: /.test(reply.error) &&
+        sameBytes(answered(reply), ourBundle), 'a request for a module too large: refused by its size',
+    JSON.stringify(reply.error));
+  reply = request({ take: true, kind: LINES, bytes: bytesOf(text(GOOD_LINES)), name: 'lines.txt' });
+  check(reply.error === null && reply.facts && reply.facts.name === 'TiDE PooL' && reply.facts.title === 'TiDE PooL BBS',
+    'a request for lines: the answer tells the board\'s name and title of its bundle', JSON.stringify(reply.facts));
+  core._maker_clear(LINES);
+  request(Object.assign({}, screenGiven, { bytes: bytesOf(fs.readFileSync(board[SCREEN])) }));
+  reply = request({ clear: true, kind: SCREEN });
+  check(reply.error === null && sameBytes(answered(reply), ourBundle), 'a request to clear the screen: ours again');
 
   // A 640 x 480 picture: scaled down with bars at the sides.
   const wide = gradient(640, 480);
@@ -291,9 +288,9 @@ factory().then((core) => {
   const wideOut = path.join(scratch, 'wide.rix');
   check(native(['board-picture', widePath, wideOut]).status === 0, 'native 640 x 480 picture');
   let t0 = process.hrtime.bigint();
-  const wideError = take(core, PICTURE, wide, 'wide.png');
+  const wideError = makerCoreTake(core, PICTURE, wide, 'wide.png');
   times.wide = ms(t0);
-  const widePict = sections(bundleOf(core)).PICT;
+  const widePict = sections(makerCoreBundle(core)).PICT;
   check(wideError === null && sameBytes(widePict, fs.readFileSync(wideOut)), '640 x 480 picture: web and native byte for byte',
     wideError || firstDifference(widePict, fs.readFileSync(wideOut)));
   core._maker_clear(PICTURE);
@@ -362,11 +359,11 @@ factory().then((core) => {
     fs.writeFileSync(file, bytes);
     const run = native(nativeCommand(kind, file, out));
     t0 = process.hrtime.bigint();
-    const error = take(core, kind, bytes, file);
+    const error = makerCoreTake(core, kind, bytes, file);
     const took = ms(t0);
     if (run.status === 0) {
       // A file both take (random bytes may be a valid screen): the same block.
-      const kept = sections(bundleOf(core))[TAGS[kind]];
+      const kept = sections(makerCoreBundle(core))[TAGS[kind]];
       const expected = kind < LINES ? fs.readFileSync(out) : null;
       check(error === null && (expected === null || sameBytes(kept, expected)),
         `${name}: taken by both, the same block (${took.toFixed(0)} ms)`, error);
@@ -377,10 +374,10 @@ factory().then((core) => {
     check(run.status === 1 && error === line, `${name}: refused with the native line (${took.toFixed(0)} ms)`,
       `native (status ${run.status}): ${JSON.stringify(run.errors)}\n       web: ${JSON.stringify(error)}`);
   }
-  check(sameBytes(bundleOf(core), ourBundle), 'after the refusals the bundle is still ours');
+  check(sameBytes(makerCoreBundle(core), ourBundle), 'after the refusals the bundle is still ours');
   // The one check in words: a PNG given as the screen is no text, and says
   // what it looks like under the name it was given by.
-  const pngAsScreen = take(core, SCREEN, goodPng, 'picture.png');
+  const pngAsScreen = makerCoreTake(core, SCREEN, goodPng, 'picture.png');
   check(pngAsScreen === 'picture.png: not an ANSI text file (it starts like a PNG picture)',
     'a PNG as the screen: refused as no text, under its name', JSON.stringify(pngAsScreen));
   // The example board's screen carries a SAUCE record after its Ctrl-Z, with
@@ -435,10 +432,10 @@ factory().then((core) => {
       const file = path.join(scratch, FILE_NAMES[kind]);
       fs.writeFileSync(file, bytes);
       const run = native(nativeCommand(kind, file, out));
-      const error = take(core, kind, bytes, file);
+      const error = makerCoreTake(core, kind, bytes, file);
       let same;
       if (run.status === 0) {
-        const kept = sections(bundleOf(core))[TAGS[kind]];
+        const kept = sections(makerCoreBundle(core))[TAGS[kind]];
         same = error === null && (kind >= LINES || sameBytes(kept, fs.readFileSync(out)));
         counts.taken++;
       } else {
@@ -463,18 +460,21 @@ factory().then((core) => {
     fs.truncateSync(file, 1 << 30);
     const run = native(nativeCommand(kind, file, out));
     const line = run.errors.replace(/^bbstro-content: /, '').replace(/\n$/, '');
-    const tooLarge = withString(core, file, (at) => core.UTF8ToString(core._maker_too_large(2 ** 30, at, kind)));
-    const error = take(core, kind, null, file, 2 ** 30);
+    const tooLarge = makerCoreTooLarge(core, kind, 2 ** 30, file);
+    // Even handed over with that size and no bytes, the core refuses it by
+    // its size before it reads any.
+    const error = makerCoreWithName(core, file, (at) => core._maker_take(kind, 0, 2 ** 30, at)) ? null
+      : makerCoreError(core);
     check(run.status === 1 && tooLarge === line && error === line, `a gigabyte ${FILE_NAMES[kind]}: refused by its size`,
       `native: ${JSON.stringify(run.errors)}, too_large: ${JSON.stringify(tooLarge)}, take: ${JSON.stringify(error)}`);
     fs.rmSync(file);
   }
-  const smallEnough = withString(core, 'x.png', (at) => core.UTF8ToString(core._maker_too_large(100000000, at)));
-  const pictureSized = withString(core, 'x.ans', (at) => core.UTF8ToString(core._maker_too_large(100000000, at, SCREEN)));
+  const smallEnough = makerCoreTooLarge(core, PICTURE, 100000000, 'x.png');
+  const pictureSized = makerCoreTooLarge(core, SCREEN, 100000000, 'x.ans');
   check(pictureSized === 'x.ans: 100000000 bytes, more than the 1000000 bytes a board\'s file may have',
     'a screen of the picture\'s largest size is too large', JSON.stringify(pictureSized));
   check(smallEnough === '', 'a file of exactly the largest size is not too large', JSON.stringify(smallEnough));
-  const huge = withString(core, 'x.png', (at) => core.UTF8ToString(core._maker_too_large(8 * 2 ** 40, at)));
+  const huge = makerCoreTooLarge(core, PICTURE, 8 * 2 ** 40, 'x.png');
   check(huge === 'x.png: 8796093022208 bytes, more than the 100000000 bytes a board\'s file may have',
     'a file of 8 TiB is too large, its size told exactly', JSON.stringify(huge));
 
@@ -488,10 +488,10 @@ factory().then((core) => {
     fs.writeFileSync(file, bytes);
     const run = native(nativeCommand(SCREEN, file, out));
     t0 = process.hrtime.bigint();
-    const error = take(core, SCREEN, bytes, file);
+    const error = makerCoreTake(core, SCREEN, bytes, file);
     times['moves' + size] = ms(t0);
     const line = run.errors.replace(/^bbstro-content: /, '').replace(/\n$/, '');
-    check(run.status === 0 ? error === null && sameBytes(sections(bundleOf(core)).SCRN, fs.readFileSync(out))
+    check(run.status === 0 ? error === null && sameBytes(sections(makerCoreBundle(core)).SCRN, fs.readFileSync(out))
                            : error === line && size === 1000001,
       `${size} bytes of cursor moves as the screen: the same answer from both (${times['moves' + size].toFixed(0)} ms)`,
       `native ${JSON.stringify(run.errors)}, web ${JSON.stringify(error)}`);
@@ -510,9 +510,9 @@ factory().then((core) => {
   times.bigNative = ms(t0);
   check(bigNative.status === 0, 'native 50-million-pixel picture', bigNative.errors);
   t0 = process.hrtime.bigint();
-  const bigError = take(core, PICTURE, big, 'big.png');
+  const bigError = makerCoreTake(core, PICTURE, big, 'big.png');
   times.big = ms(t0);
-  const bigPict = bigError === null ? sections(bundleOf(core)).PICT : Buffer.alloc(0);
+  const bigPict = bigError === null ? sections(makerCoreBundle(core)).PICT : Buffer.alloc(0);
   check(bigError === null && sameBytes(bigPict, fs.readFileSync(bigOut)),
     '50-million-pixel picture: web and native byte for byte', bigError || firstDifference(bigPict, fs.readFileSync(bigOut)));
   check(core.HEAPU8.length <= MAXIMUM_MEMORY, 'the core\'s memory stays within 512 MiB',

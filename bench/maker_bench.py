@@ -38,7 +38,7 @@ import shutil
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 MAKER = os.path.join(ROOT, "build-web", "bbstro-maker.html")
 BOARD = os.path.join(ROOT, "examples", "boards", "night-harbor")
-sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
+sys.path.insert(0, os.path.join(ROOT, "tools", "browser"))
 smoke = "--smoke" in sys.argv[1:]
 RUNS = 2 if smoke else 5
 
@@ -56,7 +56,7 @@ if not os.path.isfile(MAKER):
     skip("no build-web/bbstro-maker.html: bash scripts/build-web.sh builds it")
 try:
     import chromium
-    from web_test import MAKER_WATCH_MAIN
+    from page_scripts import MAKER_WATCH_MAIN
     from PIL import Image
     from selenium.webdriver.common.by import By
 except ImportError as e:

@@ -40,7 +40,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 WEB = os.path.join(ROOT, "build-web")
 PAGE = os.path.join(WEB, "bbstro.html")
 WASM = os.path.join(WEB, "site", "index.wasm")
-sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
+sys.path.insert(0, os.path.join(ROOT, "tools", "browser"))
 
 smoke = "--smoke" in sys.argv[1:]
 if "--page" in sys.argv[1:-1]:

@@ -25,7 +25,7 @@ import time
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 PAGE = os.path.join(ROOT, "build-web", "bbstro.html")
-sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
+sys.path.insert(0, os.path.join(ROOT, "tools", "browser"))
 
 args = sys.argv[1:]
 seconds = 10.0
@@ -66,10 +66,7 @@ AudioBufferSourceNode.prototype.start = function (when) {
 """
 STATE = ("return {now: performance.now(), state: bbstro.state, retrace: bbstro.retrace, mode: bbstro.mode, samples: bbstro.audio.samples,"
          " gaps: bbstro.audio.gaps, audio: bbstro.audio.state, ahead: window.soundAhead.length};")
-BLOCK = """
-const ms = arguments[0];
-window.blocker = setInterval(() => { const t = performance.now(); while (performance.now() - t < ms); }, 1000);
-"""
+from page_scripts import BUSY_MAIN_THREAD as BLOCK  # noqa: E402
 
 
 def run(work, b):

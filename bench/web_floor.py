@@ -6,7 +6,7 @@ page does: the floor under the web page's renderer + GPU figure.
 
 Opens small pages of its own (written to a temporary folder, nothing of the
 show in them) one after another, in the window the web benchmark uses
-(1024x768, tests/web/chromium.py), and prints the processor share of the
+(1024x768, tools/browser/chromium.py), and prints the processor share of the
 renderer and GPU processes for 8 s of each (3 s with --smoke):
 
   - an animation-frame loop that draws nothing;
@@ -24,7 +24,7 @@ import tempfile
 import time
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
-sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
+sys.path.insert(0, os.path.join(ROOT, "tools", "browser"))
 SECONDS = 3 if "--smoke" in sys.argv[1:] else 8
 TICKS = os.sysconf("SC_CLK_TCK")
 

@@ -5,7 +5,7 @@
 
 Loads each page (default build-web/bbstro.html) from file:// with
 #autostart, N times (default 8), each load in a fresh headless Chromium
-(tests/web/chromium.py), the pages in turn so that the machine's load falls
+(tools/browser/chromium.py), the pages in turn so that the machine's load falls
 on all of them alike, and prints for each page the median time from the
 navigation's start to each of its performance marks (bbstro:shell,
 wasm-decoded, runtime-script, wasm-ready, ready, content, start, first-frame,
@@ -21,7 +21,7 @@ import tempfile
 import time
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
-sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
+sys.path.insert(0, os.path.join(ROOT, "tools", "browser"))
 
 MARKS = ["shell", "wasm-decoded", "runtime-script", "wasm-ready", "ready", "content", "start", "first-frame",
          "first-mode-13h"]

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the web edition's pieces in build-web/ (never in the source tree).
+# Builds the web edition's pieces in build-web/, or in $BBSTRO_WEB_BUILD when that
+# is set (never in the source tree).
 #
 #   bash scripts/build-web.sh               installs what is missing, then builds
 #   bash scripts/build-web.sh --no-install  builds only (fails if a tool is missing)
@@ -42,7 +43,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-out=$root/build-web
+out=${BBSTRO_WEB_BUILD:-$root/build-web}
 
 install=1
 for arg in "$@"; do
@@ -57,7 +58,7 @@ sudo=""
 
 # emscripten (3.1.6 on Debian 12, with its own clang, binaryen and node
 # modules), dpkg-dev for unpacking source packages, and the build tools; for
-# the web tests (tests/web/engines.py), the three engines: headless Chromium
+# the web tests (tools/browser/engines.py), the three engines: headless Chromium
 # driven through Selenium, Firefox ESR (driven by puppeteer-core under node,
 # installed below) and WebKitGTK's driver (MiniBrowser, run on Xvfb), with
 # PulseAudio and its tools for a null sink they play into, and PIL to read

@@ -8,7 +8,8 @@ jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+# The web tests (label web) run at the end, after build-web.sh.
+ctest --test-dir build --output-on-failure -j "$jobs" -LE web
 timeout 300 bash bench/run-all.sh build --smoke || true  # performance figures, printed only (about a minute)
 
 # The board's second tree is built without the sanitizers in any case: the
@@ -16,7 +17,7 @@ timeout 300 bash bench/run-all.sh build --smoke || true  # performance figures, 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBBSTRO_SANITIZE=ON -DBBSTRO_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE board
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'board|web'
 
 # Debian's clang 14 builds everything, warnings as errors, and the unit and
 # golden tests pass with it (the show's frames and sound as with GCC).
@@ -55,7 +56,7 @@ rm -rf build/valgrind-capture && mkdir -p build/valgrind-capture
 # The web edition: AdPlug built for the web from Debian's sources plays our
 # tune sample for sample as the native library does; the show's core under
 # node gives the golden captures' files byte for byte; the page in each of
-# headless Chromium, Firefox ESR and WebKitGTK (tests/web/engines.py), from
+# headless Chromium, Firefox ESR and WebKitGTK (tools/browser/engines.py), from
 # file:// and over HTTP, shows the native capture's pictures, takes keys,
 # plays its sound into a PulseAudio null sink and ends, and keeps to its
 # security policy; another board's page shows that
@@ -64,26 +65,19 @@ rm -rf build/valgrind-capture && mkdir -p build/valgrind-capture
 # build's rule and the maker's JavaScript, and a page whose bundle is damaged
 # says so in one line and does not start; the board maker's core (the content tools compiled
 # for the web) gives the native tool's blocks byte for byte and its refusal
-# lines. build-web.sh installs emscripten, the three browsers and their
+# lines; the page for every visitor (a phone's taps, sound that starts when
+# the browser lets it, the board's icon, its text for screen readers and link
+# previews); the board maker's preview and saved page equal to the board
+# build's, and nothing saved while a file is refused; the page's script
+# modules under node's own test runner. build-web.sh installs emscripten, the three browsers and their
 # drivers, Xvfb, PulseAudio, node and puppeteer-core, selenium and PIL when
 # they are missing.
 bash scripts/build-web.sh
-bash tests/web/adplug_web_test.sh
-bash tests/web/core_golden_test.sh
-bash tests/web/maker_core_test.sh
-/usr/bin/python3 tests/web/page_test.py
-/usr/bin/python3 tests/web/board_page_test.py
-/usr/bin/python3 tests/web/content_page_test.py
-# The page for every visitor: a phone's three taps run the show to its end,
-# the prompts in the show's own text, sound that starts when the browser lets
-# it (late, never, refused once, default autoplay) in line with the picture,
-# the board's icon with no request for /favicon.ico, and its text for screen
-# readers and link previews.
-/usr/bin/python3 tests/web/visitor_test.py
-# The board maker: a board's files in, its preview and its saved page equal
-# to the board build's, the board build's bad files refused with its lines.
-/usr/bin/python3 tests/web/maker_test.py
-# The board maker saves nothing while a file is refused: Save off with its
-# reason, build() rejecting with the refused files' names, the Saved line gone
-# when a file changes, the taken files' names beside the inputs.
-/usr/bin/python3 tests/web/maker_save_test.py
+# The tests labelled web (tests/web/CMakeLists.txt), against build-web. Each
+# skips (exit 77) when a tool or the web build is missing; build-web.sh has
+# just installed and built them all, so a skip here is a fault.
+ctest --test-dir build --output-on-failure -j "$jobs" -L web | tee build/web-tests.log
+if grep -q '(Skipped)' build/web-tests.log; then
+  echo "web tests were skipped although build-web.sh installed their tools" >&2
+  exit 1
+fi

@@ -1,9 +1,9 @@
 # cmake -DCTEST=ctest -DBINARY=<build> -P labels_test.cmake
 # The test sets as ctest selects them by label: every test has one of the
 # labels, `ctest -L unit` selects none of the tests labelled window, program,
-# package or board, and those labels hold the tests that need them.
+# package, board or web, and those labels hold the tests that need them.
 cmake_minimum_required(VERSION 3.25)
-set(labels unit golden window program package board)
+set(labels unit golden window program package board web)
 
 # The names ctest lists for the arguments, into out.
 function(listed out)
@@ -38,7 +38,7 @@ foreach(name IN LISTS all)
     list(APPEND faults "${name} has none of the labels ${labels}")
   endif()
 endforeach()
-foreach(label window program package board)
+foreach(label window program package board web)
   foreach(name IN LISTS set_${label})
     if(name IN_LIST set_unit_as_run)
       list(APPEND faults "ctest -L unit runs ${name}, a ${label} test")
@@ -52,7 +52,8 @@ set(expected
   "program:CaptureProgram." "program:VideoProgram." "program:CaptureSignalled." "program:BadBoardFile."
   "package:packaging.install_tree" "package:packaging.debian_package"
   "board:OwnBoard.BuildsTheShowWithTheExampleBoard" "board:BoardCapture."
-  "golden:GoldenCapture." "unit:ModuleCheck." "unit:IncludeLayers.")
+  "golden:GoldenCapture." "unit:ModuleCheck." "unit:IncludeLayers."
+  "web:web.page_modules" "web:web.core_golden" "web:web.page" "web:web.maker_save")
 foreach(pair IN LISTS expected)
   string(REGEX REPLACE ":.*" "" label "${pair}")
   string(REGEX REPLACE "^[a-z]+:" "" part "${pair}")
@@ -63,6 +64,41 @@ foreach(pair IN LISTS expected)
     endif()
   endforeach()
 endforeach()
+# A web test skips (exit 77) when a tool or the web build is missing: ctest
+# must count that as a skip, not a failure, and give it a time limit.
+execute_process(COMMAND ${CTEST} --test-dir ${BINARY} --show-only=json-v1 -L "^web$" OUTPUT_VARIABLE json
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "ctest --show-only=json-v1 -L web failed")
+endif()
+string(JSON count LENGTH "${json}" tests)
+if(count GREATER 0)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON name GET "${json}" tests ${i} name)
+    set(skip_code "")
+    set(timeout "")
+    string(JSON n ERROR_VARIABLE none LENGTH "${json}" tests ${i} properties)
+    if(NOT none)
+      math(EXPR n_last "${n} - 1")
+      foreach(j RANGE ${n_last})
+        string(JSON property GET "${json}" tests ${i} properties ${j} name)
+        if(property STREQUAL "SKIP_RETURN_CODE")
+          string(JSON skip_code GET "${json}" tests ${i} properties ${j} value)
+        elseif(property STREQUAL "TIMEOUT")
+          string(JSON timeout GET "${json}" tests ${i} properties ${j} value)
+        endif()
+      endforeach()
+    endif()
+    if(NOT skip_code STREQUAL "77")
+      list(APPEND faults "${name}: a web test without SKIP_RETURN_CODE 77")
+    endif()
+    if(timeout STREQUAL "")
+      list(APPEND faults "${name}: a web test without a TIMEOUT")
+    endif()
+  endforeach()
+endif()
+
 foreach(label IN LISTS labels)
   list(LENGTH set_${label} n)
   message(STATUS "${label}: ${n} tests")

@@ -9,8 +9,8 @@
 #include <string>
 #include <tuple>
 
-#include "host_test_support.h"
 #include "media/media.h"
+#include "support/host_test_support.h"
 
 namespace {
 

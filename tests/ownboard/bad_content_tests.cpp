@@ -16,20 +16,15 @@
 #include <vector>
 
 #include "media/media.h"
+#include "support/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+constexpr auto& read_text = test_files::read_file;
 
-void write_text(const fs::path& file, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary);
-  out << bytes;
-}
+constexpr auto& write_text = test_files::write_file;
 
 // A picture of the given size with something in it to quantise.
 std::string png_bytes(const fs::path& scratch, int width, int height) {

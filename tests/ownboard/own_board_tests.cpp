@@ -26,18 +26,15 @@
 #include "content/picture.h"
 #include "content/render.h"
 #include "content/screen.h"
-#include "host/host_test_support.h"
 #include "media/media.h"
 #include "platform/fonts.h"
+#include "support/host_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+constexpr auto& read_text = test_files::read_file;
 
 std::vector<std::uint8_t> read_bytes(const fs::path& file) {
   const std::string text = read_text(file);
@@ -92,13 +89,7 @@ struct Retrace {
 
 std::vector<Retrace> read_trace(const fs::path& file) {
   std::vector<Retrace> trace;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) {
-    host_test::TraceLine retrace;
-    if (!host_test::parse_trace_line(line, retrace)) {
-      ADD_FAILURE() << "not a trace line: " << line;
-      continue;
-    }
+  for (const host_test::TraceLine& retrace : host_test::read_trace(file)) {
     trace.push_back({static_cast<int>(retrace.mode), static_cast<int>(retrace.preset), retrace.music == "playing"});
   }
   return trace;

@@ -12,7 +12,7 @@
 #include <ostream>
 #include <string>
 
-#include "../host/host_test_support.h"
+#include "support/host_test_support.h"
 
 namespace fs = std::filesystem;
 using host_test::fresh_folder;

@@ -12,9 +12,9 @@
 
 #include "assets/assets.h"
 #include "host/headless/capture.h"
-#include "host/host_test_support.h"
 #include "platform/keyboard.h"
 #include "show/show.h"
+#include "support/host_test_support.h"
 
 namespace {
 
@@ -28,13 +28,7 @@ struct TraceLine {
 
 std::vector<TraceLine> read_trace(const std::filesystem::path& file) {
   std::vector<TraceLine> trace;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) {
-    host_test::TraceLine retrace;
-    if (!host_test::parse_trace_line(line, retrace)) {
-      ADD_FAILURE() << "not a trace line: " << line;
-      continue;
-    }
+  for (const host_test::TraceLine& retrace : host_test::read_trace(file)) {
     trace.push_back({std::stod(retrace.t), static_cast<int>(retrace.mode), static_cast<int>(retrace.preset),
                      retrace.music == "playing"});
   }

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "host/headless/capture.h"
-#include "host/host_test_support.h"
 #include "platform/keyboard.h"
 #include "show/show.h"
+#include "support/host_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -45,18 +45,11 @@ struct StartupTest : ::testing::Test {
     options.keys.push_back({pc::from_seconds(seconds), ch, scan, false});
   }
   std::string console() {
-    std::ifstream in(dir / "out" / "console.txt", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return host_test::read_file(dir / "out" / "console.txt");
   }
   std::vector<Retrace> trace() {
     std::vector<Retrace> out;
-    std::ifstream in(dir / "out" / "trace.jsonl");
-    for (std::string line; std::getline(in, line);) {
-      host_test::TraceLine retrace;
-      if (!host_test::parse_trace_line(line, retrace)) {
-        ADD_FAILURE() << "not a trace line: " << line;
-        continue;
-      }
+    for (const host_test::TraceLine& retrace : host_test::read_trace(dir / "out" / "trace.jsonl")) {
       out.push_back({std::stod(retrace.t), static_cast<int>(retrace.mode), retrace.music == "playing"});
     }
     return out;

@@ -18,23 +18,20 @@
 # PCM at 49,716 Hz, which must be equal byte for byte (and not silent). The
 # wasm's size and the render times, native and in node, are printed.
 # Exits 0 when all modules match, 1 on a mismatch or a fault, 77 (skipped)
-# when emcc or node is missing.
+# when emcc, node or the web build is missing (BBSTRO_WEB_BUILD, default
+# build-web: tests/web/web_test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-root=$PWD
-build=${BBSTRO_BUILD:-build}
+. tests/web/web_test.sh
+build=$native
 seconds=${SECONDS_PLAYED:-10}
-node=${NODE:-node}
-out=$root/build-web/test
+out=$web/test
 rate=49716
 
-command -v emcc >/dev/null || { echo "SKIPPED: emcc is missing (bash scripts/build-web.sh installs emscripten)"; exit 77; }
-command -v "$node" >/dev/null || { echo "SKIPPED: node is missing"; exit 77; }
+need_web_build
 
-# emscripten's scripts with the system python; its JavaScript optimiser (at
-# -O1 and above) needs Debian's node modules, which a newer node does not
-# look for by itself.
-export EMSDK_PYTHON="${EMSDK_PYTHON:-/usr/bin/python3}"
+# emscripten's JavaScript optimiser (at -O1 and above) needs Debian's node
+# modules, which a newer node does not look for by itself.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
 bash scripts/build-web.sh --no-install >/dev/null
@@ -51,7 +48,7 @@ stale() {
 }
 
 source_file=tests/web/hsc_render.cpp
-web_lib="build-web/adplug/libadplug-web.a"
+web_lib="$web/adplug/libadplug-web.a"
 warnings=(-Wall -Wextra -Wpedantic -Wshadow -Werror)
 
 native=$out/hsc_render-native
@@ -59,13 +56,13 @@ if stale "$native" "$source_file"; then
   # shellcheck disable=SC2046
   c++ -std=c++20 -O2 "${warnings[@]}" "$source_file" -o "$native" $(pkg-config --cflags --libs adplug)
 fi
-web=$out/hsc_render.js
-if stale "$web" "$source_file" "$web_lib"; then
+web_render=$out/hsc_render.js
+if stale "$web_render" "$source_file" "$web_lib"; then
   # Node 20 cannot load the 3.1.6 runtime's wasm asynchronously: compile it
   # synchronously. NODERAWFS gives the program the real file system.
   em++ -std=c++20 -O2 -fexceptions "${warnings[@]}" \
-    -isystem build-web/adplug/include -isystem build-web/adplug/include/libbinio \
-    "$source_file" "$web_lib" -o "$web" \
+    -isystem "$web/adplug/include" -isystem "$web/adplug/include/libbinio" \
+    "$source_file" "$web_lib" -o "$web_render" \
     -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node
 fi
 wasm=$out/hsc_render.wasm
@@ -86,7 +83,7 @@ for module in "${modules[@]}"; do
   t0=$(ms_now)
   native_says=$("$native" "$module" "$seconds" "$out/$name.native.pcm")
   t1=$(ms_now)
-  web_says=$("$node" "$web" "$module" "$seconds" "$out/$name.web.pcm")
+  web_says=$("$node" "$web_render" "$module" "$seconds" "$out/$name.web.pcm")
   t2=$(ms_now)
   echo "$module: ${seconds} s at $rate Hz"
   echo "  native: ${native_says#* in }, $((t1 - t0)) ms with start-up"

@@ -9,7 +9,7 @@ It builds the example board's page (examples/boards/night-harbor) into
 build-web/board-night-harbor/ and checks that
 
   our own page, build-web/bbstro.html, is left as it was;
-  in each browser engine (Chromium, Firefox, WebKit: tests/web/engines.py),
+  in each browser engine (Chromium, Firefox, WebKit: tools/browser/engines.py),
     the board's one-file page from file:// and its site/ from a local HTTP
     server, both with #autostart, carry the board's name (the first of its
     lines) in their title; the first mode 13h retrace past 100 equals, byte
@@ -44,7 +44,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from web_test import BOARD, NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, Server, build_native_board, fail, need_browser_tools, poll  # noqa: E402
-WEB = os.path.join(ROOT, "build-web")
+from web_test import WEB  # noqa: E402
 
 
 need_browser_tools()

@@ -44,19 +44,13 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from web_test import BOARD, NATIVE, ROOT, fail, skip, splice, splice_places  # noqa: E402
-WEB = os.path.join(ROOT, "build-web")
+from web_test import WEB, need_browser_tools  # noqa: E402
 
-if not shutil.which("emcc"):
-    skip("emcc is missing (bash scripts/build-web.sh installs emscripten)")
+need_browser_tools(pil=False)
 NODE = os.environ.get("NODE", "node")
 if not shutil.which(NODE):
     skip("node is missing")
-try:
-    import chromium
-except ImportError:
-    skip("python3-selenium is missing (bash scripts/build-web.sh installs it; run with /usr/bin/python3)")
-if not chromium.chromium() or not chromium.chromedriver():
-    skip("chromium or chromium-driver is missing (bash scripts/build-web.sh installs them)")
+import chromium  # noqa: E402
 
 work = tempfile.mkdtemp(prefix="bbstro-content-page-test-")
 

@@ -12,52 +12,37 @@
 #
 #   bash tests/web/core_golden_test.sh [SCRIPT ...]
 #
-# With no script named it runs all five. The key scripts (keys and time
-# limits) are read from tests/golden/golden_tests.cpp, the table the native
-# golden test runs, so that both run the same. Environment: BBSTRO_BUILD, the
-# native build folder whose content tools make the blocks (default build);
-# NODE, the node to run with (default node on PATH). The scripts run side by
-# side, five node processes: about 7 s on an idle machine once the build is
-# up to date (the longest script, graphics, alone takes 6 s, most of it
-# hashing every frame's pixels).
+# With no script named it runs them all. The key scripts (keys and time
+# limits) are read from tests/golden/scripts.txt, which the native golden
+# test runs too, and the files are compared by the native build's
+# golden_compare (tests/golden/golden_files.h), as the native test compares
+# them. Environment: BBSTRO_BUILD, the native build folder whose content
+# tools make the blocks and which has golden_compare (default build);
+# BBSTRO_WEB_BUILD, the web build (default build-web); NODE, the node to run
+# with (default node on PATH). The scripts run side by side, a node process
+# each: about 7 s on an idle machine once the build is up to date (the
+# longest script, graphics, alone takes 6 s, most of it hashing every
+# frame's pixels).
 #
 # Exits 0 when every script matches, 1 on a mismatch (naming the file and its
 # first differing line, the actual files left in build-web/golden/<script>),
-# 77 (skipped) when emcc or node is missing.
+# 77 (skipped) when emcc, node or the web build is missing.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-root=$PWD
-node=${NODE:-node}
-out=$root/build-web/golden
-
-command -v emcc >/dev/null || { echo "SKIPPED: emcc is missing (bash scripts/build-web.sh installs emscripten)"; exit 77; }
-command -v "$node" >/dev/null || { echo "SKIPPED: node is missing"; exit 77; }
-export EMSDK_PYTHON="${EMSDK_PYTHON:-/usr/bin/python3}"
+. tests/web/web_test.sh
+out=$web/golden
+need_web_build
 
 bash scripts/build-web.sh --no-install >/dev/null
-core=$root/build-web/core/bbstro-core.js
+cmake --build "$native" --target golden_compare >/dev/null
+compare=$native/tests/golden/golden_compare
+core=$web/core/bbstro-core.js
 # The show's content: the bundle the build made, which the pages carry.
-bundle=$root/build-web/core/content.bundle
+bundle=$web/core/content.bundle
 
-# The table in golden_tests.cpp, one line a script:
-#     {"chatter", {"0.05:x", "8:space", "13:f1"}, 60},
-# read as "name seconds key...".
-table=$(sed -n 's/^ *{"\([a-z]*\)", {\([^}]*\)}, \([0-9.]*\)},.*$/\1 \3 \2/p' tests/golden/golden_tests.cpp | tr -d '",')
-[ "$(wc -l <<<"$table")" -ge 5 ] || { echo "FAIL: cannot read the key scripts from tests/golden/golden_tests.cpp"; exit 1; }
-
-# The first line where two files differ, as "line N: expected ... / actual ...".
-first_difference() {
-  awk 'NR == FNR { e[FNR] = $0; ne = FNR; next }
-       { a[FNR] = $0; na = FNR }
-       END {
-         n = ne > na ? ne : na
-         for (i = 1; i <= n; i++) {
-           x = i <= ne ? e[i] : "(no line)"; y = i <= na ? a[i] : "(no line)"
-           if (x != y) { printf "line %d:\n      expected %s\n      actual   %s\n", i, x, y; exit }
-         }
-         print "(the line ends differ)"
-       }' "$1" "$2"
-}
+# The scripts, one a line: "name seconds key...".
+table=$(grep -v '^ *#' tests/golden/scripts.txt | grep -v '^ *$')
+[ -n "$table" ] || { echo "FAIL: cannot read the key scripts from tests/golden/scripts.txt"; exit 1; }
 
 ms_now() { date +%s%N | cut -c1-13; }
 
@@ -78,17 +63,14 @@ check_script() {
   t1=$(ms_now)
   echo "$code" >"$actual/status.txt"
   : >"$verdict"
-  for file in status.txt frames.txt trace.jsonl console.txt sound.txt; do
-    if ! cmp -s "$golden/$file" "$actual/$file"; then
-      [ "$failed" -eq 1 ] || echo "FAIL $name (${args[*]:2})" >>"$verdict"
-      echo "  $file first differs at $(first_difference "$golden/$file" "$actual/$file")" >>"$verdict"
-      failed=1
-    fi
-  done
+  local report
+  report=$("$compare" "$golden" "$actual") || failed=1
   if [ "$failed" -eq 0 ]; then
     echo "ok   $name: $(wc -l <"$actual/frames.txt") frames, $(sed -n 's/^samples //p' "$actual/sound.txt") samples, status $code, $((t1 - t0)) ms in node" >>"$verdict"
     return 0
   fi
+  echo "FAIL $name (${args[*]:2})" >>"$verdict"
+  sed 's/^/  /' <<<"$report" >>"$verdict"
   [ -s "$actual/stderr.txt" ] && sed 's/^/  node: /' "$actual/stderr.txt" | head -5 >>"$verdict"
   echo "  the actual files are in $actual" >>"$verdict"
   return 1

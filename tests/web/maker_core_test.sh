@@ -18,22 +18,17 @@
 # changed, with --no-install). Environment: BBSTRO_BUILD, the native build
 # folder (default build); NODE, the node to run with (default node on PATH).
 # Exits 0 when every check holds, 1 on a mismatch, 77 (skipped, with one
-# line) when emcc or node is missing.
+# line) when emcc, node or the web build is missing (BBSTRO_WEB_BUILD,
+# default build-web: tests/web/web_test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-root=$PWD
-node=${NODE:-node}
+. tests/web/web_test.sh
+need_web_build
 
-command -v emcc >/dev/null || { echo "SKIPPED: emcc is missing (bash scripts/build-web.sh installs emscripten)"; exit 77; }
-command -v "$node" >/dev/null || { echo "SKIPPED: node is missing"; exit 77; }
-export EMSDK_PYTHON="${EMSDK_PYTHON:-/usr/bin/python3}"
-
-native=${BBSTRO_BUILD:-build}
-case "$native" in /*) ;; *) native=$root/$native ;; esac
 bash scripts/build-web.sh --no-install >/dev/null
 # Our own bundle, the defaults the maker page gives its core.
 cmake --build "$native" -j8 --target bbstro-content bbstro_generated_content >/dev/null
 
-"$node" tests/web/maker_core_test.js "$root/build-web/core/maker/bbstro-maker-core.js" \
+"$node" tests/web/maker_core_test.js "$web/core/maker/bbstro-maker-core.js" \
   "$native/tools/bbstro-content" "$native/src/assets/generated/content.bundle" \
-  "$root/examples/boards/night-harbor" "$root/build-web/maker-test"
+  "$root/examples/boards/night-harbor" "$web/maker-test"

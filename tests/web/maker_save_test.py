@@ -41,7 +41,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from web_test import BOARD, NATIVE, ROOT, fail, need_browser_tools, run  # noqa: E402
 
-MAKER = os.path.join(ROOT, "build-web", "bbstro-maker.html")
+from web_test import WEB  # noqa: E402
+MAKER = os.path.join(WEB, "bbstro-maker.html")
 CONTENT_TOOL = os.path.join(NATIVE, "tools", "bbstro-content")
 # The file inputs by kind (picture, screen, music, lines, handle).
 INPUTS = ["picture", "screen", "music", "lines-file", "handle-file"]

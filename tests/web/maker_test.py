@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The board maker, build-web/bbstro-maker.html, in each browser engine:
-headless Chromium, Firefox ESR and WebKitGTK (tests/web/engines.py).
+headless Chromium, Firefox ESR and WebKitGTK (tools/browser/engines.py).
 
 Run it with Debian's python after scripts/build-web.sh has run once:
 
@@ -58,7 +58,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from web_test import BOARD, MAKER_WATCH_MAIN, NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, build_native_board, fail, need_browser_tools, poll, run, Server  # noqa: E402
-WEB = os.path.join(ROOT, "build-web")
+from web_test import WEB  # noqa: E402
 MAKER = os.path.join(WEB, "bbstro-maker.html")
 INPUTS = {"picture.png": "picture", "screen.ans": "screen", "music.hsc": "music", "lines.txt": "lines-file",
           "handle.txt": "handle-file"}

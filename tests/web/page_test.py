@@ -2,7 +2,7 @@
 """The show in a browser page, checked in each browser engine: headless
 Chromium (Selenium), Firefox ESR (puppeteer-core over WebDriver BiDi) and
 WebKitGTK (Selenium, on an X server of the test's own), all playing into a
-PulseAudio null sink the test starts (tests/web/engines.py).
+PulseAudio null sink the test starts (tools/browser/engines.py).
 
 Run it from anywhere, with Debian's python (the python3 first on PATH may
 lack selenium and PIL), after scripts/build-web.sh has run once (it installs
@@ -75,8 +75,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from web_test import NATIVE, RETRACE_HZ, ROOT, Server, fail, need_browser_tools, poll  # noqa: E402
-WEB = os.path.join(ROOT, "build-web")
+from web_test import NATIVE, RETRACE_HZ, ROOT, Server, fail, need_browser_tools  # noqa: E402
+from web_test import WEB, wait_for_value  # noqa: E402
 RATE = 49716
 
 
@@ -156,10 +156,7 @@ def page_state(browser):
 
 
 def wait_for(browser, what, test, seconds):
-    reached, s = poll(lambda: page_state(browser), test, seconds)
-    if not reached:
-        fail("the page never reached %s within %g s (last seen: %s)" % (what, seconds, json.dumps(s)))
-    return s
+    return wait_for_value(lambda: page_state(browser), what, test, seconds)
 
 
 # snapshot() with its pixels as base64 (a million numbers do not travel well
@@ -242,10 +239,7 @@ def check_against_capture(browser, form):
 # the page's own, not what the start happened to leave.
 BUSY_MS = 140
 BUSY_S = 6.5
-BUSY = """
-const ms = arguments[0];
-window.busyTimer = setInterval(() => { const t = performance.now(); while (performance.now() - t < ms); }, 1000);
-"""
+from page_scripts import BUSY_MAIN_THREAD as BUSY  # noqa: E402
 # The page's own clock beside its state: a reading waits for a block to end.
 BUSY_STATE = "return {now: performance.now(), retrace: bbstro.retrace, samples: bbstro.audio.samples," \
              " gaps: bbstro.audio.gaps, state: bbstro.state};"

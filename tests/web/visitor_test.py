@@ -68,8 +68,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from web_test import (BOARD, NATIVE, NATIVE_BOARD, RETRACE_HZ, ROOT, Server, build_native_board, fail,  # noqa: E402
-                      need_browser_tools, poll, run, splice)
-WEB = os.path.join(ROOT, "build-web")
+                      need_browser_tools, run, splice)
+from web_test import WEB, wait_for_value  # noqa: E402
 PAGE = os.path.join(WEB, "bbstro.html")
 SITE = os.path.join(WEB, "site")
 RATE = 49716
@@ -116,10 +116,7 @@ def state(driver):
 
 
 def wait_for(driver, what, test, seconds):
-    reached, s = poll(lambda: state(driver), test, seconds)
-    if not reached:
-        fail("the page never reached %s within %g s (last seen: %s)" % (what, seconds, json.dumps(s)))
-    return s
+    return wait_for_value(lambda: state(driver), what, test, seconds)
 
 
 def tap(driver, x, y):

@@ -12,8 +12,8 @@
 #include <tuple>
 #include <vector>
 
-#include "host/display_frames.h"
 #include "platform/display.h"
+#include "support/display_frames.h"
 
 namespace {
 

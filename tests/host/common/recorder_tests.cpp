@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "host_test_support.h"
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
+#include "support/host_test_support.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "host/headless/capture.h"
-#include "host_test_support.h"
 #include "media/media.h"
 #include "platform/bios.h"
 #include "platform/console.h"
@@ -19,6 +18,7 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
+#include "support/host_test_support.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "host/headless/frame_writer.h"
-#include "host_test_support.h"
 #include "media/media.h"
 #include "platform/display.h"
+#include "support/host_test_support.h"
 
 namespace {
 

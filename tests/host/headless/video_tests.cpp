@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/headless/video.h"
-#include "host_test_support.h"
+#include "support/host_test_support.h"
 
 namespace {
 

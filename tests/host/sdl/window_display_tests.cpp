@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "host/display_frames.h"
 #include "host/sdl/framebuffer_path.h"
 #include "host/sdl/window_display.h"
 #include "platform/display.h"
 #include "platform/vga.h"
+#include "support/display_frames.h"
 
 namespace {
 

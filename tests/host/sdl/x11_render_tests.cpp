@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "host/display_frames.h"
 #include "host/sdl/scaler.h"
 #include "host/sdl/window_display.h"
 #include "host/sdl/x11_render.h"
 #include "platform/display.h"
 #include "platform/vga.h"
+#include "support/display_frames.h"
 
 // In a sanitizer build: the D-Bus library that SDL's X11 driver starts keeps
 // a buffer SDL cannot free.

@@ -1,8 +1,8 @@
 // Firefox ESR driven by puppeteer-core over WebDriver BiDi, for the web
-// tests' Python side (tests/web/engines.py): one JSON request a line on
+// tests' Python side (tools/browser/engines.py): one JSON request a line on
 // stdin, one JSON answer a line on stdout ({value} or {error}), in order.
 //
-//   node tests/web/firefox_bridge.js PUPPETEER_FOLDER
+//   node tools/browser/firefox_bridge.js PUPPETEER_FOLDER
 //
 // PUPPETEER_FOLDER holds node_modules/puppeteer-core (scripts/build-web.sh
 // installs it into build-web/puppeteer). The browser is Debian's

@@ -1,5 +1,6 @@
-// Helpers for the host tests: a fresh folder per test, whole files, PNG
-// files, the trace's lines, and running a program as a child process.
+// Helpers for the tests of the hosts and of whole runs: a fresh folder per
+// test, whole files (test_files.h), PNG files, the trace's lines, and
+// running a program as a child process.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "media/media.h"
+#include "support/test_files.h"
 
 namespace host_test {
 
@@ -31,12 +33,9 @@ inline std::filesystem::path fresh_folder() {
   return path;
 }
 
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_files::lines_of;
+using test_files::read_file;
+using test_files::write_file;
 
 // A PNG file (a capture's frame, a screenshot) as 8-bit RGB: its bytes
 // through media::read_png_rgb_memory, the reader the tools use.
@@ -48,13 +47,6 @@ inline bool read_png_file(const std::filesystem::path& path, int& width, int& he
   }
   ADD_FAILURE() << path << ": " << error;
   return false;
-}
-
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 struct TraceLine {
@@ -79,6 +71,21 @@ inline bool parse_trace_line(const std::string& line, TraceLine& out) {
   out.t = t;
   out.music = music;
   return out.music == "playing" || out.music == "idle";
+}
+
+// The lines of a trace file, parsed; a line of another shape fails the test
+// and is left out.
+inline std::vector<TraceLine> read_trace(const std::filesystem::path& file) {
+  std::vector<TraceLine> trace;
+  for (const std::string& line : lines_of(read_file(file))) {
+    TraceLine retrace;
+    if (!parse_trace_line(line, retrace)) {
+      ADD_FAILURE() << "not a trace line: " << line;
+      continue;
+    }
+    trace.push_back(retrace);
+  }
+  return trace;
 }
 
 // Seconds with nine decimals, the way the trace writes machine time.

@@ -9,7 +9,7 @@ interface, so that a test is written once and run in each:
              on an X server of the test's own (Xvfb).
 
 Each plays its sound into one PulseAudio null sink the test starts
-(web_test.Sink); Firefox is kept off the network (its remote settings
+(harness.Sink); Firefox is kept off the network (its remote settings
 pointed at nothing and MOZ_DISABLE_NONLOCAL_CONNECTIONS=1).
 
     with engines.Engines(work) as each:
@@ -23,7 +23,8 @@ pointed at nothing and MOZ_DISABLE_NONLOCAL_CONNECTIONS=1).
             b.downloads                    # the folder its downloads go to
             b.close()
 
-Import it with tests/web on sys.path, after web_test.need_browser_tools().
+Import it with tools/browser on sys.path (web_test puts it there), after
+web_test.need_browser_tools() in a test.
 """
 import base64
 import json
@@ -36,9 +37,9 @@ import time
 import urllib.parse
 
 import chromium
-from web_test import ROOT, Display, Server, Sink, fail, with_script_first
+from harness import WEB, Display, Server, Sink, fail, with_script_first
 
-PUPPETEER = os.path.join(ROOT, "build-web", "puppeteer")
+PUPPETEER = os.path.join(WEB, "puppeteer")
 BRIDGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "firefox_bridge.js")
 MINIBROWSER_GLOB = "/usr/lib/%s/webkit2gtk-4.1/MiniBrowser"
 WIDTH, HEIGHT = 1024, 768
@@ -79,7 +80,7 @@ class Browser:
     def asked_for(self, server=None):
         """Every URL the page asked for beyond itself: what
         the engine saw sent, what the document lists as loaded and, with
-        server (a web_test.Server), every path the server was asked for."""
+        server (a harness.Server), every path the server was asked for."""
         page = self.run("return location.href.split('#')[0]")
         urls = set(self.requests() + self.run("return performance.getEntriesByType('resource')"
                                               ".map((e) => e.name)"))
@@ -241,7 +242,7 @@ class FirefoxBrowser(Browser):
 class WebKitBrowser(SeleniumBrowser):
     """WebKitGTK has no way to run a script before a document's own, nor a
     console channel: the page is loaded as a copy with the policy's watch
-    placed ahead of its policy (web_test.with_script_first), from a scratch
+    placed ahead of its policy (harness.with_script_first), from a scratch
     folder (file://) or from the test's server."""
     name = "webkit"
 

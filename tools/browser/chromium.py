@@ -2,7 +2,8 @@
 benchmark (bench/web_bench.py) start it, and the processor time of the
 browser's processes, read from /proc.
 
-Import it with tests/web on sys.path (page_test.py's own folder). It raises
+Import it with tools/browser on sys.path (web_test puts it there for the
+tests; the benchmarks put it there themselves). It raises
 ImportError when selenium is missing; chromium() and chromedriver() return
 None when the browser or its driver is not installed.
 """

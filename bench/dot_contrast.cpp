@@ -164,8 +164,8 @@ int main(int argc, char** argv) {
   print("all", all);
   for (std::size_t b = 0; b < bands.size(); ++b) {
     if (bands[b].ratios.empty()) continue;
-    const std::string name =
-        std::to_string(b * kBand) + "-" + std::to_string(std::min<std::size_t>(H, (b + 1) * kBand) - 1);
+    const std::string name = std::to_string(b * kBand) + "-" +
+                             std::to_string(std::min<std::size_t>(H, (b + 1) * kBand) - 1);
     print(name.c_str(), bands[b]);
   }
   return 0;

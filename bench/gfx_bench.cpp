@@ -33,8 +33,8 @@ struct ShowMachine {
 };
 
 void report_allocations(benchmark::State& state, long before) {
-  state.counters["allocs/iter"] = benchmark::Counter(
-      static_cast<double>(allocation_count() - before) / static_cast<double>(state.iterations()));
+  state.counters["allocs/iter"] =
+      benchmark::Counter(static_cast<double>(allocation_count() - before) / static_cast<double>(state.iterations()));
 }
 
 // The show's own sequence of frames: rising lines, bolts, dissolves, new

@@ -51,9 +51,9 @@ class FrameGrabber : public pc::Host {
   void present(const pc::DisplayState& d) override {
     const double t = static_cast<double>(d.frame) / pc::kRefreshHz;
     std::vector<pc::DisplayState>* phase = t >= 60.3 ? &frames_->closing
-                                          : t >= 40 ? &frames_->text
-                                          : t >= 20 ? &frames_->graphics
-                                                    : nullptr;
+                                           : t >= 40 ? &frames_->text
+                                           : t >= 20 ? &frames_->graphics
+                                                     : nullptr;
     if (phase && phase->size() < kFramesPerPhase) phase->push_back(d);
   }
   void opl_write(pc::MachineTime, std::uint8_t, std::uint8_t) override {}
@@ -67,8 +67,8 @@ class FrameGrabber : public pc::Host {
 
 const ShowFrames& show_frames() {
   static const std::unique_ptr<ShowFrames> frames = [] {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("bbstro-present-" + std::to_string(getpid()));
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("bbstro-present-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     FrameGrabber grabber;
     pc::Machine machine(grabber);

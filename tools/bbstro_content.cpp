@@ -161,7 +161,8 @@ bool known_kind(const std::string& kind) {
 std::string output_of(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   if ((command == "picture" || command == "screen" || command == "tune" || command == "board-picture" ||
-       command == "board-screen" || command == "board-module") && args.size() == 3)
+       command == "board-screen" || command == "board-module") &&
+      args.size() == 3)
     return args[2];
   if (command == "embed" && args.size() == 4) return args[3];
   if (command == "bundle" && args.size() == 9) return args[8];
@@ -170,11 +171,12 @@ std::string output_of(const std::vector<std::string>& args) {
 }
 
 int usage() {
-  return fail("usage: picture SEED OUT | screen SOURCE OUT | tune SOURCE OUT | check KIND FILE | "
-              "embed KIND FILE OUT.cpp | "
-              "ad-lines lines|board-lines LINES handle|board-handle HANDLE OUT.cpp | render KIND FILE OUT [..] | "
-              "board-picture PNG OUT | board-screen ANS OUT | board-module HSC OUT | "
-              "bundle PICTURE SCREEN MODULE lines|board-lines LINES handle|board-handle HANDLE OUT");
+  return fail(
+      "usage: picture SEED OUT | screen SOURCE OUT | tune SOURCE OUT | check KIND FILE | "
+      "embed KIND FILE OUT.cpp | "
+      "ad-lines lines|board-lines LINES handle|board-handle HANDLE OUT.cpp | render KIND FILE OUT [..] | "
+      "board-picture PNG OUT | board-screen ANS OUT | board-module HSC OUT | "
+      "bundle PICTURE SCREEN MODULE lines|board-lines LINES handle|board-handle HANDLE OUT");
 }
 
 int run(const std::vector<std::string>& args);
@@ -226,7 +228,8 @@ int run(const std::vector<std::string>& args) {
     for (const auto& fault : faults) std::cerr << args[2] << ": " << fault << "\n";
     if (!faults.empty()) return 1;
     if (command == "check") {
-      if (args[1] == "module") std::cout << args[2] << ": plays " << content::module_seconds(block) << " s before it loops\n";
+      if (args[1] == "module")
+        std::cout << args[2] << ": plays " << content::module_seconds(block) << " s before it loops\n";
       return 0;
     }
     const std::string source = content::block_to_cpp(args[1] == "board-screen" ? "screen" : args[1], block);

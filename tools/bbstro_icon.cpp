@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
   std::string error;
   if (!media::write_rgb_png(argv[2], size, size, rgb.data(), &error)) {
-    std::fprintf(stderr, "bbstro-icon: %s\n", error.empty() ? ("cannot write " + std::string(argv[2])).c_str() : error.c_str());
+    std::fprintf(stderr, "bbstro-icon: %s\n",
+                 error.empty() ? ("cannot write " + std::string(argv[2])).c_str() : error.c_str());
     std::remove(argv[2]);
     return 1;
   }

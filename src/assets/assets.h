@@ -45,9 +45,9 @@ extern const pc::String255 AdLines[13];
 
 // The author's handle, kept in pieces apart from one another: its first four
 // characters, its fifth and its last three. The closing assembles it.
-extern const char HandleHead[5];       // four characters and a terminating 0
-extern const char HandleSeparator;     // one character
-extern const char HandleTail[4];       // three characters and a terminating 0
+extern const char HandleHead[5];    // four characters and a terminating 0
+extern const char HandleSeparator;  // one character
+extern const char HandleTail[4];    // three characters and a terminating 0
 
 #else  // BBSTRO_LOADED_CONTENT: the same blocks, filled in from the page's bundle
 

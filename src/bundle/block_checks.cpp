@@ -98,8 +98,8 @@ std::vector<std::string> check_screen(const std::uint8_t* block, std::size_t siz
     faults.push_back("meets " + std::to_string(row) + " line codes, not " + std::to_string(kScreenRows));
   if (outside) faults.push_back("writes cells below row " + std::to_string(limits.content_rows - 1));
   if (widest > limits.widest_row)
-    faults.push_back("row " + std::to_string(widest_row) + " is " + std::to_string(widest) + " cells wide, more than " +
-                     std::to_string(limits.widest_row));
+    faults.push_back("row " + std::to_string(widest_row) + " is " + std::to_string(widest) +
+                     " cells wide, more than " + std::to_string(limits.widest_row));
   if (blink && !limits.blink) faults.push_back("uses the blink toggle");
   if (unused) faults.push_back("uses the unused codes 28 to 31");
   return faults;

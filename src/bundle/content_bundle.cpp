@@ -31,9 +31,9 @@ bool read_lines(const std::uint8_t* p, std::size_t size, ContentView& content, s
   int count = 0;
   while (at < size) {
     const std::size_t length = p[at++];
-    if (length > size - at) return fail(error, "the lines: line " + std::to_string(count + 1) + " runs past its section");
-    if (count == kAdLineCount)
-      return fail(error, "the lines: more than " + std::to_string(kAdLineCount) + " lines");
+    if (length > size - at)
+      return fail(error, "the lines: line " + std::to_string(count + 1) + " runs past its section");
+    if (count == kAdLineCount) return fail(error, "the lines: more than " + std::to_string(kAdLineCount) + " lines");
     const std::string_view line(reinterpret_cast<const char*>(p + at), length);
     if (const std::string fault = board_line_fault(line); !fault.empty())
       return fail(error, "the lines: line " + std::to_string(count + 1) + ": " + fault);
@@ -53,8 +53,8 @@ bool read_content_bundle(const std::uint8_t* bytes, std::size_t size, ContentVie
     return fail(error, "not a content bundle (it does not start with BBSTROCB)");
   if (size < kBundleHeaderSize) return fail(error, "truncated: the bundle ends inside its header");
   if (const std::uint32_t version = u32_at(bytes + 8); version != kBundleVersion)
-    return fail(error, "a content bundle of version " + std::to_string(version) + ", not " +
-                           std::to_string(kBundleVersion));
+    return fail(error,
+                "a content bundle of version " + std::to_string(version) + ", not " + std::to_string(kBundleVersion));
   std::size_t at = kBundleHeaderSize;
   std::array<const std::uint8_t*, kBundleSections> payload{};
   std::array<std::size_t, kBundleSections> length{};
@@ -72,7 +72,8 @@ bool read_content_bundle(const std::uint8_t* bytes, std::size_t size, ContentVie
     length[static_cast<std::size_t>(s)] = n;
     at += n;
   }
-  if (at != size) return fail(error, std::to_string(size - at) + (size - at == 1 ? " byte" : " bytes") + " after the last section");
+  if (at != size)
+    return fail(error, std::to_string(size - at) + (size - at == 1 ? " byte" : " bytes") + " after the last section");
 
   if (const auto faults = check_picture(payload[0], length[0]); !faults.empty())
     return fail(error, "the picture: " + faults.front());
@@ -85,7 +86,8 @@ bool read_content_bundle(const std::uint8_t* bytes, std::size_t size, ContentVie
     return fail(error, "the module: " + faults.front());
   if (!read_lines(payload[3], length[3], content, error)) return false;
   const std::string_view handle(reinterpret_cast<const char*>(payload[4]), length[4]);
-  if (const std::string fault = board_handle_fault(handle); !fault.empty()) return fail(error, "the handle: " + fault);
+  if (const std::string fault = board_handle_fault(handle); !fault.empty())
+    return fail(error, "the handle: " + fault);
 
   content.picture = payload[0];
   content.picture_size = length[0];

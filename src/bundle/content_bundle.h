@@ -41,7 +41,7 @@ namespace content {
 
 constexpr char kBundleMagic[8] = {'B', 'B', 'S', 'T', 'R', 'O', 'C', 'B'};
 constexpr std::uint32_t kBundleVersion = 1;
-constexpr std::size_t kBundleHeaderSize = 12;     // magic and version
+constexpr std::size_t kBundleHeaderSize = 12;        // magic and version
 constexpr std::size_t kBundleSectionHeaderSize = 8;  // tag and length
 constexpr int kBundleSections = 5;
 // The sections' tags, in their order.

@@ -24,7 +24,7 @@ namespace {
 constexpr std::int16_t w16(int v) { return static_cast<std::int16_t>(v); }
 
 // Heights of the trigger dot (its Y, compared signed) that move the line on.
-constexpr std::int16_t kFlashAbove = 137;     // flash on at 138 or 139 ...
+constexpr std::int16_t kFlashAbove = 137;  // flash on at 138 or 139 ...
 constexpr std::int16_t kFlashBelow = 140;
 constexpr std::int16_t kNextLineBelow = 110;  // the next line is laid out
 constexpr std::int16_t kDissolveBelow = 120;  // the dissolve is armed

@@ -18,10 +18,10 @@ struct DotPosition {
 };
 
 struct DotFieldState {
-  std::uint16_t LastDot;              // the last dot of the current line
-  std::uint8_t LineNumber;            // AdLines entry shown, 1 to 13 (0 before the first)
-  std::uint8_t Active[DotCapacity];   // 1 = the dot belongs to the current line
-  DotPosition Pos[DotCapacity];       // every dot's position
+  std::uint16_t LastDot;             // the last dot of the current line
+  std::uint8_t LineNumber;           // AdLines entry shown, 1 to 13 (0 before the first)
+  std::uint8_t Active[DotCapacity];  // 1 = the dot belongs to the current line
+  DotPosition Pos[DotCapacity];      // every dot's position
 };
 
 // The dots of the current advertisement line.

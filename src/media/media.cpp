@@ -13,9 +13,8 @@ void set_error(std::string* error, const std::string& what) {
   if (error) *error = what;
 }
 
-bool write_png(const std::string& path, int width, int height, int color_type,
-               const std::uint8_t* palette_rgb, const std::uint8_t* data, int bytes_per_pixel,
-               std::string* error) {
+bool write_png(const std::string& path, int width, int height, int color_type, const std::uint8_t* palette_rgb,
+               const std::uint8_t* data, int bytes_per_pixel, std::string* error) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
     set_error(error, "cannot create " + path + ": " + std::strerror(errno));
@@ -33,9 +32,8 @@ bool write_png(const std::string& path, int width, int height, int color_type,
   // Fast settings: the capture writes thousands of frames.
   png_set_compression_level(png, 1);
   png_set_filter(png, 0, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, color_type,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colors[256];
   if (palette_rgb) {
     for (int i = 0; i < 256; ++i) {
@@ -65,8 +63,7 @@ bool write_indexed_png(const std::string& path, int width, int height, const std
   return write_png(path, width, height, PNG_COLOR_TYPE_PALETTE, palette_rgb, pixels, 1, error);
 }
 
-bool write_rgb_png(const std::string& path, int width, int height, const std::uint8_t* rgb,
-                   std::string* error) {
+bool write_rgb_png(const std::string& path, int width, int height, const std::uint8_t* rgb, std::string* error) {
   return write_png(path, width, height, PNG_COLOR_TYPE_RGB, nullptr, rgb, 3, error);
 }
 

@@ -47,9 +47,16 @@ std::string order_fault(const LoadedOrder& order, std::size_t at) {
 
 bool known_effect(std::uint8_t effect) {
   switch (effect >> 4) {
-    case 0x0: return effect == 0x00 || effect == 0x01 || effect == 0x03 || effect == 0x05 || effect == 0x06;
-    case 0x4: case 0x7: case 0x8: case 0x9: case 0xE: return false;
-    default: return true;
+    case 0x0:
+      return effect == 0x00 || effect == 0x01 || effect == 0x03 || effect == 0x05 || effect == 0x06;
+    case 0x4:
+    case 0x7:
+    case 0x8:
+    case 0x9:
+    case 0xE:
+      return false;
+    default:
+      return true;
   }
 }
 

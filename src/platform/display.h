@@ -12,16 +12,16 @@
 namespace pc {
 
 struct DisplayState {
-  std::uint8_t mode = 3;              // BIOS video mode number (1, 3 or 0x13)
-  std::uint8_t preset_row_scan = 0;   // CRT controller register 8, bits 0-4
-  std::uint8_t cursor_start = 6;      // CRT controller register 0Ah (bit 5: cursor off)
-  std::uint8_t cursor_end = 7;        // CRT controller register 0Bh
-  std::uint8_t cursor_column = 0;     // 0-based
-  std::uint8_t cursor_row = 0;        // 0-based
-  std::uint64_t frame = 0;            // retrace number, drives text blink and cursor blink
-  std::array<std::uint8_t, 768> dac{};         // 6-bit components
-  std::array<std::uint8_t, 64000> pixels{};    // mode 13h: A000:0000..F9FF
-  std::array<std::uint8_t, 8192> text{};       // text modes: B800:0000..1FFF
+  std::uint8_t mode = 3;                     // BIOS video mode number (1, 3 or 0x13)
+  std::uint8_t preset_row_scan = 0;          // CRT controller register 8, bits 0-4
+  std::uint8_t cursor_start = 6;             // CRT controller register 0Ah (bit 5: cursor off)
+  std::uint8_t cursor_end = 7;               // CRT controller register 0Bh
+  std::uint8_t cursor_column = 0;            // 0-based
+  std::uint8_t cursor_row = 0;               // 0-based
+  std::uint64_t frame = 0;                   // retrace number, drives text blink and cursor blink
+  std::array<std::uint8_t, 768> dac{};       // 6-bit components
+  std::array<std::uint8_t, 64000> pixels{};  // mode 13h: A000:0000..F9FF
+  std::array<std::uint8_t, 8192> text{};     // text modes: B800:0000..1FFF
 };
 
 // 8-bit RGB image, three bytes a pixel, row-major.

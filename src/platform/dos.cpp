@@ -22,21 +22,28 @@ namespace {
 // DOS error numbers for the host's errno values.
 int dos_error(int err, int fallback) {
   switch (err) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+      return 3;
     case EMFILE:
-    case ENFILE: return 4;
+    case ENFILE:
+      return 4;
     case EACCES:
     case EPERM:
     case EISDIR:
     case ELOOP:
     case EEXIST:
-    case ETXTBSY: return 5;
-    case EROFS: return 150;
+    case ETXTBSY:
+      return 5;
+    case EROFS:
+      return 150;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return 101;
-    default: return fallback;
+    case EFBIG:
+      return 101;
+    default:
+      return fallback;
   }
 }
 
@@ -55,8 +62,8 @@ bool pending_error() { return dos().io_status != 0; }
 void disk_time(MachineTime t) {
   if (t > 0) current_machine().advance_to(current_machine().now + t);
 }
-constexpr MachineTime kDiskOpen = 3 * kNanosPerMilli;     // create, open, erase
-constexpr MachineTime kDiskWrite = 1 * kNanosPerMilli;    // one buffer of up to 128 bytes
+constexpr MachineTime kDiskOpen = 3 * kNanosPerMilli;   // create, open, erase
+constexpr MachineTime kDiskWrite = 1 * kNanosPerMilli;  // one buffer of up to 128 bytes
 constexpr MachineTime kDiskClose = 2 * kNanosPerMilli;
 constexpr MachineTime kDiskReadPerKiB = 1 * kNanosPerMilli;
 
@@ -298,8 +305,8 @@ void terminate(int exit_code) { throw ProgramEnd{exit_code}; }
 void run_time_error(int number, CallSite where) {
   ErrorLocation at = error_location(where);
   char message[64];
-  std::snprintf(message, sizeof message, "Runtime error %03d at %04X:%04X.\r\n", number & 0xFFFF,
-                at.segment, at.offset);
+  std::snprintf(message, sizeof message, "Runtime error %03d at %04X:%04X.\r\n", number & 0xFFFF, at.segment,
+                at.offset);
   write_dos_direct(message);
   terminate(number);
 }

@@ -67,9 +67,7 @@ bool bios_store_key(Machine& m, std::uint8_t ch, std::uint8_t sc) {
   return true;
 }
 
-bool bios_key_available(const Machine& m) {
-  return bda_word(m, kKeyboardHead) != bda_word(m, kKeyboardTail);
-}
+bool bios_key_available(const Machine& m) { return bda_word(m, kKeyboardHead) != bda_word(m, kKeyboardTail); }
 
 bool bios_take_key(Machine& m, std::uint8_t& ch, std::uint8_t& sc) {
   std::uint16_t start, end;

@@ -29,7 +29,7 @@ constexpr std::uint8_t kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D;
 constexpr std::uint8_t kHome = 0x47, kEnd = 0x4F, kPageUp = 0x49, kPageDown = 0x51;
 constexpr std::uint8_t kInsert = 0x52, kDelete = 0x53;
 constexpr std::uint8_t kKeypad5 = 0x4C;  // the keypad's centre key
-constexpr std::uint8_t kF1 = 0x3B;  // F1..F10 are 3Bh..44h
+constexpr std::uint8_t kF1 = 0x3B;       // F1..F10 are 3Bh..44h
 constexpr std::uint8_t kF11 = 0x85, kF12 = 0x86;
 
 // The letter keys a to z, in alphabetical order.

@@ -34,19 +34,19 @@ struct ConsoleState {
   std::uint8_t attribute = 0x07;          // current text attribute
   std::uint8_t startup_attribute = 0x07;  // attribute under the cursor at start, bit 7 clear
   std::uint8_t window_left = 0, window_top = 0, window_right = 79, window_bottom = 24;  // 0-based
-  bool pending_scan = false;              // the second code of an extended key is due
+  bool pending_scan = false;  // the second code of an extended key is due
   std::uint8_t pending_scan_code = 0;
   bool break_check = true;
-  bool break_noted = false;               // a Ctrl-Break waits to be acted on
+  bool break_noted = false;  // a Ctrl-Break waits to be acted on
 };
 
 struct DosState {
   int io_status = 0;
   std::uint32_t heap_in_use = 0;
   std::map<void*, std::uint32_t> heap_blocks;  // given out and not yet released
-  std::uint32_t heap_limit = 0;           // bytes the heap can give out
+  std::uint32_t heap_limit = 0;                // bytes the heap can give out
   std::vector<ExitProcedure> exit_procedures;
-  std::string directory = ".";            // the current directory
+  std::string directory = ".";  // the current directory
 };
 
 struct Machine {
@@ -65,8 +65,8 @@ struct Machine {
   ConsoleState console;
   DosState dos;
   std::uint32_t random_seed = 0;
-  Opl2 opl2;                                       // the FM chip
-  std::array<InterruptHandler, 256> vectors{};     // the interrupt vector table
+  Opl2 opl2;                                    // the FM chip
+  std::array<InterruptHandler, 256> vectors{};  // the interrupt vector table
   bool interrupts_enabled = true;
 
   // Set by the host from any thread: the program must end with this code at

@@ -23,8 +23,7 @@ constexpr MachineTime kRetraceLength = 2 * 800 * kNanosPerSecond / 25'175'000;
 
 // Start of retrace n. Computed from n, never accumulated, so there is no drift.
 constexpr MachineTime retrace_start(std::uint64_t n) {
-  return static_cast<MachineTime>((static_cast<WideInt>(n) * 800 * 449 * kNanosPerSecond) /
-                                  25'175'000);
+  return static_cast<MachineTime>((static_cast<WideInt>(n) * 800 * 449 * kNanosPerSecond) / 25'175'000);
 }
 
 // Index of the last retrace that started at or before t (the inverse of
@@ -43,8 +42,7 @@ constexpr double kTickHz = 1'193'182.0 / 65'536.0;
 // Time of timer tick n (tick 0 would be at program start; the first one that
 // fires is tick 1).
 constexpr MachineTime tick_time(std::uint64_t n) {
-  return static_cast<MachineTime>((static_cast<WideInt>(n) * 65'536 * kNanosPerSecond) /
-                                  1'193'182);
+  return static_cast<MachineTime>((static_cast<WideInt>(n) * 65'536 * kNanosPerSecond) / 1'193'182);
 }
 
 constexpr double to_seconds(MachineTime t) { return static_cast<double>(t) / 1e9; }

@@ -35,9 +35,7 @@ constexpr std::uint64_t kCursorBlinkPeriod = 16;
 
 // Whether blinking characters are hidden in frame n (the second half of
 // the blink period).
-constexpr bool text_blink_off(std::uint64_t frame) {
-  return (frame % kTextBlinkPeriod) >= kTextBlinkPeriod / 2;
-}
+constexpr bool text_blink_off(std::uint64_t frame) { return (frame % kTextBlinkPeriod) >= kTextBlinkPeriod / 2; }
 
 // Whether frame n is in the first half of the cursor's blink period.
 constexpr bool cursor_blink_on(std::uint64_t frame) { return (frame % kCursorBlinkPeriod) < kCursorBlinkPeriod / 2; }

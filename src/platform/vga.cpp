@@ -115,10 +115,12 @@ void load_default_vga_palette(VgaState& vga) {
   for (int i = 0; i < 16; ++i) {
     vga.dac[3 * (16 + i)] = vga.dac[3 * (16 + i) + 1] = vga.dac[3 * (16 + i) + 2] = kGreys[i];
   }
+  // clang-format off
   static constexpr std::uint8_t kLevels[9][5] = {
       {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
       {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
       {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+  // clang-format on
   int entry = 32;
   for (const auto& lv : kLevels) {
     // Around the colour wheel from blue: red rises, blue falls, green rises,

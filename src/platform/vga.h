@@ -46,9 +46,9 @@ struct VgaState {
   std::uint8_t dac_write_component = 0;  // 0..2 within the entry being written
   std::uint8_t dac_read_index = 0;
   std::uint8_t dac_read_component = 0;
-  std::uint8_t dac_state = 0;             // 3C7h read: 0 or 3, as above
-  std::array<std::uint8_t, 32> crtc{};   // CRT controller registers
-  std::uint8_t crtc_index = 0;           // 0..1Fh
+  std::uint8_t dac_state = 0;           // 3C7h read: 0 or 3, as above
+  std::array<std::uint8_t, 32> crtc{};  // CRT controller registers
+  std::uint8_t crtc_index = 0;          // 0..1Fh
   // Phase of the display at the last read of 3DAh (2n+1: in retrace n,
   // 2n+2: after retrace n), to tell a polling loop from a single read.
   std::uint64_t last_status_phase = 0;

@@ -18,9 +18,9 @@ namespace {
 
 constexpr std::uint8_t kWhite = 15;
 constexpr std::uint8_t kLightGrey = 7;
-constexpr std::int16_t kCreditDelay = 20;  // milliseconds a character of "Coded By "
-constexpr std::int16_t kHandleDelay = 50;  // milliseconds a character of the handle
-constexpr std::uint16_t kFinalPause = 250; // milliseconds before the exit
+constexpr std::int16_t kCreditDelay = 20;   // milliseconds a character of "Coded By "
+constexpr std::int16_t kHandleDelay = 50;   // milliseconds a character of the handle
+constexpr std::uint16_t kFinalPause = 250;  // milliseconds before the exit
 
 // The author's eight-character handle, put together from its pieces only now.
 pc::String255 assemble_handle() {
@@ -38,7 +38,8 @@ pc::String255 copy_of(const pc::String255& s, std::size_t first, std::size_t cou
 
 void type_credit_line() {
   const pc::String255 handle = assemble_handle();
-  type_text(pc::String255("Coded By "), 1, static_cast<std::uint8_t>(pc::cursor_row()), true, true, kWhite, kCreditDelay);
+  type_text(pc::String255("Coded By "), 1, static_cast<std::uint8_t>(pc::cursor_row()), true, true, kWhite,
+            kCreditDelay);
   type_text(copy_of(handle, 1, 4), static_cast<std::int16_t>(pc::cursor_column()),
             static_cast<std::uint8_t>(pc::cursor_row()), true, true, kWhite, kHandleDelay);
   type_text(copy_of(handle, 5, 1), static_cast<std::int16_t>(pc::cursor_column()),

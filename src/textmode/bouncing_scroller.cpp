@@ -30,11 +30,11 @@ constexpr std::uint8_t kForward = 1;
 constexpr std::uint8_t kBackward = 0;
 
 constexpr std::uint16_t kTextSegment = 0xB800;
-constexpr unsigned kRowBytes = 160;     // 80 cells of character and attribute
-constexpr unsigned kWindowBytes = 4200; // 26 rows and the first 20 cells of a 27th
+constexpr unsigned kRowBytes = 160;      // 80 cells of character and attribute
+constexpr unsigned kWindowBytes = 4200;  // 26 rows and the first 20 cells of a 27th
 
-constexpr std::int16_t kFirstTurningRow = 1;   // below this the text turns forward
-constexpr std::int16_t kLastTurningRow = 18;   // above this it turns backward
+constexpr std::int16_t kFirstTurningRow = 1;  // below this the text turns forward
+constexpr std::int16_t kLastTurningRow = 18;  // above this it turns backward
 
 void set_preset_row_scan(std::uint8_t lines) {
   pc::port_write(kCrtcIndexPort, kPresetRowScan);

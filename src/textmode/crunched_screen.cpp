@@ -24,8 +24,8 @@ constexpr std::uint8_t kFirstLiteral = 32;
 
 // Writes count cells of (character, attribute) from output on; the cells that
 // do not fit in the destination are dropped. Returns the new output offset.
-std::size_t write_cells(std::uint8_t* destination, std::size_t destination_size, std::size_t output,
-                        unsigned count, std::uint8_t character, std::uint8_t attribute) {
+std::size_t write_cells(std::uint8_t* destination, std::size_t destination_size, std::size_t output, unsigned count,
+                        std::uint8_t character, std::uint8_t attribute) {
   for (unsigned i = 0; i < count; ++i) {
     if (output + 2 <= destination_size) {
       destination[output] = character;
@@ -38,8 +38,8 @@ std::size_t write_cells(std::uint8_t* destination, std::size_t destination_size,
 
 }  // namespace
 
-void decode_crunched_screen(const std::uint8_t* source, std::uint8_t* destination,
-                            std::uint16_t length, std::size_t destination_size) {
+void decode_crunched_screen(const std::uint8_t* source, std::uint8_t* destination, std::uint16_t length,
+                            std::size_t destination_size) {
   std::uint8_t attribute = 0;
   std::size_t row_start = 0;  // offsets rather than pointers: they may run past the end
   std::size_t output = 0;
@@ -71,7 +71,6 @@ void decode_crunched_screen(const std::uint8_t* source, std::uint8_t* destinatio
   }
 }
 
-void decode_crunched_screen(const std::uint8_t* source, std::uint8_t* destination,
-                            std::uint16_t length) {
+void decode_crunched_screen(const std::uint8_t* source, std::uint8_t* destination, std::uint16_t length) {
   decode_crunched_screen(source, destination, length, kTextScreenSize);
 }

@@ -16,9 +16,8 @@ void reset_text_screen();
 // Decodes length bytes of source into destination, whose first byte is the
 // top-left cell. Cells that would fall beyond destination_size bytes are
 // dropped, and a run cut off by the end of the block stops there.
-void decode_crunched_screen(const std::uint8_t* source, std::uint8_t* destination,
-                            std::uint16_t length, std::size_t destination_size);
+void decode_crunched_screen(const std::uint8_t* source, std::uint8_t* destination, std::uint16_t length,
+                            std::size_t destination_size);
 
 // The same into a destination of TextScreen's size.
-void decode_crunched_screen(const std::uint8_t* source, std::uint8_t* destination,
-                            std::uint16_t length);
+void decode_crunched_screen(const std::uint8_t* source, std::uint8_t* destination, std::uint16_t length);

@@ -22,8 +22,8 @@ void wait(std::int16_t ms) { pc::delay_ms(static_cast<std::uint16_t>(ms)); }
 
 }  // namespace
 
-void type_text(pc::String255 text, std::int16_t column, std::uint8_t row, bool random_spinner_colours,
-               bool spinner, std::uint8_t colour, std::int16_t delay) {
+void type_text(pc::String255 text, std::int16_t column, std::uint8_t row, bool random_spinner_colours, bool spinner,
+               std::uint8_t colour, std::int16_t delay) {
   pc::position_cursor(column, row);
   pc::set_text_colour(colour);
   // Counting up to the length (rather than until it is met) lets an empty

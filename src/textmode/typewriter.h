@@ -12,5 +12,5 @@
 // five times a character) when random_spinner_colours is on, else in colour;
 // with it off, the whole delay comes before the character. Leaves the cursor
 // just right of the last character; an empty text types nothing.
-void type_text(pc::String255 text, std::int16_t column, std::uint8_t row, bool random_spinner_colours,
-               bool spinner, std::uint8_t colour, std::int16_t delay);
+void type_text(pc::String255 text, std::int16_t column, std::uint8_t row, bool random_spinner_colours, bool spinner,
+               std::uint8_t colour, std::int16_t delay);

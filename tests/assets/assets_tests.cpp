@@ -30,7 +30,8 @@ struct DecodedScreen {
     return text;
   }
   bool row_empty(int row) const {
-    return std::all_of(cells.begin() + row * 160, cells.begin() + row * 160 + 160, [](std::uint8_t b) { return b == 0; });
+    return std::all_of(cells.begin() + row * 160, cells.begin() + row * 160 + 160,
+                       [](std::uint8_t b) { return b == 0; });
   }
 };
 
@@ -94,7 +95,8 @@ TEST(CrunchedScreenBlock, ShowsTheAdvertisementWhereTheScrollerExpectsIt) {
   EXPECT_TRUE(decoded.row_empty(1));
   int block_cells = 0;
   for (int row = 2; row <= 28; ++row)
-    for (char c : decoded.row_text(row)) block_cells += static_cast<std::uint8_t>(c) >= 0xDB && static_cast<std::uint8_t>(c) <= 0xDF;
+    for (char c : decoded.row_text(row))
+      block_cells += static_cast<std::uint8_t>(c) >= 0xDB && static_cast<std::uint8_t>(c) <= 0xDF;
   EXPECT_GT(block_cells, 300) << "the logo is drawn with block characters";
   EXPECT_FALSE(decoded.row_empty(27)) << "the artist's signature";
   for (int row = 31; row <= 40; ++row) {
@@ -102,7 +104,8 @@ TEST(CrunchedScreenBlock, ShowsTheAdvertisementWhereTheScrollerExpectsIt) {
     const auto first = text.find_first_not_of(std::string(" \0", 2));
     const auto last = text.find_last_not_of(std::string(" \0", 2));
     ASSERT_NE(first, std::string::npos) << "row " << row << " is empty";
-    EXPECT_LE(std::abs(static_cast<int>(first) - static_cast<int>(79 - last)), 1) << "row " << row << " is not centred";
+    EXPECT_LE(std::abs(static_cast<int>(first) - static_cast<int>(79 - last)), 1)
+        << "row " << row << " is not centred";
   }
   for (int row = 41; row < 50; ++row) EXPECT_TRUE(decoded.row_empty(row)) << "row " << row;
   std::string info;

@@ -15,8 +15,8 @@ TEST(BoardText, TheNameIsTheFirstLineWithoutTheSpacesAroundIt) {
   struct Case {
     std::string_view line, name;
   };
-  for (const Case& c : {Case{"GLiMMeRVauLT", "GLiMMeRVauLT"}, Case{"  TiDE PooL ", "TiDE PooL"},
-                        Case{"A  B", "A  B"}, Case{"   ", ""}, Case{"", ""}, Case{" x", "x"}}) {
+  for (const Case& c : {Case{"GLiMMeRVauLT", "GLiMMeRVauLT"}, Case{"  TiDE PooL ", "TiDE PooL"}, Case{"A  B", "A  B"},
+                        Case{"   ", ""}, Case{"", ""}, Case{" x", "x"}}) {
     EXPECT_EQ(content::board_name(c.line), c.name) << '"' << c.line << '"';
     EXPECT_EQ(content::board_title(c.line), std::string(c.name) + " BBS") << '"' << c.line << '"';
   }
@@ -31,8 +31,9 @@ TEST(BoardText, HtmlTextWritesTheFourMarkupCharactersAsEntities) {
 using Lines = std::array<std::string_view, 13>;
 
 TEST(BoardText, PageTextFromTheLinesTrimmedAndTheHandle) {
-  const Lines lines = {"  TiDE PooL ", "SySoP: KeLP", "  56k V.90", "", "   ", "ANSi ArT", "DooRZ",
-                       "No RaTioZ", "No LaMeRZ", "OPeN 24/7", "\"  ReeF  \"", "207-555-0163", "a<b&c"};
+  const Lines lines = {"  TiDE PooL ", "SySoP: KeLP",  "  56k V.90", "",          "   ",
+                       "ANSi ArT",     "DooRZ",        "No RaTioZ",  "No LaMeRZ", "OPeN 24/7",
+                       "\"  ReeF  \"", "207-555-0163", "a<b&c"};
   const content::BoardPageText text = content::board_page_text(lines, "TiDE/iNK");
   EXPECT_EQ(text.name, "TiDE PooL");
   EXPECT_EQ(text.title, "TiDE PooL BBS");

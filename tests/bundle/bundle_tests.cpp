@@ -111,6 +111,7 @@ struct BadBundle {
 std::vector<BadBundle> bad_bundles() {
   using B = content::ContentBlocks;
   return {
+      // clang-format off
       {"empty", {}, [](Bytes& b) { b.clear(); }, "not a content bundle (it does not start with BBSTROCB)"},
       {"wrong magic", {}, [](Bytes& b) { b[7] = 'X'; }, "not a content bundle"},
       {"a page's text", {}, [](Bytes& b) { b.assign({'<', 'h', 't', 'm', 'l', '>', ' ', ' ', ' '}); },
@@ -168,6 +169,7 @@ std::vector<BadBundle> bad_bundles() {
       {"handle of 7 characters", [](B& c) { c.handle = "TiDE/iN"; }, {}, "the handle: 7 characters, not 8"},
       {"handle with a line break", [](B& c) { c.handle = "TiDE/iN\n"; }, {},
        "the handle: character 10 is not printable ASCII (32 to 126)"},
+      // clang-format on
   };
 }
 

@@ -65,8 +65,8 @@ TEST(ContentLoader, ASecondBundleReplacesTheFirstWhole) {
   ASSERT_EQ(load_content_bundle(ours.data(), ours.size()), "");
   // A board's: a shorter module and screen, other lines, another handle.
   content::ContentBlocks board = blocks_of(ours);
-  board.module.resize(1587 + 1152);  // the header and one pattern
-  board.module[1536] = 0;            // the order plays pattern 0
+  board.module.resize(1587 + 1152);                                  // the header and one pattern
+  board.module[1536] = 0;                                            // the order plays pattern 0
   for (std::size_t i = 1537; i < 1587; ++i) board.module[i] = 0xFF;  // then ends
   board.screen.assign(50, 24);
   board.screen.insert(board.screen.begin(), {'H', 'i'});

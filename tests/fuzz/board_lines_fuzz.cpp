@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A file that is no text is refused as such, whichever it is.
   const std::string fault = content::board_text_fault(text);
   if (!fault.empty()) {
-    const bool taken = data[0] & 1 ? content::board_handle(text, handle, error) : content::board_lines(text, lines, error);
+    const bool taken = data[0] & 1 ? content::board_handle(text, handle, error)
+                                   : content::board_lines(text, lines, error);
     if (taken || error != fault) __builtin_trap();
     return 0;
   }

@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const bool large_enough = width >= content::kPictureWidth && height >= content::kPictureHeight;
-  if (taken != large_enough || (!taken && error.find("smaller than 320 x 200") == std::string::npos)) __builtin_trap();
+  if (taken != large_enough || (!taken && error.find("smaller than 320 x 200") == std::string::npos))
+    __builtin_trap();
   if (taken && (block.size() != content::kPictureSize || !content::check_picture(block).empty())) __builtin_trap();
   return 0;
 }

@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> faults = content::check_module(file);
   std::vector<std::uint8_t> block;
   std::string error;
-  const bool taken =
-      content::board_module(std::string_view(reinterpret_cast<const char*>(data), size), block, error);
+  const bool taken = content::board_module(std::string_view(reinterpret_cast<const char*>(data), size), block, error);
   // A file over the limit is refused by its size before it is checked.
   if (size > content::largest_board_file(content::BoardFile::module)) {
     if (taken || error != content::board_file_size_fault(content::BoardFile::module, size)) __builtin_trap();

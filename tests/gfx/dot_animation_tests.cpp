@@ -40,7 +40,7 @@ class DotAnimationTest : public GfxTest {
 struct TriggerCase {
   const char* text;
   int glyph_row;
-  int flash_frame;     // frames after the layout frame
+  int flash_frame;  // frames after the layout frame
   int dissolve_frame;
 };
 
@@ -74,7 +74,7 @@ TEST_F(DotAnimationTest, TriggerRowDecidesTheFlashAndDissolveFrames) {
       if (armed > 0) {
         EXPECT_EQ(DissolveTicks, 1) << frame;  // re-armed every frame
       }
-      EXPECT_EQ(DotField.LineNumber, 0) << frame;           // no line change yet
+      EXPECT_EQ(DotField.LineNumber, 0) << frame;  // no line change yet
     }
     std::vector<int> expected;
     for (int f = c.flash_frame; f < c.dissolve_frame; ++f) expected.push_back(f);
@@ -201,10 +201,12 @@ TEST_F(DotAnimationTest, BlocksWrapAcrossRowEdgesAndNothingLeavesTheFrame) {
   DotField.Pos[4] = {339, 199};   // lower row and the wrap fall past the end
   draw_dots();
   EXPECT_TRUE(guards_intact());
+  // clang-format off
   EXPECT_EQ(drawn(), (std::set<std::pair<int, int>>{{319, 50}, {319, 51}, {0, 51}, {0, 52},
                                                     {319, 79}, {319, 80}, {0, 80}, {0, 81},
                                                     {100, 0}, {101, 0},
                                                     {319, 199}}));
+  // clang-format on
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST_F(DotTextTest, TextWithoutLitPixelsClearsTheFlagsAndKeepsTheRest) {
     set_dac_entry(1, 9, 9, 9);
     pc::set_random_seed(0);
     lay_out_line(str(c.text));
-    EXPECT_EQ(pc::random_seed(), 1u);  // exactly one draw
+    EXPECT_EQ(pc::random_seed(), 1u);                         // exactly one draw
     EXPECT_EQ(dac_entry(1), (std::array<int, 3>{63, 0, 0}));  // the draw from seed 0 gives 0: red
     for (int i = 0; i < DotCapacity; ++i) ASSERT_EQ(DotField.Active[i], 0) << i;
     EXPECT_EQ(DotField.LastDot, 77);

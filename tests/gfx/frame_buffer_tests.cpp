@@ -51,7 +51,7 @@ TEST_F(FrameBufferTest, ColumnsOutsideTheRowLandOnTheNeighbouringRow) {
 }
 
 TEST_F(FrameBufferTest, PixelsOutsideTheFrameAreDropped) {
-  draw_line(-10, 0, 5, 0, 9);       // offsets -10..-1 before the frame
+  draw_line(-10, 0, 5, 0, 9);        // offsets -10..-1 before the frame
   draw_line(310, 199, 330, 199, 9);  // offsets 64000.. after it
   draw_line(50, -3, 50, 202, 9);     // rows above and below
   draw_line(-30000, -30000, -29990, -29990, 9);

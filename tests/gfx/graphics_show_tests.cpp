@@ -144,8 +144,7 @@ TEST_F(GraphicsShowTest, FramesFollowTheRetracesAndTheBoltCrossesTheUpperLeft) {
   for (std::size_t i = first; i < last; ++i) {
     ASSERT_NE(std::memcmp(host.shown[i].pixels->data(), host.shown[i + 1].pixels->data(), kFrameSize), 0)
         << "retrace " << i << " shows the frame of the retrace before";
-    ASSERT_EQ(host.shown[i + 1].t - host.shown[i].t,
-              pc::retrace_start(i + 1) - pc::retrace_start(i));
+    ASSERT_EQ(host.shown[i + 1].t - host.shown[i].t, pc::retrace_start(i + 1) - pc::retrace_start(i));
   }
   // The bolt's top row at origin (o, o) is columns o + 1 to o + 12 of row o.
   auto bolt_at = [&](std::size_t i, int o) {

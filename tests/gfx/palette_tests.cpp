@@ -35,7 +35,9 @@ const FadeCase kFadeCases[] = {
     // 32: 1, 2, ..., 32 in; 31, 30, ..., 0 out.
     {32, steps([](int k) { return k; }), steps([](int k) { return 32 - k; })},
     // 2: 0 for steps 1-15, 1 for 16-31, 2 at 32; out 1 down to factor 16, then 0.
+    // clang-format off
     {2, steps([](int k) { return k < 16 ? 0 : k < 32 ? 1 : 2; }), steps([](int k) { return 32 - k >= 16 ? 1 : 0; })},
+    // clang-format on
     // 1: 0 until the last step of fade in; 0 throughout fade out.
     {1, steps([](int k) { return k == 32 ? 1 : 0; }), steps([](int) { return 0; })},
 };
@@ -46,9 +48,9 @@ TEST_F(PaletteTest, EachFadeStepShowsTheScaledComponentAndNeverTouchesEntryZero)
     Palette target{};
     target.rgb[0] = target.rgb[1] = target.rgb[2] = 40;  // entry 0 of the target is never sent
     for (int e = 1; e < 256; ++e) {
-      target.rgb[3 * e] = c.component;          // red
-      target.rgb[3 * e + 1] = 63;               // green
-      target.rgb[3 * e + 2] = 0;                // blue
+      target.rgb[3 * e] = c.component;  // red
+      target.rgb[3 * e + 1] = 63;       // green
+      target.rgb[3 * e + 2] = 0;        // blue
     }
     FadeEntryCount = 255;
     set_dac_entry(0, 7, 8, 9);

@@ -62,7 +62,8 @@ std::vector<Script> parse_scripts(std::string_view text) {
       refuse(number, "the name \"" + script.name + "\" is not lower-case letters");
     }
     const std::string& seconds = words[1];
-    const auto [end_of_number, error] = std::from_chars(seconds.data(), seconds.data() + seconds.size(), script.seconds);
+    const auto [end_of_number, error] =
+        std::from_chars(seconds.data(), seconds.data() + seconds.size(), script.seconds);
     if (error != std::errc() || end_of_number != seconds.data() + seconds.size() || !(script.seconds > 0)) {
       refuse(number, "the time limit \"" + seconds + "\" is not a number of seconds above 0");
     }

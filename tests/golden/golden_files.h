@@ -61,12 +61,12 @@ std::string differences(const Capture& expected, const Capture& actual);
 // expected hash, wherever it falls (a show that runs a few retraces late or
 // early shows every expected picture, only elsewhere).
 struct DifferingFrame {
-  std::size_t line = 0;                        // 1-based line of frames.txt
-  std::string expected_line, actual_line;      // "(no line)" when a file has none
-  std::string expected_hash;                   // empty when the expected file has no such line
-  std::optional<std::uint64_t> actual_frame;   // empty when the run had no such frame
-  std::optional<std::uint64_t> expected_frame; // the run's frame with the expected picture, if any
-  std::optional<std::uint64_t> expected_number; // the frame number the expected line gives
+  std::size_t line = 0;                          // 1-based line of frames.txt
+  std::string expected_line, actual_line;        // "(no line)" when a file has none
+  std::string expected_hash;                     // empty when the expected file has no such line
+  std::optional<std::uint64_t> actual_frame;     // empty when the run had no such frame
+  std::optional<std::uint64_t> expected_frame;   // the run's frame with the expected picture, if any
+  std::optional<std::uint64_t> expected_number;  // the frame number the expected line gives
 };
 
 // The first `most` lines where two frames.txt texts differ.

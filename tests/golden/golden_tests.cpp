@@ -167,19 +167,19 @@ std::string write_pictures(const Script& script, const std::vector<golden::Diffe
     std::string from;
     if (d.expected_frame && (expected = picture_in(frame_file(work / "out", *d.expected_frame)))) {
       from = "the expected picture as frame " + std::to_string(*d.expected_frame) + " of this run showed it";
-    } else if (d.expected_number &&
-               (expected = reference_picture(script, *d.expected_number, work / "reference"))) {
+    } else if (d.expected_number && (expected = reference_picture(script, *d.expected_number, work / "reference"))) {
       from = "the expected picture from BBSTRO_GOLDEN_REFERENCE";
     } else if (d.expected_hash.empty()) {
       from = "no expected frame: the left half is grey";
     } else {
-      from = "this run never showed the expected picture: the left half is grey (BBSTRO_GOLDEN_REFERENCE=<a good "
-             "build's bbstro-capture> draws it)";
+      from =
+          "this run never showed the expected picture: the left half is grey (BBSTRO_GOLDEN_REFERENCE=<a good "
+          "build's bbstro-capture> draws it)";
     }
     if (!actual) from += "; the run had no such frame: the right half is grey";
     const auto n = d.actual_frame ? d.actual_frame : d.expected_number;
-    const fs::path path =
-        folder / ("frame-" + (n ? std::to_string(*n) : "line" + std::to_string(d.line)) + "-expected-left-actual-right.png");
+    const fs::path path = folder / ("frame-" + (n ? std::to_string(*n) : "line" + std::to_string(d.line)) +
+                                    "-expected-left-actual-right.png");
     std::string error;
     if (golden::write_side_by_side(path.string(), expected ? &*expected : nullptr, actual ? &*actual : nullptr,
                                    &error)) {
@@ -412,15 +412,16 @@ TEST_P(GoldenScriptsRefused, NamingTheLine) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, GoldenScriptsRefused,
-                         testing::Values(BadScripts{"NoTime", "chatter\n", "line 1: \"chatter\" is not NAME SECONDS"},
-                                         BadScripts{"TimeInWords", "# one\nchatter sixty 1:x\n", "line 2: the time limit \"sixty\""},
-                                         BadScripts{"NoTimeAtAll", "chatter 0\n", "the time limit \"0\""},
-                                         BadScripts{"TimeWithAUnit", "chatter 60s\n", "the time limit \"60s\""},
-                                         BadScripts{"CapitalInTheName", "Chatter 60\n", "the name \"Chatter\""},
-                                         BadScripts{"NameOutsideItsFolder", "../up 60\n", "the name \"../up\""},
-                                         BadScripts{"NameTwice", "a 1\nb 1\na 2\n", "line 3: the name \"a\" comes twice"}),
-                         [](const testing::TestParamInfo<BadScripts>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Lines, GoldenScriptsRefused,
+    testing::Values(BadScripts{"NoTime", "chatter\n", "line 1: \"chatter\" is not NAME SECONDS"},
+                    BadScripts{"TimeInWords", "# one\nchatter sixty 1:x\n", "line 2: the time limit \"sixty\""},
+                    BadScripts{"NoTimeAtAll", "chatter 0\n", "the time limit \"0\""},
+                    BadScripts{"TimeWithAUnit", "chatter 60s\n", "the time limit \"60s\""},
+                    BadScripts{"CapitalInTheName", "Chatter 60\n", "the name \"Chatter\""},
+                    BadScripts{"NameOutsideItsFolder", "../up 60\n", "the name \"../up\""},
+                    BadScripts{"NameTwice", "a 1\nb 1\na 2\n", "line 3: the name \"a\" comes twice"}),
+    [](const testing::TestParamInfo<BadScripts>& param) { return std::string(param.param.name); });
 
 // A small fixture for the pictures of a failure: a mode 13h frame of one
 // colour (index 1, the DAC's entry 1 set to a grey of that level).
@@ -467,8 +468,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Frame 2 shows another picture; the one expected is frame 1's.
         FramesCase{"OnePictureChanged", "0 aa\n1 bb\n2 bb\n3 cc\n", "0 aa\n1 bb\n2 xx\n3 cc\n", 3, {{3, 2, 1, 2}}},
         // A show a frame early: each expected picture at the frame before.
-        FramesCase{"ShowEarly", "0 aa\n1 bb\n2 cc\n3 dd\n", "0 aa\n1 cc\n2 dd\n3 dd\n", 2,
-                   {{2, 1, -1, 1}, {3, 2, 1, 2}}},
+        FramesCase{
+            "ShowEarly", "0 aa\n1 bb\n2 cc\n3 dd\n", "0 aa\n1 cc\n2 dd\n3 dd\n", 2, {{2, 1, -1, 1}, {3, 2, 1, 2}}},
         // A show a frame late: the expected picture at the frame after.
         FramesCase{"ShowLate", "0 aa\n1 bb\n2 cc\n", "0 aa\n1 aa\n2 bb\n", 3, {{2, 1, 2, 1}, {3, 2, -1, 2}}},
         // The run ended early: no actual frame, the expected picture seen before.

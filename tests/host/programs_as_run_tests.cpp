@@ -98,8 +98,9 @@ TEST(CaptureProgram, TwoRunsWithTheSameOptionsWriteIdenticalFiles) {
 // --- the window ---
 
 bool have_window_tools() {
-  return std::system("command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && "
-                     "command -v import >/dev/null") == 0;
+  return std::system(
+             "command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && "
+             "command -v import >/dev/null") == 0;
 }
 
 // Runs a shell script under a fresh Xvfb screen, in folder. The script gets

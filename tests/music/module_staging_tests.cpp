@@ -223,12 +223,12 @@ std::string module_with_byte_changed() {
   return s;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, ForeignNahTest,
-    ::testing::Values(ForeignCase{"Nah", module_with_byte_changed()}, ForeignCase{"NAH", "my notes\r\n"},
-                      ForeignCase{"nah", as_string(TestModule) + "x"},
-                      ForeignCase{"Nah", as_string(TestModule).substr(0, kMusicModuleSize - 1)},
-                      ForeignCase{"nAh", ""}));
+INSTANTIATE_TEST_SUITE_P(Files, ForeignNahTest,
+                         ::testing::Values(ForeignCase{"Nah", module_with_byte_changed()},
+                                           ForeignCase{"NAH", "my notes\r\n"},
+                                           ForeignCase{"nah", as_string(TestModule) + "x"},
+                                           ForeignCase{"Nah", as_string(TestModule).substr(0, kMusicModuleSize - 1)},
+                                           ForeignCase{"nAh", ""}));
 
 TEST_F(StagingTest, ALeftoverWithTheModulesBytesIsWrittenOverAndErased) {
   write_file("NAH", as_string(TestModule));
@@ -284,8 +284,8 @@ int stage_in_child(pc::Machine& m, MusicHost& host, const std::string& message, 
 }
 
 TEST_F(StagingTest, AFolderTheUserMayNotWriteToEndsTheRunWithError5) {
-  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
   int code = stage_in_child(m, host, "Runtime error 005 at ", [] {
     if (geteuid() == 0 && setuid(65534) != 0) _exit(98);  // root writes anywhere
   });

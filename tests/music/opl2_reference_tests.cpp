@@ -37,8 +37,8 @@ class LibraryChip {
     std::vector<short> stereo(2 * static_cast<std::size_t>(n));
     opl_.update(stereo.data(), n);
     for (int i = 0; i < n; ++i) {
-      out.push_back(static_cast<std::int16_t>((stereo[2 * static_cast<std::size_t>(i)] +
-                                               stereo[2 * static_cast<std::size_t>(i) + 1]) / 2));
+      out.push_back(static_cast<std::int16_t>(
+          (stereo[2 * static_cast<std::size_t>(i)] + stereo[2 * static_cast<std::size_t>(i) + 1]) / 2));
     }
   }
 
@@ -66,7 +66,8 @@ void play_chip(const std::vector<Step>& steps, int tail, std::vector<std::int16_
     x ^= x >> 17;
     x ^= x << 5;
     const pc::MachineTime first = time_of_sample(sample);
-    const pc::MachineTime t = first + static_cast<pc::MachineTime>(x % static_cast<std::uint32_t>(time_of_sample(sample + 1) - first));
+    const pc::MachineTime t =
+        first + static_cast<pc::MachineTime>(x % static_cast<std::uint32_t>(time_of_sample(sample + 1) - first));
     // Now and then the sound so far, up to a time at or before this write.
     if (x % 7 == 0) chip.render_until(t - static_cast<pc::MachineTime>(x % 50'000'000), keep);
     chip.write(t, s.reg, s.value);
@@ -116,6 +117,7 @@ void expect_same_sound(const std::vector<Step>& steps, int tail) {
 void voice(std::vector<Step>& s, int ch, std::uint8_t wave, std::uint8_t feedback_connection, int fnum, int block) {
   const std::uint8_t op = static_cast<std::uint8_t>((ch / 3) * 8 + ch % 3);
   const std::uint8_t regs[][2] = {
+      // clang-format off
       {static_cast<std::uint8_t>(0x20 + op), 0x21}, {static_cast<std::uint8_t>(0x23 + op), 0xE1},
       {static_cast<std::uint8_t>(0x40 + op), 0x18}, {static_cast<std::uint8_t>(0x43 + op), 0x00},
       {static_cast<std::uint8_t>(0x60 + op), 0xF3}, {static_cast<std::uint8_t>(0x63 + op), 0xC4},
@@ -124,6 +126,7 @@ void voice(std::vector<Step>& s, int ch, std::uint8_t wave, std::uint8_t feedbac
       {static_cast<std::uint8_t>(0xC0 + ch), feedback_connection},
       {static_cast<std::uint8_t>(0xA0 + ch), static_cast<std::uint8_t>(fnum & 0xFF)},
       {static_cast<std::uint8_t>(0xB0 + ch), static_cast<std::uint8_t>(0x20 | (block << 2) | (fnum >> 8))},
+      // clang-format on
   };
   for (const auto& r : regs) s.push_back({3, r[0], r[1]});
 }
@@ -196,8 +199,10 @@ std::vector<Step> envelope_rates_and_live_changes() {
       const int fnum = 200 + 93 * ch + 37 * r;
       const int block = (ch + 3 * r) % 8;
       const Step regs[] = {
-          {1, u8(0x20 + op), u8((ch & 1 ? 0x10 : 0) | (r & 1 ? 0x20 : 0) | (ch % 3 == 0 ? 0x40 : 0) | ((ch + r) % 16))},
-          {1, u8(0x23 + op), u8((ch & 2 ? 0x10 : 0) | (r & 2 ? 0 : 0x20) | (ch % 4 == 1 ? 0x80 : 0) | ((3 * ch + r) % 16))},
+          {1, u8(0x20 + op),
+           u8((ch & 1 ? 0x10 : 0) | (r & 1 ? 0x20 : 0) | (ch % 3 == 0 ? 0x40 : 0) | ((ch + r) % 16))},
+          {1, u8(0x23 + op),
+           u8((ch & 2 ? 0x10 : 0) | (r & 2 ? 0 : 0x20) | (ch % 4 == 1 ? 0x80 : 0) | ((3 * ch + r) % 16))},
           {1, u8(0x40 + op), u8(((ch + r) % 4) << 6 | (5 * ch + 7 * r) % 40)},
           {1, u8(0x43 + op), u8(((ch + 2 * r) % 4) << 6 | (3 * r + ch) % 12)},
           {1, u8(0x60 + op), u8(((ch + 9 * r) % 16) << 4 | (7 * ch + 5 * r) % 16)},
@@ -217,10 +222,14 @@ std::vector<Step> envelope_rates_and_live_changes() {
       const int fnum = 900 - 71 * ch + 13 * r;
       const int block = (2 * ch + r) % 8;
       s.push_back({ch == 0 ? 1500 : 40, static_cast<std::uint8_t>(0xA0 + ch), static_cast<std::uint8_t>(fnum & 0xFF)});
-      s.push_back({40, static_cast<std::uint8_t>(0xB0 + ch), static_cast<std::uint8_t>(0x20 | block << 2 | fnum >> 8)});
-      s.push_back({40, static_cast<std::uint8_t>(0x43 + op), static_cast<std::uint8_t>(((ch + r + 1) % 4) << 6 | (ch * 2) % 20)});
-      s.push_back({40, static_cast<std::uint8_t>(0x20 + op), static_cast<std::uint8_t>((ch % 3 == 0 ? 0 : 0x40) | (ch + r + 5) % 16)});
-      s.push_back({40, static_cast<std::uint8_t>(0x23 + op), static_cast<std::uint8_t>((ch % 2 ? 0x40 : 0xA0) | (ch + 2 * r + 1) % 16)});
+      s.push_back(
+          {40, static_cast<std::uint8_t>(0xB0 + ch), static_cast<std::uint8_t>(0x20 | block << 2 | fnum >> 8)});
+      s.push_back({40, static_cast<std::uint8_t>(0x43 + op),
+                   static_cast<std::uint8_t>(((ch + r + 1) % 4) << 6 | (ch * 2) % 20)});
+      s.push_back({40, static_cast<std::uint8_t>(0x20 + op),
+                   static_cast<std::uint8_t>((ch % 3 == 0 ? 0 : 0x40) | (ch + r + 5) % 16)});
+      s.push_back({40, static_cast<std::uint8_t>(0x23 + op),
+                   static_cast<std::uint8_t>((ch % 2 ? 0x40 : 0xA0) | (ch + 2 * r + 1) % 16)});
     }
     for (int ch = 0; ch < 9; ++ch) {
       s.push_back({ch == 0 ? 1500 : 60, static_cast<std::uint8_t>(0xB0 + ch), static_cast<std::uint8_t>(ch % 4)});

@@ -174,9 +174,12 @@ class ScratchFolder {
 std::string command_for(Input input, const fs::path& file, const fs::path& folder, const fs::path& out) {
   const std::string quoted = "'" + file.string() + "'", to = " '" + out.string() + "'";
   switch (input) {
-    case Input::picture: return "board-picture " + quoted + to;
-    case Input::screen: return "board-screen " + quoted + to;
-    case Input::module: return "board-module " + quoted + to;
+    case Input::picture:
+      return "board-picture " + quoted + to;
+    case Input::screen:
+      return "board-screen " + quoted + to;
+    case Input::module:
+      return "board-module " + quoted + to;
     case Input::lines:
       return "ad-lines board-lines " + quoted + " board-handle '" + (folder / "handle.txt").string() + "'" + to;
     case Input::handle:
@@ -187,11 +190,16 @@ std::string command_for(Input input, const fs::path& file, const fs::path& folde
 
 const char* file_name_of(Input input) {
   switch (input) {
-    case Input::picture: return "picture.png";
-    case Input::screen: return "screen.ans";
-    case Input::module: return "music.hsc";
-    case Input::lines: return "lines.txt";
-    case Input::handle: return "handle.txt";
+    case Input::picture:
+      return "picture.png";
+    case Input::screen:
+      return "screen.ans";
+    case Input::module:
+      return "music.hsc";
+    case Input::lines:
+      return "lines.txt";
+    case Input::handle:
+      return "handle.txt";
   }
   return "";
 }
@@ -240,8 +248,10 @@ std::vector<BadFile> bad_files() {
   const fs::path png = scratch.path() / "p.png";
   const std::string good_png = png_bytes(png, 320, 200);
   std::vector<BadFile> cases = {
-      {"PictureNarrowerThanTheScreen", Input::picture, png_bytes(png, 319, 240), "319 x 240 pixels, smaller than 320 x 200"},
-      {"PictureLowerThanTheScreen", Input::picture, png_bytes(png, 400, 199), "400 x 199 pixels, smaller than 320 x 200"},
+      {"PictureNarrowerThanTheScreen", Input::picture, png_bytes(png, 319, 240),
+       "319 x 240 pixels, smaller than 320 x 200"},
+      {"PictureLowerThanTheScreen", Input::picture, png_bytes(png, 400, 199),
+       "400 x 199 pixels, smaller than 320 x 200"},
       {"PictureThatIsNoPng", Input::picture, "GIF89a\x40\x01\xc8\x00", "not a picture this tool reads"},
       {"PictureCutOff", Input::picture, good_png.substr(0, good_png.size() / 2), "not a picture this tool reads"},
       {"EmptyPicture", Input::picture, "", "not a picture this tool reads"},
@@ -254,23 +264,27 @@ std::vector<BadFile> bad_files() {
       {"ScreenThatIsBinaryText", Input::screen, "\x41\x07\x42\x07" + sauce(160, 5), "binary text"},
       {"ScreenLongerThanFortyOneRows", Input::screen, rows_of(41, "row") + "row 42", "line 42: content in row 42"},
       {"ScreenMovedBelowTheLastRow", Input::screen, "top\x1b[45;1Hbelow", "content in row 45"},
-      {"ScreenErasedInColourBelowTheLastRow", Input::screen, "top\x1b[45;1H\x1b[44m\x1b[K", "line 1: content in row 45"},
+      {"ScreenErasedInColourBelowTheLastRow", Input::screen, "top\x1b[45;1H\x1b[44m\x1b[K",
+       "line 1: content in row 45"},
       {"ScreenWithCutOffEscape", Input::screen, "text\x1b[1;3", "escape sequence is cut off"},
       // Not text at all: a picture or a program given as the screen, which
       // the ANSI reader alone would cut at its first Ctrl-Z and take.
       {"ScreenThatIsAPng", Input::screen, good_png, "not an ANSI text file (it starts like a PNG picture)"},
       {"ScreenThatIsAJpeg", Input::screen, std::string("\xff\xd8\xff\xe0\0\x10JFIF\0", 11) + std::string(200, '\x7f'),
        "not an ANSI text file (it starts like a JPEG picture)"},
-      {"ScreenThatIsAProgram", Input::screen, program_start(), "not an ANSI text file (it starts like a Linux or Unix program)"},
+      {"ScreenThatIsAProgram", Input::screen, program_start(),
+       "not an ANSI text file (it starts like a Linux or Unix program)"},
       {"ScreenThatIsADosProgram", Input::screen, std::string("MZ\x90\0\x03\0\0\0\x04\0", 10) + std::string(54, '\0'),
        "not an ANSI text file (it starts like a DOS or Windows program)"},
       {"ScreenWithANulByte", Input::screen, rows_of(2, "ok") + std::string("\0\0", 2) + "\x1a" + sauce(80).substr(1),
        "not an ANSI text file (it holds a NUL byte at offset 8, before any Ctrl-Z)"},
-      {"LinesThatAreAGif", Input::lines, "GIF89a\x40\x01\xc8\x00", "not an ANSI text file (it starts like a GIF picture)"},
+      {"LinesThatAreAGif", Input::lines, "GIF89a\x40\x01\xc8\x00",
+       "not an ANSI text file (it starts like a GIF picture)"},
       {"LinesThatAreAZip", Input::lines, std::string("PK\x03\x04\x14\0\0\0", 8) + kGoodLines,
        "not an ANSI text file (it starts like a zip archive)"},
       {"HandleThatIsAPng", Input::handle, good_png, "not an ANSI text file (it starts like a PNG picture)"},
-      {"HandleWithANulByte", Input::handle, std::string("TiDE\0iNK", 8), "not an ANSI text file (it holds a NUL byte at offset 4"},
+      {"HandleWithANulByte", Input::handle, std::string("TiDE\0iNK", 8),
+       "not an ANSI text file (it holds a NUL byte at offset 4"},
       {"ModuleTooShortToLoad", Input::module, std::string(100, '\0'), "not an HSC-Tracker module the player loads"},
       {"ModuleLongerThanFiftyPatterns", Input::module, std::string(60000, '\0'), "60000 bytes, not 2739 to 59188"},
       {"ModuleWhoseOrderPlaysNothing", Input::module, std::string(3000, '\xff'), "the order list plays no pattern"},
@@ -354,8 +368,8 @@ TEST(BoardFile, OfTextIsReadUpToAMillionBytes) {
   write_text(file, moves + std::string(1'000'001 - moves.size(), ' '));
   run = run_content(folder, command_for(Input::screen, file, folder, out));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors,
-            "bbstro-content: " + file.string() + ": 1000001 bytes, more than the 1000000 bytes a board's file may have\n");
+  EXPECT_EQ(run.errors, "bbstro-content: " + file.string() +
+                            ": 1000001 bytes, more than the 1000000 bytes a board's file may have\n");
 }
 
 // The same commands take good files, so what the table refuses is the fault
@@ -374,7 +388,8 @@ TEST(BoardFile, GoodFilesMakeTheirOutput) {
   } goods[] = {{Input::picture, 64778}, {Input::screen, 0}, {Input::module, module_bytes().size()}, {Input::lines, 0}};
   for (const auto& good : goods) {
     const fs::path out = folder / (std::string("out-") + file_name_of(good.input));
-    const CommandRun run = run_content(folder, command_for(good.input, folder / file_name_of(good.input), folder, out));
+    const CommandRun run =
+        run_content(folder, command_for(good.input, folder / file_name_of(good.input), folder, out));
     EXPECT_EQ(run.status, 0) << file_name_of(good.input) << ": " << run.errors;
     EXPECT_EQ(run.errors, "");
     ASSERT_TRUE(fs::exists(out)) << file_name_of(good.input);
@@ -397,7 +412,8 @@ TEST(BoardFile, LinesOrHandleAloneTakeOursForTheOther) {
   const std::string our_lines = "'" OUR_ASSETS "/ad-lines.txt'", our_handle = "'" OUR_ASSETS "/handle.txt'";
   const std::string lines = "'" + (folder / "lines.txt").string() + "'";
   const std::string handle = "'" + (folder / "handle.txt").string() + "'";
-  const std::string blocks = "'" OUR_BLOCKS "/picture.rix' '" OUR_BLOCKS "/text-screen.bin' '" OUR_BLOCKS "/tune.hsc' ";
+  const std::string blocks = "'" OUR_BLOCKS "/picture.rix' '" OUR_BLOCKS "/text-screen.bin' '" OUR_BLOCKS
+                             "/tune.hsc' ";
   const struct {
     const char* what;
     std::string lines_and_handle;
@@ -423,16 +439,15 @@ TEST(BoardFile, LinesOrHandleAloneTakeOursForTheOther) {
   picture[778 + 320 + 2] = 3;
   write_text(folder / "picture.rix", picture);
   const fs::path refused_bundle = folder / "refused.bundle";
-  const CommandRun bad = run_content(folder, "bundle '" + (folder / "picture.rix").string() + "' '" OUR_BLOCKS
-                                             "/text-screen.bin' '" OUR_BLOCKS "/tune.hsc' " + mixes[0].lines_and_handle +
-                                             " '" + refused_bundle.string() + "'");
+  const CommandRun bad = run_content(folder, "bundle '" + (folder / "picture.rix").string() +
+                                                 "' '" OUR_BLOCKS "/text-screen.bin' '" OUR_BLOCKS "/tune.hsc' " +
+                                                 mixes[0].lines_and_handle + " '" + refused_bundle.string() + "'");
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.errors, "bbstro-content: " + (folder / "picture.rix").string() + ": pixel (2, 1) uses index 3\n");
   EXPECT_FALSE(fs::exists(refused_bundle));
   // Each is still held to its own rules: our handle file is no board's.
-  const CommandRun run =
-      run_content(folder, "ad-lines board-lines " + lines + " board-handle " + our_handle + " '" +
-                              (folder / "refused.cpp").string() + "'");
+  const CommandRun run = run_content(folder, "ad-lines board-lines " + lines + " board-handle " + our_handle + " '" +
+                                                 (folder / "refused.cpp").string() + "'");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors.rfind("bbstro-content: " OUR_ASSETS "/handle.txt: ", 0), 0u) << run.errors;
   EXPECT_FALSE(fs::exists(folder / "refused.cpp"));

@@ -59,8 +59,8 @@ std::string cells_text(const content::ScreenRows& rows) {
   for (const auto& row : rows) {
     for (const auto& cell : row) {
       char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "%c%02X ", cell.character >= 32 && cell.character < 127 ? cell.character : '?',
-                    cell.attribute);
+      std::snprintf(buffer, sizeof buffer, "%c%02X ",
+                    cell.character >= 32 && cell.character < 127 ? cell.character : '?', cell.attribute);
       out += buffer;
     }
     out += "|\n";
@@ -95,11 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
         AnsiCase{"ReverseSwapsTheColours", "\x1b[7mX\x1b[27mY", {{{"X", 0x70}, {"Y", 0x07}}}},
         AnsiCase{"BrightCodesAndDimmedBrightBackgrounds", "\x1b[91mA\x1b[101mB", {{{"A", 0x0C}, {"B", 0x4C}}}},
         AnsiCase{"IceColoursShowBlinkAsItsDimBackground", "\x1b[5;41mX" + sauce(80, 1), {{{"X", 0x47}}}},
-        AnsiCase{"ResetAndDefaults", "\x1b[1;31mA\x1b[0mB\x1b[1m\x1b[22mC\x1b[36;45m\x1b[39;49mD",
+        AnsiCase{"ResetAndDefaults",
+                 "\x1b[1;31mA\x1b[0mB\x1b[1m\x1b[22mC\x1b[36;45m\x1b[39;49mD",
                  {{{"A", 0x0C}, {"B", 0x07}, {"C", 0x07}, {"D", 0x07}}}},
         AnsiCase{"CursorPlacedLeavesBlackBlanksBefore", "\x1b[3;5HX", {{}, {}, {{"    ", 0x00}, {"X", 0x07}}}},
         AnsiCase{"CursorBackOverwrites", "ab\x1b[2DX", {{{"Xb", 0x07}}}},
-        AnsiCase{"CursorUpAndForward", "a\r\nb\x1b[A\x1b[2CX", {{{"a", 0x07}, {"  ", 0x00}, {"X", 0x07}}, {{"b", 0x07}}}},
+        AnsiCase{"CursorUpAndForward",
+                 "a\r\nb\x1b[A\x1b[2CX",
+                 {{{"a", 0x07}, {"  ", 0x00}, {"X", 0x07}}, {{"b", 0x07}}}},
         AnsiCase{"SavedPositionIsRestored", "a\x1b[sbc\x1b[uX", {{{"aXc", 0x07}}}},
         AnsiCase{"TabGoesToTheNextEighth", "a\tb", {{{"a", 0x07}, {"       ", 0x00}, {"b", 0x07}}}},
         AnsiCase{"ClearScreenStartsAgainAtTheTop", "junk\r\nmore\x1b[2Jok", {{{"ok", 0x07}}}},
@@ -168,9 +171,12 @@ std::string bytes(std::initializer_list<int> values) {
 const std::string kDosProgram = bytes({'M', 'Z', 0x90, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xff, 0xff, 0, 0, 0xb8, 0});
 // A SAUCE record of the common kind, with NULs in its unused fields, and a
 // comment block before it.
+// clang-format off
 const std::string kSauceWithComment =
     std::string("\x1a" "COMNT") + std::string(64, ' ') + sauce(80).substr(1).replace(104, 1, 1, '\x01');
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, BoardTextFile,
     ::testing::Values(
@@ -201,6 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"ControlGlyphsAreNoNul", "\x01\x02\x03\x04\x05 faces", ""},
         TextCase{"Empty", "", ""}),
     [](const ::testing::TestParamInfo<TextCase>& param) { return std::string(param.param.name); });
+// clang-format on
 
 // ------------------------------------------------------------ pictures
 
@@ -400,7 +407,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LinesCase{"CrLfLineEnds", thirteen("DooRZ", "\r\n"), 7, "DooRZ"},
                       LinesCase{"TwelveCharacters", thirteen("#!~ {}|\\`^_@"), 7, "#!~ {}|\\`^_@"},
                       LinesCase{"BlankLinesAfterTheLastAreIgnored", thirteen("x", "\n", "\n\n"), 13, "line 13"},
-                      LinesCase{"NoLineEndAtTheEnd", thirteen("x").substr(0, thirteen("x").size() - 1), 13, "line 13"}),
+                      LinesCase{"NoLineEndAtTheEnd", thirteen("x").substr(0, thirteen("x").size() - 1), 13,
+                                "line 13"}),
     [](const ::testing::TestParamInfo<LinesCase>& param) { return std::string(param.param.name); });
 
 // Lines after the thirteenth count only up to the last that is not blank,
@@ -431,8 +439,8 @@ TEST(BoardHandle, IsEightCharactersTakenAsTheyStand) {
   const struct {
     std::string file, handle;
   } cases[] = {
-      {"TiDE/iNK", "TiDE/iNK"},           {"TiDE/iNK\n", "TiDE/iNK"},   {"TiDE/iNK\r\n\r\n  \n", "TiDE/iNK"},
-      {"# x  y #\n", "# x  y #"},         {"  ab cd ", "  ab cd "},     {"a'b\\/c\"d", "a'b\\/c\"d"},
+      {"TiDE/iNK", "TiDE/iNK"},   {"TiDE/iNK\n", "TiDE/iNK"}, {"TiDE/iNK\r\n\r\n  \n", "TiDE/iNK"},
+      {"# x  y #\n", "# x  y #"}, {"  ab cd ", "  ab cd "},   {"a'b\\/c\"d", "a'b\\/c\"d"},
   };
   for (const auto& c : cases) {
     std::string handle, error;

@@ -108,7 +108,8 @@ TEST(MakerCore, KeepsWhatItTakesOverOurOwnAndRefusesWithTheToolsLines) {
   const std::vector<std::uint8_t> with_handle = bundle();
   for (int kind : {1, 3, 4}) {
     EXPECT_EQ(maker_take(kind, picture.data(), picture.size(), "picture.png"), 0) << kind;
-    EXPECT_EQ(std::string(maker_error()), "picture.png: not an ANSI text file (it starts like a PNG picture)") << kind;
+    EXPECT_EQ(std::string(maker_error()), "picture.png: not an ANSI text file (it starts like a PNG picture)")
+        << kind;
     EXPECT_EQ(bundle(), with_handle) << kind;
   }
   maker_clear(4);
@@ -120,9 +121,11 @@ TEST(MakerCore, KeepsWhatItTakesOverOurOwnAndRefusesWithTheToolsLines) {
   EXPECT_EQ(maker_largest_file(7), kLargestPicture);
   EXPECT_EQ(content::kLargestBoardFile, kLargestPicture);
   EXPECT_EQ(maker_take(0, nullptr, kLargestPicture + 1, "huge.png"), 0);
-  EXPECT_EQ(std::string(maker_error()), "huge.png: 100000001 bytes, more than the 100000000 bytes a board's file may have");
+  EXPECT_EQ(std::string(maker_error()),
+            "huge.png: 100000001 bytes, more than the 100000000 bytes a board's file may have");
   EXPECT_EQ(maker_take(1, nullptr, kLargestOther + 1, "huge.ans"), 0);
-  EXPECT_EQ(std::string(maker_error()), "huge.ans: 1000001 bytes, more than the 1000000 bytes a board's file may have");
+  EXPECT_EQ(std::string(maker_error()),
+            "huge.ans: 1000001 bytes, more than the 1000000 bytes a board's file may have");
   EXPECT_EQ(std::string(maker_too_large(1e8, "x.png", 0)), "");
   EXPECT_EQ(std::string(maker_too_large(1e8 + 1, "x.png", 0)),
             "x.png: 100000001 bytes, more than the 100000000 bytes a board's file may have");
@@ -144,8 +147,8 @@ TEST(MakerCore, PageFactsOfABundleAreItsTextsAndIconAndARefusalIsTheReadersLine)
   const content::ContentView view = view_of(ours);
   ASSERT_EQ(maker_page_facts(ours.data(), ours.size()), 1) << maker_error();
   const content::BoardPageText text = content::board_page_text(view.lines, view.handle);
-  const std::string expected[] = {text.name, text.title, text.description, text.og_title, text.og_description,
-                                  text.label, text.about};
+  const std::string expected[] = {text.name,           text.title, text.description, text.og_title,
+                                  text.og_description, text.label, text.about};
   for (int place = 0; place < 7; ++place) EXPECT_EQ(std::string(maker_page_text(place)), expected[place]) << place;
   EXPECT_EQ(std::string(maker_page_text(7)), "");
   EXPECT_EQ(std::string(maker_page_text(-1)), "");
@@ -159,10 +162,11 @@ TEST(MakerCore, PageFactsOfABundleAreItsTextsAndIconAndARefusalIsTheReadersLine)
   ASSERT_TRUE(media::read_png_rgb_memory(png, size, width, height, rgb, &error, 1 << 20)) << error;
   EXPECT_EQ(width, page_icon::kSize);
   EXPECT_EQ(height, page_icon::kSize);
-  const std::vector<std::uint8_t> rgba =
-      host::picture_icon(view.picture + content::kPaletteOffset, view.picture + content::kPixelsOffset, page_icon::kSize);
+  const std::vector<std::uint8_t> rgba = host::picture_icon(view.picture + content::kPaletteOffset,
+                                                            view.picture + content::kPixelsOffset, page_icon::kSize);
   std::vector<std::uint8_t> expected_rgb;
-  for (std::size_t i = 0; i < rgba.size(); i += 4) expected_rgb.insert(expected_rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+  for (std::size_t i = 0; i < rgba.size(); i += 4)
+    expected_rgb.insert(expected_rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
   EXPECT_EQ(rgb, expected_rgb);
   // Stored blocks: the pixel rows stand in the PNG as they are.
   const std::string bytes(reinterpret_cast<const char*>(png), size);
@@ -175,10 +179,11 @@ TEST(MakerCore, PageFactsOfABundleAreItsTextsAndIconAndARefusalIsTheReadersLine)
   };
   std::vector<std::uint8_t> renamed = ours;
   renamed[12] = 'X';
-  for (const Refused& r : {Refused{"cut by a byte", std::vector<std::uint8_t>(ours.begin(), ours.end() - 1),
-                                   "truncated: the handle's section runs past the end"},
-                           Refused{"no bundle", {'B', 'B', 'S'}, "not a content bundle (it does not start with BBSTROCB)"},
-                           Refused{"a section renamed", renamed, "section 1 is not PICT (the picture)"}}) {
+  for (const Refused& r :
+       {Refused{"cut by a byte", std::vector<std::uint8_t>(ours.begin(), ours.end() - 1),
+                "truncated: the handle's section runs past the end"},
+        Refused{"no bundle", {'B', 'B', 'S'}, "not a content bundle (it does not start with BBSTROCB)"},
+        Refused{"a section renamed", renamed, "section 1 is not PICT (the picture)"}}) {
     EXPECT_EQ(maker_page_facts(r.bytes.data(), r.bytes.size()), 0) << r.what;
     EXPECT_EQ(std::string(maker_error()), r.line) << r.what;
     EXPECT_EQ(std::string(maker_page_text(0)), "") << r.what;

@@ -124,7 +124,8 @@ class BoardCapture : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder_ = pattern;
     const std::string first_key = "--key " + std::to_string(kFirstKey) + " ";
-    ASSERT_EQ(capture(folder_ / "probe", first_key + "--key 60 --seconds 90"), 0) << read_text(folder_ / "probe/stderr.txt");
+    ASSERT_EQ(capture(folder_ / "probe", first_key + "--key 60 --seconds 90"), 0)
+        << read_text(folder_ / "probe/stderr.txt");
     const auto probe = read_trace(folder_ / "probe/out/trace.jsonl");
     while (graphics_ < probe.size() && probe[graphics_].mode != 0x13) ++graphics_;
     text_ = graphics_;
@@ -135,7 +136,8 @@ class BoardCapture : public ::testing::Test {
     const std::string frames = "--frames " + std::to_string(graphics_) + "-" + std::to_string(text_ - 1) +
                                " --frames " + std::to_string(text_) + "-" +
                                std::to_string(text_ + (kForwardSteps + 1) * kRowStepFrames);
-    ASSERT_EQ(capture(folder_ / "show", first_key + "--key " + std::to_string(second_key) + " --seconds 90 " + frames), 0)
+    ASSERT_EQ(capture(folder_ / "show", first_key + "--key " + std::to_string(second_key) + " --seconds 90 " + frames),
+              0)
         << read_text(folder_ / "show/stderr.txt");
     trace_ = read_trace(folder_ / "show/out/trace.jsonl");
     ASSERT_GT(trace_.size(), text_);
@@ -172,7 +174,8 @@ std::vector<std::uint8_t> board_picture() {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgb, block;
   std::string error;
-  EXPECT_TRUE(media::read_png_rgb_memory(png.data(), png.size(), width, height, rgb, &error, content::kLargestBoardPicture))
+  EXPECT_TRUE(
+      media::read_png_rgb_memory(png.data(), png.size(), width, height, rgb, &error, content::kLargestBoardPicture))
       << error;
   EXPECT_TRUE(content::picture_from_rgb(width, height, rgb, block, error)) << error;
   return block;
@@ -296,7 +299,8 @@ TEST_F(BoardCapture, TheTextScreenIsTheBoardsAnsiScreen) {
 TEST_F(BoardCapture, TheCreditLineTypesTheBoardsHandle) {
   std::string handle, error;
   ASSERT_TRUE(content::parse_board_handle(read_text(BOARD_SOURCE "/handle.txt"), handle, error)) << error;
-  ASSERT_NE(handle, std::string(HandleHead) + HandleSeparator + HandleTail) << "the board's handle must differ from ours";
+  ASSERT_NE(handle, std::string(HandleHead) + HandleSeparator + HandleTail)
+      << "the board's handle must differ from ours";
   const std::string console = read_text(folder_ / "show/out/console.txt");
   // The typewriter spins - / | \ in each cell before the character stays.
   std::string typed;
@@ -326,9 +330,9 @@ TEST(BoardBuild, CarriesTheBoardsModuleAndStagesItsLength) {
 TEST(BoardBuild, BuildsTheDefaultTargetAndInstallsTheBoardsShow) {
   EXPECT_TRUE(fs::exists(BOARD_BUILD "/tests/music/music_tests")) << "the tests of the default target";
   const fs::path installed = BOARD_BUILD "/install";
-  for (const char* file : {"bin/bbstro", "bin/bbstro-capture", "share/applications/bbstro.desktop",
-                           "share/man/man6/bbstro.6.gz", "share/man/man6/bbstro-capture.6.gz",
-                           "share/icons/hicolor/256x256/apps/bbstro.png"})
+  for (const char* file :
+       {"bin/bbstro", "bin/bbstro-capture", "share/applications/bbstro.desktop", "share/man/man6/bbstro.6.gz",
+        "share/man/man6/bbstro-capture.6.gz", "share/icons/hicolor/256x256/apps/bbstro.png"})
     EXPECT_TRUE(fs::is_regular_file(installed / file)) << file;
 
   const auto icon = read_bytes(installed / "share/icons/hicolor/256x256/apps/bbstro.png");

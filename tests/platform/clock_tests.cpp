@@ -59,8 +59,8 @@ TEST_F(ClockTest, ModeSetClearsMemoryResetsTheCrtcAndLoadsTheDefaultPalette) {
   pc::bios_set_video_mode(0x13);
   EXPECT_EQ(m.vga.crtc[8], 0);
   EXPECT_EQ(*pc::real_memory(0xA000, 1234), 0);
-  EXPECT_EQ(m.vga.dac[0] + m.vga.dac[1] + m.vga.dac[2], 0);   // entry 0 black
-  EXPECT_EQ(m.vga.dac[15 * 3], 63);                           // entry 15 white
+  EXPECT_EQ(m.vga.dac[0] + m.vga.dac[1] + m.vga.dac[2], 0);  // entry 0 black
+  EXPECT_EQ(m.vga.dac[15 * 3], 63);                          // entry 15 white
   EXPECT_EQ(m.snapshot_display().mode, 0x13);
   pc::bios_set_video_mode(3);
   EXPECT_EQ(*pc::real_memory(0xB800, 0), ' ');
@@ -92,13 +92,13 @@ TEST(Display, TextRenderShiftsByThePresetRowScanAndBlinks) {
   d.frame = 0;
   pc::render_text(d, img);
   ASSERT_EQ(img.width, 720);
-  EXPECT_EQ(img.rgb[0], 255);              // lit in the first half of the blink period
-  EXPECT_EQ(img.rgb[3 * 8], 255);          // 9th column repeats for C0h-DFh
+  EXPECT_EQ(img.rgb[0], 255);      // lit in the first half of the blink period
+  EXPECT_EQ(img.rgb[3 * 8], 255);  // 9th column repeats for C0h-DFh
   d.frame = 16;
   pc::render_text(d, img);
-  EXPECT_EQ(img.rgb[0], 0);                // hidden in the second half
+  EXPECT_EQ(img.rgb[0], 0);  // hidden in the second half
   d.frame = 0;
-  d.preset_row_scan = 16;                  // one whole row up: row 0 is gone
+  d.preset_row_scan = 16;  // one whole row up: row 0 is gone
   pc::render_text(d, img);
   EXPECT_EQ(img.rgb[0], 0);
 }

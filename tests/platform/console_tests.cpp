@@ -26,7 +26,8 @@ struct ConsoleTest : ::testing::Test {
 
   std::string screen_row(int row) {  // 1-based, 80 columns
     std::string s;
-    for (int x = 0; x < 80; ++x) s.push_back(static_cast<char>(*pc::real_memory(0xB800, static_cast<std::uint16_t>(2 * ((row - 1) * 80 + x)))));
+    for (int x = 0; x < 80; ++x)
+      s.push_back(static_cast<char>(*pc::real_memory(0xB800, static_cast<std::uint16_t>(2 * ((row - 1) * 80 + x)))));
     return s;
   }
 };
@@ -73,7 +74,7 @@ TEST_F(ConsoleTest, OutputWrapsAtTheRightEdgeAndScrollsAtTheBottom) {
   pc::write_line_end();
   EXPECT_EQ(pc::cursor_row(), 25);
   EXPECT_EQ(screen_row(24).substr(0, 4), "last");  // scrolled up by one
-  EXPECT_EQ(screen_row(1).substr(0, 3), "   ");     // the row of a's scrolled away
+  EXPECT_EQ(screen_row(1).substr(0, 3), "   ");    // the row of a's scrolled away
   EXPECT_EQ(host.console, std::string(80, 'a') + "last\r\n");
 }
 

@@ -103,7 +103,9 @@ TEST(Opl2, AKeyedNoteThroughThePortsSoundsAtItsPitchInMono) {
 TEST(Opl2, TheDataPortWritesTheRegisterLastIndexedAtTheMachinesTime) {
   struct Recorder : pc::NullHost {
     std::vector<std::tuple<pc::MachineTime, std::uint8_t, std::uint8_t>> told;
-    void opl_write(pc::MachineTime t, std::uint8_t reg, std::uint8_t value) override { told.emplace_back(t, reg, value); }
+    void opl_write(pc::MachineTime t, std::uint8_t reg, std::uint8_t value) override {
+      told.emplace_back(t, reg, value);
+    }
   } host;
   pc::Machine m(host);
   pc::MachineScope scope(m);
@@ -189,9 +191,9 @@ std::size_t sample_last_key_on_is_heard(const std::vector<std::pair<std::uint8_t
 
 struct HeardCase {
   const char* name;
-  std::int64_t sample;        // the sample the key-on's machine time falls on
-  pc::MachineTime into;       // nanoseconds into that sample (-1: its last)
-  std::size_t heard;          // the first sample it is heard from
+  std::int64_t sample;   // the sample the key-on's machine time falls on
+  pc::MachineTime into;  // nanoseconds into that sample (-1: its last)
+  std::size_t heard;     // the first sample it is heard from
 };
 
 class Opl2Write : public ::testing::TestWithParam<HeardCase> {};
@@ -218,8 +220,8 @@ INSTANTIATE_TEST_SUITE_P(Times, Opl2Write,
 // samples after the one before it is heard two samples after that one.
 TEST(Opl2, AWriteSoonAfterAnotherIsHeardTwoSamplesAfterIt) {
   const struct {
-    std::int64_t gap;    // samples from the first key-on's to the second's
-    std::size_t heard;   // the second one's first sample heard
+    std::int64_t gap;   // samples from the first key-on's to the second's
+    std::size_t heard;  // the second one's first sample heard
   } cases[] = {{0, 3004}, {1, 3004}, {2, 3004}, {3, 3005}, {5, 3007}};
   const pc::MachineTime first = time_of_sample(3000) + 100;
   EXPECT_EQ(sample_last_key_on_is_heard({{0xB0, first}}), 3002u);
@@ -236,8 +238,8 @@ TEST(Opl2, AWriteSoonAfterAnotherIsHeardTwoSamplesAfterIt) {
 // sooner than that waits its turn after them.
 TEST(Opl2, ABurstOfWritesIsSpreadTwoSamplesApart) {
   const struct {
-    std::int64_t at;     // the key-on's sample
-    std::size_t heard;   // its first sample heard
+    std::int64_t at;    // the key-on's sample
+    std::size_t heard;  // its first sample heard
   } cases[] = {{0, 45}, {20, 45}, {42, 45}, {43, 45}, {44, 46}, {100, 102}};
   for (const auto& c : cases) {
     EXPECT_EQ(sample_last_key_on_is_heard({{0xB0, time_of_sample(c.at)}}), c.heard) << "key-on at sample " << c.at;
@@ -265,7 +267,8 @@ TEST(Opl2, ThePiecesItIsRenderedInDoNotChangeTheSound) {
   // Pieces of one sample, of the emulator's own piece and either side of
   // it, a call that makes nothing and one that goes back.
   std::uint64_t made = 0;
-  for (int n : {1, 511, 512, 513, 1024, 0, 2439}) made = pieces.render_until(time_of_sample(static_cast<std::int64_t>(made) + n), keep);
+  for (int n : {1, 511, 512, 513, 1024, 0, 2439})
+    made = pieces.render_until(time_of_sample(static_cast<std::int64_t>(made) + n), keep);
   pieces.render_until(1000, keep);
   for (pc::MachineTime t = 1'234'567; t < end; t += 7'777'777) pieces.render_until(t, keep);
   pieces.render_until(end, keep);
@@ -280,7 +283,8 @@ TEST(Opl2, AllNotesOffLeavesSilence) {
   std::uint64_t made = 0;
   ASSERT_GT(peak(render(chip, made, pc::Opl2::kRate / 2)), 2000);
   // What the player's stop writes: 0 to registers 20h-DFh.
-  for (int r = 0x20; r <= 0xDF; ++r) chip.write(time_of_sample(static_cast<std::int64_t>(made)), static_cast<std::uint8_t>(r), 0);
+  for (int r = 0x20; r <= 0xDF; ++r)
+    chip.write(time_of_sample(static_cast<std::int64_t>(made)), static_cast<std::uint8_t>(r), 0);
   render(chip, made, pc::Opl2::kRate / 5);
   EXPECT_LE(peak(render(chip, made, pc::Opl2::kRate / 2)), 1);
 }

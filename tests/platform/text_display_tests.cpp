@@ -150,9 +150,7 @@ TEST(GraphicsRgba, RendersOnlyItsLinesOverTheOldPicture) {
   pc::render_graphics_rgba_lines(before, old_picture.data(), 0, 200);
   pc::render_graphics_rgba_lines(after, new_picture.data(), 0, 200);
   ASSERT_NE(old_picture, new_picture);
-  const struct {
-    int top, bottom;
-  } ranges[] = {{37, 150}, {0, 1}, {199, 200}, {-5, 3}, {190, 260}, {80, 80}};
+  const struct { int top, bottom; } ranges[] = {{37, 150}, {0, 1}, {199, 200}, {-5, 3}, {190, 260}, {80, 80}};
   for (const auto& r : ranges) {
     std::vector<std::uint8_t> mixed = old_picture;
     pc::render_graphics_rgba_lines(after, mixed.data(), r.top, r.bottom);
@@ -165,4 +163,3 @@ TEST(GraphicsRgba, RendersOnlyItsLinesOverTheOldPicture) {
 }
 
 }  // namespace
-

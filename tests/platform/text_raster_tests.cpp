@@ -94,6 +94,7 @@ TEST_P(TextLine, ShowsEachCellsDotsInItsColoursWidenedToItsWidth) {
   for (unsigned x = 3 * width; x < pc::kTextPictureWidth; ++x) ASSERT_EQ(line[x], 0) << "pixel " << x;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cells, TextLine,
     testing::Values(LineCase{"the_line", 80, 7, false, "EEEEEEEEE" "1EEE1EEE1" "EEEEEEEEE"},
@@ -102,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"forty_columns", 40, 7, false,
                              "EEEEEEEEEEEEEEEEEE" "11EEEEEE11EEEEEE11" "EEEEEEEEEEEEEEEEEE"}),
     [](const testing::TestParamInfo<LineCase>& p) { return p.param.name; });
+// clang-format on
 
 // The cursor lights its whole cell on its scan lines, the ninth column too,
 // over a character whose dots are not lit there.
@@ -110,11 +112,13 @@ TEST(TextLine, TheCursorLightsItsWholeCellOnItsScanLines) {
   const pc::TextLook look = pc::text_look(0, 6, 7, 1, 1);  // scan lines 6-7 of row 1, column 1
   ASSERT_TRUE(look.cursor_on);
   std::vector<std::uint8_t> line(pc::kTextPictureWidth);
+  // clang-format off
   const struct {
     unsigned scan;
     const char* colours;
   } lines[] = {{5, "111111111" "1EEE1EEE1" "111111111"}, {6, "111111111" "EEEEEEEEE" "111111111"},
                {7, "EEEEEEEEE" "EEEEEEEEE" "EEEEEEEEE"}, {8, "111111111" "EE1EEE1E1" "111111111"}};
+  // clang-format on
   for (const auto& l : lines) {
     pc::raster_text_line(text, 80, look, kColourNumbers, 16 + l.scan, line.data());
     EXPECT_EQ(line_colours(line, 3, 9), l.colours) << "scan line " << l.scan;
@@ -122,7 +126,9 @@ TEST(TextLine, TheCursorLightsItsWholeCellOnItsScanLines) {
   const pc::TextLook off = pc::text_look(8, 6, 7, 1, 1);  // its blink's second half
   EXPECT_FALSE(off.cursor_on);
   pc::raster_text_line(text, 80, off, kColourNumbers, 16 + 6, line.data());
+  // clang-format off
   EXPECT_EQ(line_colours(line, 3, 9), "111111111" "EE1EEE1E1" "111111111");
+  // clang-format on
 }
 
 // A scan line writes its 720 pixels and nothing on either side, in every
@@ -163,11 +169,13 @@ TEST(TextColours, OfTheDefaultTextPaletteAreTheCgasInEightBits) {
   pc::VgaState vga;
   pc::load_default_text_palette(vga);
   const std::array<pc::Rgb, 16> colours = pc::text_colours_rgb(vga.dac);
+  // clang-format off
   constexpr std::uint8_t kWant[16][3] = {
       {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
       {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
       {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
       {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
+  // clang-format on
   for (unsigned c = 0; c < 16; ++c) {
     EXPECT_EQ(colours[c].r, kWant[c][0]) << "colour " << c;
     EXPECT_EQ(colours[c].g, kWant[c][1]) << "colour " << c;

@@ -85,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(Table, TickCount,
                                            CountCase{"carry_into_the_third_byte", 0xFFFF, 1, 0x10000},
                                            CountCase{"carry_into_the_fourth_byte", 0xFFFFFF, 1, 0x1000000},
                                            CountCase{"from_a_count_the_program_set", 0x12345678, 2, 0x1234567A}),
-                         [](const ::testing::TestParamInfo<CountCase>& param_info) { return std::string(param_info.param.what); });
+                         [](const ::testing::TestParamInfo<CountCase>& param_info) {
+                           return std::string(param_info.param.what);
+                         });
 
 TEST_F(TimerTest, NoTickBeforeItsTime) {
   m.advance_to(pc::tick_time(1) - 1);

@@ -68,9 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         PortCase{"the read index moves to the next entry after blue",
                  {out(0x3C8, 5), out(0x3C9, 1), out(0x3C9, 2), out(0x3C9, 3), out(0x3C9, 4), out(0x3C9, 5),
                   out(0x3C9, 6), out(0x3C7, 5), in(0x3C9, 1), in(0x3C9, 2), in(0x3C9, 3), in(0x3C9, 4)}},
-        PortCase{
-            "the write index reads back and advances after blue",
-            {out(0x3C8, 10), in(0x3C8, 10), out(0x3C9, 1), out(0x3C9, 2), in(0x3C8, 10), out(0x3C9, 3), in(0x3C8, 11)}},
+        PortCase{"the write index reads back and advances after blue",
+                 {out(0x3C8, 10), in(0x3C8, 10), out(0x3C9, 1), out(0x3C9, 2), in(0x3C8, 10), out(0x3C9, 3),
+                  in(0x3C8, 11)}},
         PortCase{"the write index wraps from FFh to 0",
                  {out(0x3C8, 0xFF), out(0x3C9, 31), out(0x3C9, 32), out(0x3C9, 33), in(0x3C8, 0), out(0x3C9, 21),
                   out(0x3C7, 0xFF), in(0x3C9, 31), in(0x3C9, 32), in(0x3C9, 33), in(0x3C9, 21)}},
@@ -81,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {out(0x3C8, 30), out(0x3C9, 11), out(0x3C9, 12), out(0x3C9, 13), out(0x3C7, 30), in(0x3C9, 11),
                   out(0x3C7, 30), in(0x3C9, 11), in(0x3C9, 12), in(0x3C9, 13)}},
         PortCase{"data keeps six bits and reads the upper two as 0",
-                 {out(0x3C8, 40), out(0x3C9, 0xC5), out(0x3C9, 0x40), out(0x3C9, 0x3F), out(0x3C7, 40), in(0x3C9, 0x05),
-                  in(0x3C9, 0x00), in(0x3C9, 0x3F)}},
+                 {out(0x3C8, 40), out(0x3C9, 0xC5), out(0x3C9, 0x40), out(0x3C9, 0x3F), out(0x3C7, 40),
+                  in(0x3C9, 0x05), in(0x3C9, 0x00), in(0x3C9, 0x3F)}},
         // The DAC state tells which index was set last: 0 the write
         // index, 3 the read index; the data port leaves it, part-way
         // through an entry or not.
@@ -146,15 +146,15 @@ TEST_P(InputStatus, FollowsTheRetrace) {
   EXPECT_EQ(m.now, GetParam().at);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, InputStatus,
-                         ::testing::Values(StatusCase{"just_before_the_retrace", kStart - 1, 0x00},
-                                           StatusCase{"at_the_retrace_start", kStart, 0x09},
-                                           StatusCase{"at_the_last_moment_of_the_retrace",
-                                                      kStart + pc::kRetraceLength - 1, 0x09},
-                                           StatusCase{"just_after_the_retrace", kStart + pc::kRetraceLength, 0x00},
-                                           StatusCase{"mid_frame", kStart + pc::retrace_start(1) / 2, 0x00},
-                                           StatusCase{"at_power_on", 0, 0x09}),
-                         [](const ::testing::TestParamInfo<StatusCase>& param_info) { return std::string(param_info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, InputStatus,
+    ::testing::Values(StatusCase{"just_before_the_retrace", kStart - 1, 0x00},
+                      StatusCase{"at_the_retrace_start", kStart, 0x09},
+                      StatusCase{"at_the_last_moment_of_the_retrace", kStart + pc::kRetraceLength - 1, 0x09},
+                      StatusCase{"just_after_the_retrace", kStart + pc::kRetraceLength, 0x00},
+                      StatusCase{"mid_frame", kStart + pc::retrace_start(1) / 2, 0x00},
+                      StatusCase{"at_power_on", 0, 0x09}),
+    [](const ::testing::TestParamInfo<StatusCase>& param_info) { return std::string(param_info.param.what); });
 
 // A second read in the same phase of the display is a polling loop: time
 // passes to the end of that phase and the read gives the next phase's bits.
@@ -182,6 +182,8 @@ INSTANTIATE_TEST_SUITE_P(Table, InputStatusPolling,
                                                     0x09, 0x00, kStart + pc::kRetraceLength},
                                            PollCase{"between_retraces_until_the_next", kStart + pc::kRetraceLength,
                                                     0x00, 0x09, pc::retrace_start(11)}),
-                         [](const ::testing::TestParamInfo<PollCase>& param_info) { return std::string(param_info.param.what); });
+                         [](const ::testing::TestParamInfo<PollCase>& param_info) {
+                           return std::string(param_info.param.what);
+                         });
 
 }  // namespace

@@ -35,14 +35,14 @@ struct Window {
 
 class LongRunHost : public ScriptedHost {
  public:
-  pc::MachineTime limit = 0;                  // the program is stopped here, with code 124
-  pc::MachineTime memory_checkpoint = 0;      // when the first reading of memory is taken
+  pc::MachineTime limit = 0;              // the program is stopped here, with code 124
+  pc::MachineTime memory_checkpoint = 0;  // when the first reading of memory is taken
   Window first, last;
 
-  std::uint64_t frames = 0;                   // retraces presented
-  std::uint64_t out_of_order = 0;             // frame numbers not one after the other
+  std::uint64_t frames = 0;        // retraces presented
+  std::uint64_t out_of_order = 0;  // frame numbers not one after the other
   std::uint64_t last_frame = 0;
-  std::size_t heap_at_checkpoint = 0, heap_at_end = 0;        // the process's allocated bytes
+  std::size_t heap_at_checkpoint = 0, heap_at_end = 0;            // the process's allocated bytes
   std::uint32_t dos_heap_at_checkpoint = 0, dos_heap_at_end = 0;  // the program's heap blocks
   std::uint8_t last_mode = 0;
 
@@ -79,8 +79,8 @@ class LongRunHost : public ScriptedHost {
 
   bool differs(const pc::DisplayState& d) const {
     if (d.mode != previous_.mode || d.preset_row_scan != previous_.preset_row_scan) return true;
-    if (d.mode == 0x13) return std::memcmp(d.pixels.data(), previous_.pixels.data(), d.pixels.size()) != 0 ||
-                               d.dac != previous_.dac;
+    if (d.mode == 0x13)
+      return std::memcmp(d.pixels.data(), previous_.pixels.data(), d.pixels.size()) != 0 || d.dac != previous_.dac;
     return std::memcmp(d.text.data(), previous_.text.data(), d.text.size()) != 0;
   }
   void keep(const pc::DisplayState& d) {
@@ -103,9 +103,9 @@ class LongRunHost : public ScriptedHost {
 
 struct LongRun {
   const char* name;
-  double key;              // a key at this machine time; negative for none
-  std::uint8_t mode;       // the mode the hour is spent in
-  double first_from;       // the first measured minute
+  double key;         // a key at this machine time; negative for none
+  std::uint8_t mode;  // the mode the hour is spent in
+  double first_from;  // the first measured minute
 };
 void PrintTo(const LongRun& r, std::ostream* os) { *os << r.name; }
 
@@ -149,8 +149,7 @@ TEST_P(AnHourOfMachineTime, KeepsMemoryAndTheRetraceRateSteady) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, AnHourOfMachineTime,
-                         ::testing::Values(LongRun{"graphics_show", -1, 0x13, 5},
-                                           LongRun{"text_screen", 10, 3, 20}),
+                         ::testing::Values(LongRun{"graphics_show", -1, 0x13, 5}, LongRun{"text_screen", 10, 3, 20}),
                          [](const ::testing::TestParamInfo<LongRun>& p) { return std::string(p.param.name); });
 
 }  // namespace

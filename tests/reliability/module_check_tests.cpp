@@ -39,6 +39,7 @@ std::uint8_t& note(Bytes& b, std::size_t pattern, std::size_t row, std::size_t c
 }
 
 const CheckCase kCases[] = {
+    // clang-format off
     {"our_module", [](Bytes&) {}, true},
     {"other_notes", [](Bytes& b) { note(b, 0, 0, 0, false) = 0x31; note(b, 2, 5, 3, false) = 0x7F; }, true},
     {"goto_a_pattern", [](Bytes& b) { order(b, 11) = 0x80 | 0; }, true},
@@ -57,6 +58,7 @@ const CheckCase kCases[] = {
      [](Bytes& b) { order(b, 0) = 0x80 | 28; order(b, 28) = 0; }, false},
     {"instrument_128", [](Bytes& b) { note(b, 6, 63, 8, false) = 0x80; note(b, 6, 63, 8, true) = 128; }, false},
     {"instrument_255", [](Bytes& b) { note(b, 3, 10, 2, false) = 0xFF; note(b, 3, 10, 2, true) = 255; }, false},
+    // clang-format on
     {"header_only", [](Bytes& b) { b.resize(kHscHeaderBytes); }, false},
     {"one_pattern_short", [](Bytes& b) { b.resize(kHscHeaderBytes + kLast * kHscPatternBytes); }, false},
     // The player ignores the bytes after the last whole pattern: a pattern

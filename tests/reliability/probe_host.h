@@ -33,14 +33,14 @@ struct ProbeFrame {
 
 class ProbeHost : public ScriptedHost {
  public:
-  std::function<void(pc::Machine&)> on_poll;       // called at every poll
+  std::function<void(pc::Machine&)> on_poll;          // called at every poll
   pc::MachineTime limit = 120 * pc::kNanosPerSecond;  // a stop with code 124
 
   std::vector<ProbeFrame> frames;
   std::string console;
-  std::array<std::uint8_t, 256> opl{};             // the FM chip's registers as last written
-  std::size_t most_keys_held = 0;                  // the keyboard buffer's largest fill seen
-  bool pointers_in_buffer = true;                  // head and tail always on a slot of the ring
+  std::array<std::uint8_t, 256> opl{};  // the FM chip's registers as last written
+  std::size_t most_keys_held = 0;       // the keyboard buffer's largest fill seen
+  bool pointers_in_buffer = true;       // head and tail always on a slot of the ring
   pc::MachineTime end_time = 0;
 
   void poll_input(pc::Machine& m) override {

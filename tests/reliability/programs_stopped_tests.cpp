@@ -31,7 +31,10 @@ std::string without_dbus_leak(const fs::path& folder) {
   return "LSAN_OPTIONS=suppressions=" + quoted(suppressions) + ":print_suppressions=0 ";
 }
 
-bool have(const char* tools) { return std::system((std::string("for t in ") + tools + "; do command -v $t >/dev/null || exit 1; done").c_str()) == 0; }
+bool have(const char* tools) {
+  return std::system((std::string("for t in ") + tools + "; do command -v $t >/dev/null || exit 1; done").c_str()) ==
+         0;
+}
 
 // The number after "name " in a report of window_stop.sh; -1 when absent.
 long reported(const std::string& out, const std::string& name) {
@@ -62,9 +65,10 @@ WindowStopRun run_window_stop(const std::string& phase, const std::string& how, 
   // script compares before and after.
   const std::string inner = "sh " WINDOW_STOP_SCRIPT " " + phase + " " + how + " " + std::to_string(late_ms);
   const auto r = run_command("cd " + quoted(folder) + " && " + without_dbus_leak(folder) +
-                                 "BBSTRO='" BBSTRO_PATH "' WM_CLOSE='" WM_CLOSE_PATH "' SDL_AUDIODRIVER=dummy"
-                                 " timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' script -qec \"" + inner +
-                                 "\" /dev/null",
+                                 "BBSTRO='" BBSTRO_PATH "' WM_CLOSE='" WM_CLOSE_PATH
+                                 "' SDL_AUDIODRIVER=dummy"
+                                 " timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' script -qec \"" +
+                                 inner + "\" /dev/null",
                              folder);
   return {r.out, r.out + r.err + read_file(folder / "bbstro_stderr.txt")};
 }
@@ -149,10 +153,10 @@ INSTANTIATE_TEST_SUITE_P(Points, WindowClosedAnywhere, ::testing::ValuesIn(close
 
 struct CaptureSignal {
   const char* name;
-  const char* keys;   // the --key options
+  const char* keys;  // the --key options
   const char* signal;
   int status;
-  unsigned mode;      // the display mode of the phase the signal ends
+  unsigned mode;  // the display mode of the phase the signal ends
 };
 void PrintTo(const CaptureSignal& c, std::ostream* os) { *os << c.name; }
 
@@ -170,7 +174,8 @@ TEST_P(CaptureSignalled, EndsAtOnceWithItsStatusAndFinishedFiles) {
                                  // Half a minute of machine time in the trace, whatever the build's speed.
                                  " until [ $(stat -c %s cap/trace.jsonl 2>/dev/null || echo 0) -gt 150000 ]; do"
                                  " kill -0 $pid || break; sleep 0.05; done;"
-                                 " start=$(date +%s%N); kill -" + c.signal +
+                                 " start=$(date +%s%N); kill -" +
+                                 c.signal +
                                  " $pid; wait $pid; echo \"status $?\"; end=$(date +%s%N);"
                                  " echo \"latency_ms $(( (end - start) / 1000000 ))\"; ls -A; }",
                              folder);
@@ -189,9 +194,9 @@ TEST_P(CaptureSignalled, EndsAtOnceWithItsStatusAndFinishedFiles) {
   const std::string wav = read_file(folder / "cap" / "audio.wav");
   ASSERT_GT(wav.size(), 44u);
   auto le32 = [&](std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(wav[at]) | static_cast<unsigned char>(wav[at + 1]) << 8 |
-                                      static_cast<unsigned char>(wav[at + 2]) << 16 |
-                                      static_cast<unsigned char>(wav[at + 3]) << 24);
+    return static_cast<std::uint32_t>(
+        static_cast<unsigned char>(wav[at]) | static_cast<unsigned char>(wav[at + 1]) << 8 |
+        static_cast<unsigned char>(wav[at + 2]) << 16 | static_cast<unsigned char>(wav[at + 3]) << 24);
   };
   EXPECT_EQ(le32(4), wav.size() - 8);
   EXPECT_EQ(le32(40), wav.size() - 44);
@@ -216,7 +221,8 @@ TEST(CaptureSignalledWhileEncoding, FinishesTheVideoAndEndsWith130) {
       "cd " + quoted(folder) +
           // setsid: a process group of its own, led by the capture, as a
           // terminal's foreground job is.
-          " && { setsid '" BBSTRO_CAPTURE_PATH "' --out cap --seconds 120 --video show.mp4 & pid=$!;"
+          " && { setsid '" BBSTRO_CAPTURE_PATH
+          "' --out cap --seconds 120 --video show.mp4 & pid=$!;"
           " until [ $(stat -c %s cap/trace.jsonl 2>/dev/null || echo 0) -gt 20000 ]; do"
           " kill -0 $pid || break; sleep 0.05; done;"
           " kill -INT -$pid; wait $pid; echo \"status $?\";"
@@ -238,7 +244,8 @@ TEST(WindowSound, ADeviceThatFailsWhilePlayingLeavesTheShowRunningSilently) {
   if (!have("xvfb-run xdotool")) GTEST_SKIP() << "needs xvfb-run and xdotool";
   const auto folder = fresh_folder();
   const auto script = folder / "script.sh";
-  std::ofstream(script) << "'" BBSTRO_PATH "' >bbstro_stdout.txt 2>bbstro_stderr.txt & pid=$!\n"
+  std::ofstream(script) << "'" BBSTRO_PATH
+                           "' >bbstro_stdout.txt 2>bbstro_stderr.txt & pid=$!\n"
                            "win=$(timeout 20 xdotool search --sync --name '^bbstro$' | head -1)\n"
                            "sleep 1; xdotool key --window \"$win\" space\n"
                            "sleep 1; xdotool key --window \"$win\" Return\n"
@@ -248,7 +255,8 @@ TEST(WindowSound, ADeviceThatFailsWhilePlayingLeavesTheShowRunningSilently) {
                                    "SDL_AUDIODRIVER=" + driver +
                                    " SDL_DISKAUDIOFILE=/dev/full timeout 60 xvfb-run -a sh " + quoted(script),
                                folder);
-    EXPECT_EQ(reported(r.out, "status"), 0) << driver << ": " << r.out << r.err << read_file(folder / "bbstro_stderr.txt");
+    EXPECT_EQ(reported(r.out, "status"), 0)
+        << driver << ": " << r.out << r.err << read_file(folder / "bbstro_stderr.txt");
     EXPECT_EQ(r.out.find("Nah"), std::string::npos);
     EXPECT_FALSE(read_file(folder / "bbstro_stdout.txt").empty()) << "the credit line is on the screen at the end";
   }
@@ -307,7 +315,8 @@ TEST_P(RealDisk, EndsWithTheDiskErrorAndLeavesNoFile) {
   const auto folder = fresh_folder();
   fs::create_directory(folder / "disk");
   const auto r = run_command("cd " + quoted(folder) + " && unshare -m sh -c 'mount -t tmpfs -o " +
-                                 GetParam().mount_options + " tmpfs disk || exit 77; cd disk; \"" BBSTRO_CAPTURE_PATH
+                                 GetParam().mount_options +
+                                 " tmpfs disk || exit 77; cd disk; \"" BBSTRO_CAPTURE_PATH
                                  "\" --out ../cap --key 10 --key 20:enter; echo \"status $?\"; ls -A'",
                              folder);
   if (r.status == 77 || r.out.empty()) GTEST_SKIP() << "cannot mount a tmpfs here: " << r.err;
@@ -319,7 +328,8 @@ TEST_P(RealDisk, EndsWithTheDiskErrorAndLeavesNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RealDisk,
-                         ::testing::Values(DiskCase{"full", "size=4k", 101}, DiskCase{"read_only", "ro,size=64k", 150}),
+                         ::testing::Values(DiskCase{"full", "size=4k", 101},
+                                           DiskCase{"read_only", "ro,size=64k", 150}),
                          [](const ::testing::TestParamInfo<DiskCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -35,8 +35,10 @@ struct Phase {
 void PrintTo(const Phase& p, std::ostream* os) { *os << p.name << " at " << p.at << " s"; }
 
 const Phase kPhases[] = {
+    // clang-format off
     {"chatter", 0.03},  {"fade_in", 1.0},  {"dot_show", 6.0},      {"fade_out", 10.8},
     {"text_screen", 15.0}, {"typing", 20.3}, {"last_pause", 20.7},
+    // clang-format on
 };
 
 void add_the_two_keys(ProbeHost& host) {
@@ -196,10 +198,10 @@ TEST(CtrlBreakLate, NotedWhileTheCheckIsOnIsActedOnAtTheClosingsReadKey) {
 
 struct StormCase {
   const char* name;
-  double from, to;             // the storm's stretch of machine time
-  double text_after_min;       // the text screen's first frame after the graphics show
+  double from, to;        // the storm's stretch of machine time
+  double text_after_min;  // the text screen's first frame after the graphics show
   double text_after_max;
-  double end_min, end_max;     // the program's end
+  double end_min, end_max;  // the program's end
 };
 void PrintTo(const StormCase& c, std::ostream* os) { *os << c.name; }
 
@@ -275,8 +277,8 @@ TEST(KeyStormWhileTyping, LeavesTheEndWhereItWas) {
 struct TamperCase {
   const char* name;
   void (*tamper)(const fs::path& nah, const fs::path& folder);
-  int code;                    // the program's exit code
-  bool music;                  // the music played
+  int code;                       // the program's exit code
+  bool music;                     // the music played
   std::vector<std::string> left;  // the folder's listing at the end
 };
 void PrintTo(const TamperCase& c, std::ostream* os) { *os << c.name; }
@@ -292,6 +294,7 @@ void swap_in(const fs::path& nah, const fs::path& folder, const std::string& byt
 }
 
 const TamperCase kTampers[] = {
+    // clang-format off
     {"removed", [](const fs::path& nah, const fs::path&) { fs::remove(nah); }, 2, false, {}},
     {"same_size_other_bytes",
      [](const fs::path& nah, const fs::path& folder) { swap_in(nah, folder, std::string(kMusicModuleSize, '\x55')); },
@@ -323,6 +326,7 @@ const TamperCase kTampers[] = {
        fs::create_symlink(folder / "precious", nah);
      },
      0, false, {"precious"}},
+    // clang-format on
 };
 
 class TemporaryFileTampered : public ::testing::TestWithParam<TamperCase> {};
@@ -364,7 +368,6 @@ TEST_P(TemporaryFileTampered, NoCrashAndNoMusicOrARunTimeError) {
   EXPECT_TRUE(host.all_notes_off());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TemporaryFileTampered, ::testing::ValuesIn(kTampers),
-                         case_name<TamperCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, TemporaryFileTampered, ::testing::ValuesIn(kTampers), case_name<TamperCase>);
 
 }  // namespace

@@ -73,8 +73,8 @@ ChildRun run_in_child(const fs::path& folder, const Limits& limits) {
     host.add(key_at(20, '\r', pc::scan::kEnter));
     const int code = host.run(folder);
     const std::string report = std::to_string(code) + " " + (host.any_music() ? "1" : "0") + " " +
-                               (host.first_in_mode(19) >= 0 ? "1" : "0") + " " +
-                               (host.all_notes_off() ? "1" : "0") + "\n" + host.console;
+                               (host.first_in_mode(19) >= 0 ? "1" : "0") + " " + (host.all_notes_off() ? "1" : "0") +
+                               "\n" + host.console;
     std::size_t at = 0;
     while (at < report.size()) {
       const ssize_t n = ::write(fds[1], report.data() + at, report.size() - at);
@@ -86,7 +86,8 @@ ChildRun run_in_child(const fs::path& folder, const Limits& limits) {
   ::close(fds[1]);
   std::string report;
   char buffer[4096];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    report.append(buffer, static_cast<std::size_t>(n));
   ::close(fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -108,12 +109,13 @@ struct StartCase {
   const char* name;
   void (*prepare)(const fs::path& folder);
   Limits limits;
-  int code;                        // the program's exit code
-  std::vector<std::string> left;   // the folder's listing at the end
+  int code;                       // the program's exit code
+  std::vector<std::string> left;  // the folder's listing at the end
 };
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
 const StartCase kStartCases[] = {
+    // clang-format off
     {"read_only_folder", [](const fs::path& f) { fs::permissions(f, fs::perms(0555)); }, {true, RLIM_INFINITY}, 5, {}},
     // The disk takes 4 KiB of the module's 9,653 bytes; the part written is
     // erased again.
@@ -160,6 +162,7 @@ const StartCase kStartCases[] = {
        write_bytes(f / "Nah", std::string(reinterpret_cast<const char*>(MusicModule), kMusicModuleSize));
      },
      {}, 0, {}},
+    // clang-format on
 };
 
 class TemporaryFileAtTheStart : public ::testing::TestWithParam<StartCase> {};

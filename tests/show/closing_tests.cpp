@@ -52,7 +52,7 @@ struct ClosingCase {
   const char* name;
   std::uint8_t ch, scan;  // the key that ended the graphics show
   bool module_loaded;
-  bool extended;          // two codes: the text screen makes one row step
+  bool extended;                   // two codes: the text screen makes one row step
   std::uint8_t startup_attribute;  // under the cursor when the program starts
 };
 
@@ -175,15 +175,16 @@ TEST_P(ClosingTest, RunsEveryStepAndEndsWithExitCodeZero) {
   EXPECT_TRUE(host.opl.back().at == line_end && host.opl.back().value == 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    KeysThatEndTheGraphicsShow, ClosingTest,
-    ::testing::Values(ClosingCase{"Space", ' ', pc::scan::kSpace, true, false, 0x07},
-                      ClosingCase{"EscOnABluePrompt", 27, pc::scan::kEsc, true, false, 0x1E},
-                      ClosingCase{"CursorUp", 0, pc::scan::kUp, true, true, 0x07},
-                      ClosingCase{"F12OnACyanPrompt", 0, pc::scan::kF12, true, true, 0x30},
-                      ClosingCase{"EnterWithoutMusic", 13, pc::scan::kEnter, false, false, 0x07},
-                      ClosingCase{"F1WithoutMusic", 0, pc::scan::kF1, false, true, 0x07}),
-    [](const ::testing::TestParamInfo<ClosingCase>& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(KeysThatEndTheGraphicsShow, ClosingTest,
+                         ::testing::Values(ClosingCase{"Space", ' ', pc::scan::kSpace, true, false, 0x07},
+                                           ClosingCase{"EscOnABluePrompt", 27, pc::scan::kEsc, true, false, 0x1E},
+                                           ClosingCase{"CursorUp", 0, pc::scan::kUp, true, true, 0x07},
+                                           ClosingCase{"F12OnACyanPrompt", 0, pc::scan::kF12, true, true, 0x30},
+                                           ClosingCase{"EnterWithoutMusic", 13, pc::scan::kEnter, false, false, 0x07},
+                                           ClosingCase{"F1WithoutMusic", 0, pc::scan::kF1, false, true, 0x07}),
+                         [](const ::testing::TestParamInfo<ClosingCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 TEST(ClosingEntry, NoKeyWaitingReadsNothingAndGoesOnAtOnce) {
   // With no key at the entry the text screen's own key is the first typed.

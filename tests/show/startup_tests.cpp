@@ -44,9 +44,7 @@ struct StartupTest : ::testing::Test {
   void key_at(double seconds, std::uint8_t ch = ' ', std::uint8_t scan = pc::scan::kSpace) {
     options.keys.push_back({pc::from_seconds(seconds), ch, scan, false});
   }
-  std::string console() {
-    return host_test::read_file(dir / "out" / "console.txt");
-  }
+  std::string console() { return host_test::read_file(dir / "out" / "console.txt"); }
   std::vector<Retrace> trace() {
     std::vector<Retrace> out;
     for (const host_test::TraceLine& retrace : host_test::read_trace(dir / "out" / "trace.jsonl")) {

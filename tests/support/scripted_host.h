@@ -99,10 +99,10 @@ class RecordingHost : public ScriptedHost {
     std::uint8_t value;
   };
 
-  std::string console;          // every console character
-  std::vector<OplWrite> opl;    // every FM data-port write
+  std::string console;        // every console character
+  std::vector<OplWrite> opl;  // every FM data-port write
   bool keep_frames = false;
-  std::vector<Frame> frames;    // every retrace's display, when keep_frames
+  std::vector<Frame> frames;  // every retrace's display, when keep_frames
 
   void present(const pc::DisplayState& display) override {
     if (keep_frames) frames.push_back({now(), display});

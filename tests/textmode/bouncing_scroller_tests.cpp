@@ -17,9 +17,9 @@ namespace {
 
 // What one retrace of the scroller should look like.
 struct ExpectedRetrace {
-  int top_row;                 // the TextScreen row in the top line of the window
-  std::uint8_t shown_preset;   // in effect at the retrace's start
-  std::uint8_t written_preset; // written right after it
+  int top_row;                  // the TextScreen row in the top line of the window
+  std::uint8_t shown_preset;    // in effect at the retrace's start
+  std::uint8_t written_preset;  // written right after it
 };
 
 // The path the text takes, row step by row step, from the start: forward
@@ -141,8 +141,7 @@ TEST_F(ScrollerTest, KeyTypedDuringARowStepWaitsForTheStepToEnd) {
     pc::console_start();
     machine.advance_to(pc::retrace_start(3) + pc::from_seconds(0.004));
     fresh.forget_the_past();
-    const pc::MachineTime at =
-        c.typed_after_retrace == 0 ? machine.now + 1 : after_retrace(c.typed_after_retrace);
+    const pc::MachineTime at = c.typed_after_retrace == 0 ? machine.now + 1 : after_retrace(c.typed_after_retrace);
     fresh.key_at(at, 'k', 0x25);
     bounce_text_screen();
     EXPECT_EQ(fresh.frames.size(), c.retraces);

@@ -15,8 +15,8 @@
 struct ShownFrame {
   pc::MachineTime at;
   std::uint8_t mode;
-  std::uint8_t preset;        // the preset row scan in effect at the retrace's start
-  std::uint8_t cursor_start;  // bit 5: cursor off
+  std::uint8_t preset;             // the preset row scan in effect at the retrace's start
+  std::uint8_t cursor_start;       // bit 5: cursor off
   std::vector<std::uint8_t> text;  // the first 4,200 bytes of the text memory
 };
 

@@ -35,7 +35,8 @@ TEST(AdLinesSource, RefusesWhatTheTableCannotHold) {
     std::string text;
   } cases[] = {
       {"fourteen entries", thirteen("555-0142 abc", "\"one more\"\n")},
-      {"twelve entries", "\"a\"\n\"b\"\n\"c\"\n\"d\"\n\"e\"\n\"f\"\n\"g\"\n\"h\"\n\"i\"\n\"j\"\n\"k\"\n\"555-0142 abc\"\n"},
+      {"twelve entries",
+       "\"a\"\n\"b\"\n\"c\"\n\"d\"\n\"e\"\n\"f\"\n\"g\"\n\"h\"\n\"i\"\n\"j\"\n\"k\"\n\"555-0142 abc\"\n"},
       {"a dial-up line of 11 characters", thirteen("555-0142 ab")},
       {"a dial-up line of 13 characters", thirteen("555-0142 abcd")},
       {"an entry without quotes", thirteen("555-0142 abc", "oops\n")},
@@ -53,7 +54,9 @@ TEST(HandleSource, TakesEightPrintableCharacters) {
   std::string handle, error;
   EXPECT_TRUE(content::parse_handle("# who\nAbCd.EfG\n", handle, error));
   EXPECT_EQ(handle, "AbCd.EfG");
-  for (const char* bad : {"AbCd.Ef\n", "AbCd.EfGh\n", "# only a comment\n", "AbCd\x01" "EfG\n"})
+  for (const char* bad : {"AbCd.Ef\n", "AbCd.EfGh\n", "# only a comment\n",
+                          "AbCd\x01"
+                          "EfG\n"})
     EXPECT_FALSE(content::parse_handle(bad, handle, error)) << bad;
 }
 

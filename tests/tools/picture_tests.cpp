@@ -15,7 +15,8 @@ std::vector<std::uint8_t> valid_block() {
   const std::uint8_t header[10] = {'R', 'I', 'X', '3', 0x40, 0x01, 0xC8, 0x00, 0xAF, 0x00};
   std::copy(std::begin(header), std::end(header), block.begin());
   for (std::size_t i = 3; i < 768; ++i) block[content::kPaletteOffset + i] = static_cast<std::uint8_t>(i % 64);
-  for (std::size_t i = 0; i < 64000; ++i) block[content::kPixelsOffset + i] = static_cast<std::uint8_t>(i % 2 ? 0 : 8 + i % 248);
+  for (std::size_t i = 0; i < 64000; ++i)
+    block[content::kPixelsOffset + i] = static_cast<std::uint8_t>(i % 2 ? 0 : 8 + i % 248);
   return block;
 }
 
@@ -62,7 +63,8 @@ TEST(PicturePalette, WidensSixBitComponentsToEightBits) {
 std::vector<std::uint8_t> camouflaged_block() {
   std::vector<std::uint8_t> block = valid_block();
   for (int i = content::kFirstPictureIndex; i < 256; ++i)
-    for (int c = 0; c < 3; ++c) block[content::kPaletteOffset + 3 * i + c] = static_cast<std::uint8_t>((i - 8) * 63 / 247);
+    for (int c = 0; c < 3; ++c)
+      block[content::kPaletteOffset + 3 * i + c] = static_cast<std::uint8_t>((i - 8) * 63 / 247);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x)
       block[content::kPixelsOffset + y * 320 + x] = static_cast<std::uint8_t>(8 + (x + y + 19 - 8 + 248) % 248);
@@ -79,7 +81,8 @@ TEST(DotPalette, ArrangingMakesTheDotsStandOutAndKeepsEveryPixelsColour) {
   for (int i = 0; i < 64000; ++i) {
     const int was = before[content::kPixelsOffset + i], is = after[content::kPixelsOffset + i];
     for (int c = 0; c < 3; ++c)
-      ASSERT_EQ(after[content::kPaletteOffset + 3 * is + c], before[content::kPaletteOffset + 3 * was + c]) << "pixel " << i;
+      ASSERT_EQ(after[content::kPaletteOffset + 3 * is + c], before[content::kPaletteOffset + 3 * was + c])
+          << "pixel " << i;
   }
   // The same block gives the same arrangement.
   std::vector<std::uint8_t> again = before;

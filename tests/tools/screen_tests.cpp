@@ -32,11 +32,12 @@ std::vector<std::uint8_t> decode(const std::vector<std::uint8_t>& block) {
 TEST(ScreenEncoder, DecodingTheEncodingGivesTheSourceCells) {
   ScreenRows rows(content::kScreenRows);
   rows[0] = {{'A', 0x07}, {'B', 0x1F}, {'B', 0x1F}, {'B', 0x9E}};
-  rows[1].assign(70, Cell{' ', 0x40});                  // a space run
-  rows[3].assign(75, Cell{0xDB, 0x0B});                 // a character run
+  rows[1].assign(70, Cell{' ', 0x40});                   // a space run
+  rows[3].assign(75, Cell{0xDB, 0x0B});                  // a character run
   rows[4] = {{0x01, 0x07}, {0x18, 0x07}, {0x1A, 0x07}};  // characters that are codes
   rows[5] = {{'x', 0x00}, {'x', 0x00}, {' ', 0x00}, {' ', 0x00}, {'y', 0x70}};
-  for (int i = 0; i < 40; ++i) rows[49].push_back({static_cast<std::uint8_t>(0x80 + i % 3), static_cast<std::uint8_t>(i)});
+  for (int i = 0; i < 40; ++i)
+    rows[49].push_back({static_cast<std::uint8_t>(0x80 + i % 3), static_cast<std::uint8_t>(i)});
   const auto block = content::encode_screen(rows);
   const auto cells = decode(block);
   for (int row = 0; row < content::kScreenRows; ++row)
@@ -59,7 +60,7 @@ TEST(ScreenSource, ReadsColoursCentringCodePage437AndBraces) {
   const ScreenRows rows = parse("{12}a{,3}b{1,2}█{{  \n{c}{15}ab\n");
   ASSERT_EQ(rows.size(), 2u);
   const std::vector<Cell> first = {{'a', 0x0C}, {'b', 0x3C}, {0xDB, 0x21}, {'{', 0x21}};
-  EXPECT_EQ(rows[0], first);  // trailing spaces are not cells
+  EXPECT_EQ(rows[0], first);       // trailing spaces are not cells
   ASSERT_EQ(rows[1].size(), 41u);  // 39 cells of padding centre two cells in 80 columns
   EXPECT_EQ(rows[1][39], (Cell{'a', 0x2F}));
   EXPECT_EQ(rows[1][0], (Cell{' ', 0x2F}));
@@ -73,6 +74,7 @@ TEST(ScreenSource, RejectsWhatTheScreenCannotHold) {
     const char* name;
     std::string text;
   } cases[] = {
+      // clang-format off
       {"no separator line", "just notes\n"},
       {"a row wider than 75 cells", "---\n" + wide + "\n"},
       {"more than 50 rows", "---\n" + fifty_one},
@@ -80,6 +82,7 @@ TEST(ScreenSource, RejectsWhatTheScreenCannotHold) {
       {"a background above 7", "---\n{,8}x\n"},
       {"an unclosed tag", "---\n{3x\n"},
       {"a character code page 437 lacks", "---\n€\n"},
+      // clang-format on
   };
   for (const auto& c : cases) {
     ScreenRows rows;
@@ -100,6 +103,7 @@ TEST(ScreenCheck, FindsEachFaultInSmallBadBlocks) {
     std::vector<std::uint8_t> block;
     const char* fault;  // part of the message expected
   } cases[] = {
+      // clang-format off
       {"49 line codes", with({'a'}, 49), "line codes"},
       {"51 line codes", with({'a'}, 51), "line codes"},
       {"a row of 76 cells", with({25, 75}), "76 cells wide"},
@@ -111,6 +115,7 @@ TEST(ScreenCheck, FindsEachFaultInSmallBadBlocks) {
       {"a space run cut off", [&] { auto b = fifty_lines; b.push_back(25); return b; }(), "inside a space run"},
       {"a character run cut off", [&] { auto b = fifty_lines; b.push_back(26); b.push_back(3); return b; }(),
        "inside a character run"},
+      // clang-format on
   };
   EXPECT_TRUE(content::check_screen(with({25, 74})).empty()) << "a row of exactly 75 cells is fine";
   {

@@ -33,12 +33,12 @@ std::uint8_t effect_at(const std::vector<std::uint8_t>& m, int pattern, int row,
 
 TEST(TuneCompiler, PlacesNotesLengthsRepeatsAndEffectsInTheCells) {
   const auto m = compile(source("lead c0 b7:3/1F off:4 [a4:2 g#4]*2 | .:50\nhat [c6:4]*16"));
-  ASSERT_EQ(m.size(), 9653u);  // seven patterns and two bytes of padding
-  EXPECT_EQ(note_at(m, 0, 0, 0), 1);            // C of octave 0
+  ASSERT_EQ(m.size(), 9653u);                       // seven patterns and two bytes of padding
+  EXPECT_EQ(note_at(m, 0, 0, 0), 1);                // C of octave 0
   EXPECT_EQ(note_at(m, 0, 1, 0), 7 * 12 + 11 + 1);  // B of octave 7: the highest note
   EXPECT_EQ(effect_at(m, 0, 1, 0), 0x1F);
-  EXPECT_EQ(note_at(m, 0, 2, 0), 0);             // held
-  EXPECT_EQ(note_at(m, 0, 4, 0), 127);           // key off
+  EXPECT_EQ(note_at(m, 0, 2, 0), 0);    // held
+  EXPECT_EQ(note_at(m, 0, 4, 0), 127);  // key off
   EXPECT_EQ(note_at(m, 0, 8, 0), 4 * 12 + 9 + 1);
   EXPECT_EQ(note_at(m, 0, 10, 0), 4 * 12 + 8 + 1);
   EXPECT_EQ(note_at(m, 0, 11, 0), 4 * 12 + 9 + 1);  // the group again
@@ -110,6 +110,7 @@ TEST(ModuleCheck, FindsEachFaultInASmallChangeToAValidModule) {
     std::function<void(std::vector<std::uint8_t>&)> spoil;
     const char* fault;
   } cases[] = {
+      // clang-format off
       {"one byte short of a pattern", [](auto& m) { m.resize(kHscSmallestModule - 1); }, "2738 bytes"},
       {"51 patterns", [](auto& m) { m.resize(kHscHeaderBytes + 51 * kHscPatternBytes, 0); }, "bytes"},
       {"two patterns, the order naming pattern 2",
@@ -130,6 +131,7 @@ TEST(ModuleCheck, FindsEachFaultInASmallChangeToAValidModule) {
       {"note byte 97", [&](auto& m) { m[cell] = 97; }, "above octave 7"},
       {"instrument 128", [&](auto& m) { m[cell] = 0x80; m[cell + 1] = 0x80; }, "instrument above 127"},
       {"an unknown effect", [&](auto& m) { m[cell + 1] = 0x42; }, "unknown effect"},
+      // clang-format on
   };
   // Any length the player loads will do: the staging writes the module's own.
   auto one_pattern = valid;

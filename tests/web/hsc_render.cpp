@@ -37,12 +37,14 @@ int main(int argc, char** argv) {
   if (argc != 4) return fail("usage: hsc_render MODULE.hsc SECONDS OUT.pcm");
   char* end = nullptr;
   const double seconds = std::strtod(argv[2], &end);
-  if (end == argv[2] || *end != '\0' || !(seconds > 0) || seconds > 3600) return fail("bad length of time: " + std::string(argv[2]));
+  if (end == argv[2] || *end != '\0' || !(seconds > 0) || seconds > 3600)
+    return fail("bad length of time: " + std::string(argv[2]));
 
   const auto start = std::chrono::steady_clock::now();
   CNemuopl opl(kRate);
   ChscPlayer player(&opl);
-  if (!player.load(argv[1], CProvider_Filesystem())) return fail("AdPlug's HSC player cannot load " + std::string(argv[1]));
+  if (!player.load(argv[1], CProvider_Filesystem()))
+    return fail("AdPlug's HSC player cannot load " + std::string(argv[1]));
   player.rewind(0);
 
   // The player ticks at its refresh rate (18.2 Hz for HSC); between ticks the

@@ -44,7 +44,8 @@ std::optional<Sauce> take_sauce(std::string& bytes) {
   std::size_t cut = at;
   const std::size_t comments = byte(104);
   const std::size_t comment_block = 5 + comments * kCommentLineSize;
-  if (comments > 0 && cut >= comment_block && bytes.compare(cut - comment_block, 5, "COMNT") == 0) cut -= comment_block;
+  if (comments > 0 && cut >= comment_block && bytes.compare(cut - comment_block, 5, "COMNT") == 0)
+    cut -= comment_block;
   bytes.resize(cut);
   return sauce;
 }
@@ -154,7 +155,8 @@ bool parse_ansi_screen(const std::string& file, ScreenRows& rows, std::string& e
       std::size_t j = i + 2;
       while (j < bytes.size() && bytes[j] >= 0x20 && bytes[j] <= 0x3F) ++j;
       if (j >= bytes.size()) return fail("an escape sequence is cut off at the end of the file");
-      if (j - i > kLongestSequence) return fail("an escape sequence longer than " + std::to_string(kLongestSequence) + " bytes");
+      if (j - i > kLongestSequence)
+        return fail("an escape sequence longer than " + std::to_string(kLongestSequence) + " bytes");
       if (bytes[j] < 0x40 || bytes[j] > 0x7E) {
         i = j - 1;
         continue;
@@ -166,41 +168,56 @@ bool parse_ansi_screen(const std::string& file, ScreenRows& rows, std::string& e
         case 'm':
           for (int code : p) pen.apply(code < 0 ? 0 : code);
           break;
-        case 'A': row = std::max(0, row - count_of(p, 0)); break;
-        case 'B': row += count_of(p, 0); break;
-        case 'C': column = std::min(kColumns - 1, here + count_of(p, 0)); break;
-        case 'D': column = std::max(0, here - count_of(p, 0)); break;
+        case 'A':
+          row = std::max(0, row - count_of(p, 0));
+          break;
+        case 'B':
+          row += count_of(p, 0);
+          break;
+        case 'C':
+          column = std::min(kColumns - 1, here + count_of(p, 0));
+          break;
+        case 'D':
+          column = std::max(0, here - count_of(p, 0));
+          break;
         case 'H':
         case 'f':
           row = count_of(p, 0) - 1;
           column = std::min(kColumns, count_of(p, 1)) - 1;
           break;
-        case 's': saved_row = row, saved_column = column; break;
-        case 'u': row = saved_row, column = saved_column; break;
+        case 's':
+          saved_row = row, saved_column = column;
+          break;
+        case 'u':
+          row = saved_row, column = saved_column;
+          break;
         case 'J':
           if (p[0] == 2) grid.rows.clear(), row = 0, column = 0;
           break;
         case 'K': {
           const int from = p[0] <= 0 ? here : 0, to = p[0] == 1 ? here : kColumns - 1;
-          if (p[0] <= 2 && !grid.erase(row, from, to, pen.attribute(ice_colours)))
-            return fail(too_long(row));
+          if (p[0] <= 2 && !grid.erase(row, from, to, pen.attribute(ice_colours))) return fail(too_long(row));
           break;
         }
-        default: break;  // modes and the rest: nothing to draw
+        default:
+          break;  // modes and the rest: nothing to draw
       }
       row = std::min(row, kFarthestRow);
       i = j;
       continue;
     }
+    // clang-format off
     if (c == '\r') { column = 0; continue; }
     if (c == '\n') { column = 0, row = std::min(row + 1, kFarthestRow), ++line; continue; }
     if (c == '\t') { column = std::min(kColumns, (column / 8 + 1) * 8); continue; }
     if (c == '\b') { column = std::max(0, std::min(kColumns - 1, column) - 1); continue; }
+    // clang-format on
     if (c == '\a') continue;
     const Cell cell{static_cast<std::uint8_t>(c), pen.attribute(ice_colours)};
     // A blank on black shows nothing, so one beyond the edges is let pass:
     // many files end their rows or the file with a few spaces.
-    const bool blank = (cell.character == ' ' || cell.character == 0 || cell.character == 255) && (cell.attribute & 0x70) == 0;
+    const bool blank = (cell.character == ' ' || cell.character == 0 || cell.character == 255) &&
+                       (cell.attribute & 0x70) == 0;
     if (column >= kColumns) {
       if (!wraps) {
         if (blank) continue;

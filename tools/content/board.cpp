@@ -31,7 +31,9 @@ constexpr Signature kSignatures[] = {
     {"GIF87a", "a GIF picture"},
     {"GIF89a", "a GIF picture"},
     {"\xff\xd8\xff", "a JPEG picture"},
+    // clang-format off
     {"\x7f" "ELF", "a Linux or Unix program"},
+    // clang-format on
     {"PK\x03\x04", "a zip archive"},
     {"PK\x05\x06", "a zip archive"},
     {"PK\x07\x08", "a zip archive"},

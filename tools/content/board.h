@@ -25,9 +25,7 @@ namespace content {
 // (41 rows of ANSI art, at most 59,188 bytes of module, thirteen short
 // lines), and small enough that the slowest of them (a screen of nothing but
 // cursor moves) is read in well under a second.
-constexpr std::uint64_t largest_board_file(BoardFile kind) {
-  return kBoardFiles[static_cast<int>(kind)].largest;
-}
+constexpr std::uint64_t largest_board_file(BoardFile kind) { return kBoardFiles[static_cast<int>(kind)].largest; }
 // The largest of them all.
 constexpr std::uint64_t kLargestBoardFile = [] {
   std::uint64_t largest = 0;

@@ -186,7 +186,8 @@ void arrange_palette_for_dots(std::vector<std::uint8_t>& block) {
   };
   std::vector<double> cost(kEntries * kEntries);
   for (int colour = 0; colour < kEntries; ++colour)
-    for (int index = 0; index < kEntries; ++index) cost[colour * kEntries + index] = cost_of(kFirst + colour, kFirst + index);
+    for (int index = 0; index < kEntries; ++index)
+      cost[colour * kEntries + index] = cost_of(kFirst + colour, kFirst + index);
   const std::vector<int> index_of = assign(cost, kEntries);
 
   std::array<std::uint8_t, 768> palette{};

@@ -44,9 +44,7 @@ class TextLines {
   std::size_t from_ = 0;
 };
 
-bool skipped(const std::string& line) {
-  return line.find_first_not_of(" \t") == std::string::npos || line[0] == '#';
-}
+bool skipped(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos || line[0] == '#'; }
 
 }  // namespace
 

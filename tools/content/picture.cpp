@@ -21,9 +21,9 @@ namespace {
 constexpr int W = kPictureWidth;
 constexpr int H = kPictureHeight;
 constexpr int kPaletteColours = 256 - kFirstPictureIndex;
-constexpr float kVividLuma = 0.3f;    // a colour this light reads over the night sky and the cliffs
-constexpr int kDarkSpacing = 4;       // at most one palette entry in four is dark
-constexpr int kBrightFormShare = 5;   // a fifth of the vivid entries are bright forms of dark hues
+constexpr float kVividLuma = 0.3f;          // a colour this light reads over the night sky and the cliffs
+constexpr int kDarkSpacing = 4;             // at most one palette entry in four is dark
+constexpr int kBrightFormShare = 5;         // a fifth of the vivid entries are bright forms of dark hues
 constexpr float kBrightFormsApart = 0.02f;  // how far apart (distance2) the bright forms are kept
 
 // How a palette is shared out: at most one entry in dark_spacing is dark, and
@@ -69,7 +69,8 @@ struct Random {
 struct Noise {
   std::uint32_t seed;
   float lattice(int x, int y) const {
-    std::uint32_t h = seed ^ (static_cast<std::uint32_t>(x) * 374761393u) ^ (static_cast<std::uint32_t>(y) * 668265263u);
+    std::uint32_t h = seed ^ (static_cast<std::uint32_t>(x) * 374761393u) ^
+                      (static_cast<std::uint32_t>(y) * 668265263u);
     h = (h ^ (h >> 13)) * 1274126177u;
     return static_cast<float>((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
   }
@@ -274,7 +275,8 @@ std::vector<Rgb> paint_scene(std::uint32_t seed) {
         const float toward = fx < kGlowX ? 1.0f : -1.0f;
         const float slope = (h - height_at(fx - toward, fy - 1.0f)) * 10.0f;
         const float strata = 0.5f + 0.5f * std::sin(fy * 0.7f + 5 * rock.fbm(fx * 0.02f, fy * 0.02f));
-        const float moss = smoothstep(0.45f, 0.72f, rock.fbm(fx * 0.03f, fy * 0.05f) + 0.12f * (1 - smoothstep(10, 40, depth)));
+        const float moss =
+            smoothstep(0.45f, 0.72f, rock.fbm(fx * 0.03f, fy * 0.05f) + 0.12f * (1 - smoothstep(10, 40, depth)));
         // Buttresses: broad vertical bands that stand out or fall back.
         const float buttress = 0.7f + 0.6f * smoothstep(0.3f, 0.7f, rock.fbm(fx * 0.035f, 0.5f, 3));
         const float in_talus = smoothstep(-4, 6, fy - (top_y + cliff_height));
@@ -324,7 +326,8 @@ std::vector<Rgb> k_means(const std::vector<Rgb>& pixels, int colours, int iterat
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   std::vector<Rgb> distinct;
-  for (std::uint32_t key : keys) distinct.push_back({(key >> 12) / 63.0f, (key >> 6 & 63) / 63.0f, (key & 63) / 63.0f});
+  for (std::uint32_t key : keys)
+    distinct.push_back({(key >> 12) / 63.0f, (key >> 6 & 63) / 63.0f, (key & 63) / 63.0f});
   std::stable_sort(distinct.begin(), distinct.end(), [](const Rgb& a, const Rgb& b) { return luma(a) < luma(b); });
   colours = std::min<int>(colours, static_cast<int>(distinct.size()));
   std::vector<Rgb> centres(colours);
@@ -437,13 +440,18 @@ std::array<Dac, 256> choose_palette(const std::vector<Rgb>& image, int iteration
   std::vector<Rgb> bright;
   for (const Rgb& c : dark_centres)
     if (largest(c) > 0.02f) bright.push_back(c * (0.95f / largest(c)));
-  std::stable_sort(bright.begin(), bright.end(), [](const Rgb& a, const Rgb& b) { return saturation(a) > saturation(b); });
+  std::stable_sort(bright.begin(), bright.end(),
+                   [](const Rgb& a, const Rgb& b) { return saturation(a) > saturation(b); });
   add_distinct(vivid_entries, bright, vivid_limit, kBrightFormsApart);
   // Whatever is left: a bright ring of hues.
   for (int k = 0; vivid_entries.size() < vivid_limit && k < 4 * kPaletteColours; ++k) {
-    const float h = static_cast<float>(k % kPaletteColours) / kPaletteColours * 6 + static_cast<float>(k / kPaletteColours) * 0.37f;
-    const auto channel = [&](float offset) { return 0.35f + 0.6f * clamp01(std::fabs(std::fmod(h + offset, 6.0f) - 3) - 1); };
-    add_distinct(vivid_entries, {Rgb{channel(0), channel(4), channel(2)}}, vivid_limit, k < kPaletteColours ? kBrightFormsApart : 0);
+    const float h = static_cast<float>(k % kPaletteColours) / kPaletteColours * 6 +
+                    static_cast<float>(k / kPaletteColours) * 0.37f;
+    const auto channel = [&](float offset) {
+      return 0.35f + 0.6f * clamp01(std::fabs(std::fmod(h + offset, 6.0f) - 3) - 1);
+    };
+    add_distinct(vivid_entries, {Rgb{channel(0), channel(4), channel(2)}}, vivid_limit,
+                 k < kPaletteColours ? kBrightFormsApart : 0);
   }
 
   std::stable_sort(dark.begin(), dark.end(), [](const Dac& a, const Dac& b) { return luma(a.rgb()) < luma(b.rgb()); });
@@ -483,7 +491,8 @@ std::vector<std::uint8_t> quantise(std::vector<Rgb> image, int iterations, const
   // take their own entries and nothing is dithered.
   if (few_colours(image)) {
     std::map<Dac, std::uint8_t> entry_of;
-    for (int index = kFirstPictureIndex; index < 256; ++index) entry_of.emplace(dac[index], static_cast<std::uint8_t>(index));
+    for (int index = kFirstPictureIndex; index < 256; ++index)
+      entry_of.emplace(dac[index], static_cast<std::uint8_t>(index));
     for (std::size_t i = 0; i < image.size(); ++i) {
       const Dac colour = to_dac(image[i]);
       block[kPixelsOffset + i] = colour == Dac{} ? 0 : entry_of.at(colour);
@@ -566,7 +575,8 @@ std::vector<Rgb> fit_to_screen(int width, int height, const std::vector<std::uin
           const double weight = row.weight * column.weight;
           r += p[0] * weight, g += p[1] * weight, b += p[2] * weight;
         }
-      image[(top + y) * W + left + x] = {static_cast<float>(r / 255), static_cast<float>(g / 255), static_cast<float>(b / 255)};
+      image[(top + y) * W + left + x] = {static_cast<float>(r / 255), static_cast<float>(g / 255),
+                                         static_cast<float>(b / 255)};
     }
   return image;
 }
@@ -582,7 +592,8 @@ std::vector<std::uint8_t> generate_picture(std::uint32_t seed) {
 bool picture_from_rgb(int width, int height, const std::vector<std::uint8_t>& rgb, std::vector<std::uint8_t>& block,
                       std::string& error, int iterations) {
   if (width < W || height < H) {
-    error = "the picture is " + std::to_string(width) + " x " + std::to_string(height) + " pixels, smaller than 320 x 200";
+    error = "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels, smaller than 320 x 200";
     return false;
   }
   if (rgb.size() != static_cast<std::size_t>(width) * height * 3) {

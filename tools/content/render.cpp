@@ -27,7 +27,8 @@ std::vector<std::uint8_t> render_screen_rgb(const std::vector<std::uint8_t>& blo
     const int source_row = first_row + row;
     if (source_row < 0 || source_row >= kScreenRows) continue;
     for (int line = 0; line < kCellHeight; ++line) {
-      pc::raster_text_line(text, kScreenColumns, look, colours, static_cast<unsigned>(source_row * kCellHeight + line),
+      pc::raster_text_line(text, kScreenColumns, look, colours,
+                           static_cast<unsigned>(source_row * kCellHeight + line),
                            &rgb[(static_cast<std::size_t>(row) * kCellHeight + line) * width * 3]);
     }
   }

@@ -57,7 +57,8 @@ bool parse_int(const std::string& s, int low, int high, int& value, int base = 1
 }
 
 // Operator keys: bits of the 20h register, levels, envelope, wave.
-bool apply_operator(const std::vector<std::string>& words, std::uint8_t* instrument, bool carrier, std::string& error) {
+bool apply_operator(const std::vector<std::string>& words, std::uint8_t* instrument, bool carrier,
+                    std::string& error) {
   std::uint8_t flags = 0, level = 0, attack_decay = 0, sustain_release = 0, wave = 0;
   for (std::size_t i = 1; i < words.size(); ++i) {
     const auto eq = words[i].find('=');
@@ -71,6 +72,7 @@ bool apply_operator(const std::vector<std::string>& words, std::uint8_t* instrum
       }
       return true;
     };
+    // clang-format off
     if (key == "mult") { if (!need(15)) return false; flags |= v; }
     else if (key == "ksr") { if (!need(1)) return false; flags |= v << 4; }
     else if (key == "hold") { if (!need(1)) return false; flags |= v << 5; }
@@ -83,6 +85,7 @@ bool apply_operator(const std::vector<std::string>& words, std::uint8_t* instrum
     else if (key == "release") { if (!need(15)) return false; sustain_release |= v; }
     else if (key == "wave") { if (!need(3)) return false; wave = static_cast<std::uint8_t>(v); }
     else { error = "unknown key " + key; return false; }
+    // clang-format on
   }
   const int k = carrier ? 0 : 1;
   instrument[0 + k] = flags;
@@ -99,8 +102,10 @@ bool apply_voice(const std::vector<std::string>& words, std::uint8_t* instrument
     const std::string key = words[i].substr(0, eq);
     const std::string value = eq == std::string::npos ? "" : words[i].substr(eq + 1);
     int v = 0;
-    if (key == "feedback" && parse_int(value, 0, 7, v)) instrument[8] = static_cast<std::uint8_t>((instrument[8] & 1) | (v << 1));
-    else if (key == "additive" && parse_int(value, 0, 1, v)) instrument[8] = static_cast<std::uint8_t>((instrument[8] & 0x0E) | v);
+    if (key == "feedback" && parse_int(value, 0, 7, v))
+      instrument[8] = static_cast<std::uint8_t>((instrument[8] & 1) | (v << 1));
+    else if (key == "additive" && parse_int(value, 0, 1, v))
+      instrument[8] = static_cast<std::uint8_t>((instrument[8] & 0x0E) | v);
     else if (key == "finetune" && parse_int(value, 0, 15, v)) instrument[11] = static_cast<std::uint8_t>(v << 4);
     else {
       error = "bad voice setting " + words[i];
@@ -111,13 +116,23 @@ bool apply_voice(const std::vector<std::string>& words, std::uint8_t* instrument
 }
 
 bool parse_note(const std::string& name, std::uint8_t& note) {
-  if (name == ".") { note = 0; return true; }
-  if (name == "off") { note = kHscKeyOff; return true; }
-  static const std::map<char, int> semitones = {{'c', 0}, {'d', 2}, {'e', 4}, {'f', 5}, {'g', 7}, {'a', 9}, {'b', 11}};
+  if (name == ".") {
+    note = 0;
+    return true;
+  }
+  if (name == "off") {
+    note = kHscKeyOff;
+    return true;
+  }
+  static const std::map<char, int> semitones = {{'c', 0}, {'d', 2}, {'e', 4}, {'f', 5},
+                                                {'g', 7}, {'a', 9}, {'b', 11}};
   if (name.size() < 2 || !semitones.count(name[0])) return false;
   int semitone = semitones.at(name[0]);
   std::size_t at = 1;
-  if (name[at] == '#') { ++semitone; ++at; }
+  if (name[at] == '#') {
+    ++semitone;
+    ++at;
+  }
   int octave = 0;
   if (!parse_int(name.substr(at), 0, 7, octave) || semitone > 11) return false;
   note = static_cast<std::uint8_t>(octave * 12 + semitone + 1);
@@ -143,7 +158,10 @@ bool expand(const std::vector<std::string>& words, std::size_t& i, std::vector<C
       continue;
     }
     if (word.rfind("]", 0) == 0) {
-      if (!nested) { error = "] without ["; return false; }
+      if (!nested) {
+        error = "] without [";
+        return false;
+      }
       return true;
     }
     std::string note_part = word, rows_part = "1", effect_part = "0";
@@ -157,7 +175,8 @@ bool expand(const std::vector<std::string>& words, std::size_t& i, std::vector<C
     }
     Cell cell;
     int rows = 0, effect = 0;
-    if (!parse_note(note_part, cell.note) || !parse_int(rows_part, 1, 64, rows) || !parse_int(effect_part, 0, 255, effect, 16)) {
+    if (!parse_note(note_part, cell.note) || !parse_int(rows_part, 1, 64, rows) ||
+        !parse_int(effect_part, 0, 255, effect, 16)) {
       error = "bad token " + word;
       return false;
     }
@@ -165,7 +184,10 @@ bool expand(const std::vector<std::string>& words, std::size_t& i, std::vector<C
     cells.push_back(cell);
     cells.insert(cells.end(), rows - 1, Cell{});
   }
-  if (nested) { error = "[ without ]"; return false; }
+  if (nested) {
+    error = "[ without ]";
+    return false;
+  }
   return true;
 }
 
@@ -220,11 +242,13 @@ bool compile_tune(const std::string& text, std::vector<std::uint8_t>& module, st
     } else if (head == "carrier" || head == "modulator" || head == "voice") {
       if (instrument < 0) return fail(head + " outside an instrument");
       std::uint8_t* bytes = module.data() + instrument * 12;
-      const bool ok = head == "voice" ? apply_voice(words, bytes, error) : apply_operator(words, bytes, head == "carrier", error);
+      const bool ok = head == "voice" ? apply_voice(words, bytes, error)
+                                      : apply_operator(words, bytes, head == "carrier", error);
       if (!ok) return fail(error);
     } else if (head == "pattern") {
       if (!finish_pattern()) return false;
-      if (words.size() != 2 || !parse_int(words[1], 0, kHscMostPatterns - 1, pattern)) return fail("pattern N, N from 0 to 49");
+      if (words.size() != 2 || !parse_int(words[1], 0, kHscMostPatterns - 1, pattern))
+        return fail("pattern N, N from 0 to 49");
       if (pattern_seen[pattern]) return fail("pattern " + words[1] + " twice");
       pattern_seen[pattern] = true;
       pattern_line = line_number;
@@ -309,7 +333,8 @@ std::vector<std::int16_t> render_module(const std::vector<std::uint8_t>& block, 
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(until_tick) + 1, total - out.size());
     stereo.assign(n * 2, 0);
     opl.update(stereo.data(), static_cast<int>(n));
-    for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<std::int16_t>((stereo[2 * i] + stereo[2 * i + 1]) / 2));
+    for (std::size_t i = 0; i < n; ++i)
+      out.push_back(static_cast<std::int16_t>((stereo[2 * i] + stereo[2 * i + 1]) / 2));
     until_tick -= static_cast<double>(n);
   }
   return out;

@@ -24,7 +24,7 @@ enum Kind { kPicture = 0, kScreen = 1, kModule = 2, kLines = 3, kHandle = 4 };
 // What the sysop gave and the core took, kind by kind, over our own blocks.
 struct Maker {
   std::array<bool, kKinds> given{};
-  content::ContentBlocks kept;      // the taken blocks, where given[kind]
+  content::ContentBlocks kept;                 // the taken blocks, where given[kind]
   std::optional<content::ContentBlocks> ours;  // the defaults
   std::vector<std::uint8_t> bundle;
   std::string error;
@@ -56,9 +56,12 @@ void refuse(const char* file_name, const std::string& message) {
 bool take(content::BoardFile kind, std::string_view bytes, std::string& error) {
   content::ContentBlocks& kept = maker().kept;
   switch (kind) {
-    case content::BoardFile::picture: return content::board_picture(bytes, kept.picture, error);
-    case content::BoardFile::screen: return content::board_screen(bytes, kept.screen, error);
-    case content::BoardFile::module: return content::board_module(bytes, kept.module, error);
+    case content::BoardFile::picture:
+      return content::board_picture(bytes, kept.picture, error);
+    case content::BoardFile::screen:
+      return content::board_screen(bytes, kept.screen, error);
+    case content::BoardFile::module:
+      return content::board_module(bytes, kept.module, error);
     case content::BoardFile::lines: {
       std::vector<std::string> lines;
       if (!content::board_lines(bytes, lines, error)) return false;
@@ -184,8 +187,9 @@ int maker_page_facts(const std::uint8_t* bytes, std::size_t size) {
     return 0;
   }
   content::BoardPageText text = content::board_page_text(view.lines, view.handle);
-  m.page_text = {std::move(text.name), std::move(text.title), std::move(text.description), std::move(text.og_title),
-                 std::move(text.og_description), std::move(text.label), std::move(text.about)};
+  m.page_text = {std::move(text.name),     std::move(text.title),          std::move(text.description),
+                 std::move(text.og_title), std::move(text.og_description), std::move(text.label),
+                 std::move(text.about)};
   m.page_icon = page_icon::icon_png(view.picture);
   return 1;
 }
@@ -193,8 +197,9 @@ int maker_page_facts(const std::uint8_t* bytes, std::size_t size) {
 const char* maker_page_text(int place) {
   const Maker& m = maker();
   static const std::string none;
-  return place >= 0 && place < static_cast<int>(m.page_text.size()) ? m.page_text[static_cast<std::size_t>(place)].c_str()
-                                                                      : none.c_str();
+  return place >= 0 && place < static_cast<int>(m.page_text.size())
+             ? m.page_text[static_cast<std::size_t>(place)].c_str()
+             : none.c_str();
 }
 
 const std::uint8_t* maker_page_icon(std::size_t* size) {

@@ -88,12 +88,13 @@ std::vector<std::uint8_t> stored_png(const std::uint8_t* rgb, int width, int hei
 }
 
 std::vector<std::uint8_t> icon_png(const std::uint8_t* picture_block) {
-  const std::vector<std::uint8_t> rgba = host::picture_icon(picture_block + content::kPaletteOffset,
-                                                            picture_block + content::kPixelsOffset, kSize);
+  const std::vector<std::uint8_t> rgba =
+      host::picture_icon(picture_block + content::kPaletteOffset, picture_block + content::kPixelsOffset, kSize);
   std::vector<std::uint8_t> rgb;
   rgb.reserve(rgba.size() / 4 * 3);
-  for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), rgba.begin() + static_cast<std::ptrdiff_t>(i),
-                                                              rgba.begin() + static_cast<std::ptrdiff_t>(i + 3));
+  for (std::size_t i = 0; i < rgba.size(); i += 4)
+    rgb.insert(rgb.end(), rgba.begin() + static_cast<std::ptrdiff_t>(i),
+               rgba.begin() + static_cast<std::ptrdiff_t>(i + 3));
   return stored_png(rgb.data(), kSize, kSize);
 }
 

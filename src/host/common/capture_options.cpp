@@ -225,8 +225,7 @@ ParsedOptions parse_capture_options(const std::vector<std::string>& args, const 
     }
   }
   if (!have_out) return fail("--out DIR is required");
-  std::stable_sort(o.keys.begin(), o.keys.end(),
-                   [](const TimedKey& a, const TimedKey& b) { return a.at < b.at; });
+  std::stable_sort(o.keys.begin(), o.keys.end(), [](const TimedKey& a, const TimedKey& b) { return a.at < b.at; });
   result.ok = true;
   return result;
 }

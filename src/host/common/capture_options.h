@@ -17,9 +17,9 @@ namespace host {
 // A key typed at a machine time.
 struct TimedKey {
   pc::MachineTime at = 0;
-  std::uint8_t ch = 0;       // character code, 0 for an extended key
-  std::uint8_t scan = 0;     // scan code
-  bool ctrl_break = false;   // Ctrl+Break instead of a key
+  std::uint8_t ch = 0;      // character code, 0 for an extended key
+  std::uint8_t scan = 0;    // scan code
+  bool ctrl_break = false;  // Ctrl+Break instead of a key
 };
 
 struct FrameRange {
@@ -28,12 +28,12 @@ struct FrameRange {
 };
 
 struct CaptureOptions {
-  std::string out;                         // the output folder
-  std::vector<TimedKey> keys;              // in time order (stable for equal times)
+  std::string out;                                    // the output folder
+  std::vector<TimedKey> keys;                         // in time order (stable for equal times)
   pc::MachineTime limit = 600 * pc::kNanosPerSecond;  // --seconds
-  std::vector<FrameRange> frames;          // --frames
-  std::uint64_t every = 0;                 // --every (0: not given)
-  std::string video;                       // --video FILE (empty: no video)
+  std::vector<FrameRange> frames;                     // --frames
+  std::uint64_t every = 0;                            // --every (0: not given)
+  std::string video;                                  // --video FILE (empty: no video)
   // Not an option of the program: the folder the show's DOS files live in
   // (its temporary module file). Empty for the current directory.
   std::string dos_directory;
@@ -55,8 +55,8 @@ constexpr int kOutputFailureStatus = 1;
 
 struct ParsedOptions {
   bool ok = false;
-  bool help = false;    // --help: print the usage, status 0
-  std::string error;    // one line, when not ok
+  bool help = false;  // --help: print the usage, status 0
+  std::string error;  // one line, when not ok
   CaptureOptions options;
 };
 

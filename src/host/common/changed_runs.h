@@ -67,7 +67,8 @@ class ChangedRuns {
   void picture_runs(const pc::DisplayState& frame, Draw draw) {
     for (int y = 0; y < 200; ++y) {
       const std::size_t at = static_cast<std::size_t>(y) * 320;
-      for_changed_runs(&frame.pixels[at], &pixels_[at], 320, [&](int x, int w) { draw(x, y, w); }, kRunGap);
+      for_changed_runs(
+          &frame.pixels[at], &pixels_[at], 320, [&](int x, int w) { draw(x, y, w); }, kRunGap);
     }
   }
 
@@ -100,9 +101,10 @@ class ChangedRuns {
   template <class Draw>
   void line_runs(const std::uint32_t* pixels, int pitch, Draw draw) {
     for (int y = 0; y < lines_h_; ++y) {
-      for_changed_runs(pixels + static_cast<std::ptrdiff_t>(y) * pitch,
-                       &lines_[static_cast<std::size_t>(y) * static_cast<std::size_t>(lines_w_)], lines_w_,
-                       [&](int x, int w) { draw(x, y, w); }, kRunGap);
+      for_changed_runs(
+          pixels + static_cast<std::ptrdiff_t>(y) * pitch,
+          &lines_[static_cast<std::size_t>(y) * static_cast<std::size_t>(lines_w_)], lines_w_,
+          [&](int x, int w) { draw(x, y, w); }, kRunGap);
     }
   }
 

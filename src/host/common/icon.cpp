@@ -12,7 +12,7 @@ namespace {
 // How much of source pixel j (0..n-1) the destination pixel i of m covers,
 // in source pixels.
 struct Span {
-  int first = 0, last = 0;       // source pixels touched
+  int first = 0, last = 0;      // source pixels touched
   std::vector<double> weights;  // one for each, summing to n / m
 };
 
@@ -54,7 +54,8 @@ std::vector<std::uint8_t> picture_icon(const std::uint8_t* palette, const std::u
           }
         }
       }
-      for (int c = 0; c < 3; ++c) *out++ = static_cast<std::uint8_t>(std::clamp(std::lround(sum[c] / area), 0L, 255L));
+      for (int c = 0; c < 3; ++c)
+        *out++ = static_cast<std::uint8_t>(std::clamp(std::lround(sum[c] / area), 0L, 255L));
       *out++ = 255;
     }
   }

@@ -81,9 +81,9 @@ bool TextPage::update(const pc::DisplayState& frame, const std::array<std::uint3
       moved[row] = true;
       continue;
     }
-    rows[row] = all || (blink_flipped && row_blinks[row]) || !same(row, row) ||
-                (cursor_moved &&
-                 ((now.cursor_on && now.cursor_row == row) || (was.cursor_on && was.cursor_row == row)));
+    rows[row] =
+        all || (blink_flipped && row_blinks[row]) || !same(row, row) ||
+        (cursor_moved && ((now.cursor_on && now.cursor_row == row) || (was.cursor_on && was.cursor_row == row)));
   }
   look_ = look;
   drawn_ = true;
@@ -96,7 +96,8 @@ bool TextPage::update(const pc::DisplayState& frame, const std::array<std::uint3
     const unsigned row = row_in_move_order(i);
     if (!moved[row]) continue;
     const std::size_t line = static_cast<std::size_t>(kWidth) * 16;
-    std::memcpy(pixels_.data() + row * line, pixels_.data() + static_cast<std::size_t>(static_cast<int>(row) + shift) * line,
+    std::memcpy(pixels_.data() + row * line,
+                pixels_.data() + static_cast<std::size_t>(static_cast<int>(row) + shift) * line,
                 line * sizeof(std::uint32_t));
   }
   for (unsigned row = 0; row < count; ++row) {

@@ -19,7 +19,7 @@ namespace host {
 class TextPage {
  public:
   static constexpr int kWidth = 720;
-  static constexpr int kLines = 432;         // 27 rows of 16 scan lines
+  static constexpr int kLines = 432;  // 27 rows of 16 scan lines
   static constexpr int kVisibleLines = 400;
 
   // Brings the page up to date with a text frame, whose 256 DAC entries are

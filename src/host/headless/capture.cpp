@@ -26,7 +26,8 @@ namespace {
 class CaptureHost : public RecordingHost {
  public:
   CaptureHost(const CaptureOptions& options)
-      : RecordingHost(options, options.hashes), options_(options),
+      : RecordingHost(options, options.hashes),
+        options_(options),
         frames_dir_((std::filesystem::path(options.out) / "frames").string()) {}
 
   // Closes the files after the sound has been rendered up to time end.
@@ -110,8 +111,7 @@ int run_capture(const CaptureOptions& options, void (*entry)()) {
   if (std::filesystem::is_directory(frames, ec)) {
     for (const auto& file : std::filesystem::directory_iterator(frames, ec)) {
       const std::string name = file.path().filename().string();
-      if (name.size() == 10 && name.substr(6) == ".png" &&
-          name.find_first_not_of("0123456789") == 6) {
+      if (name.size() == 10 && name.substr(6) == ".png" && name.find_first_not_of("0123456789") == 6) {
         std::filesystem::remove(file.path(), ec);
       }
     }
@@ -129,7 +129,9 @@ int run_capture(const CaptureOptions& options, void (*entry)()) {
 
   // A broken pipe to ffmpeg is an error from write, not a signal that ends
   // the recorder.
+  // clang-format off
   struct sigaction ignore {}, previous {};
+  // clang-format on
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   VideoEncoder video;

@@ -41,11 +41,11 @@ class FrameWriter {
   static constexpr std::size_t kMaxPending = 6;
 
   std::mutex mutex_;
-  std::condition_variable wake_;     // a job arrived, or the writer ends
-  std::condition_variable room_;     // a job was taken, or one finished
+  std::condition_variable wake_;  // a job arrived, or the writer ends
+  std::condition_variable room_;  // a job was taken, or one finished
   std::deque<Job> jobs_;
   std::vector<std::unique_ptr<pc::DisplayState>> spare_;  // displays to reuse
-  int busy_ = 0;                     // jobs being written
+  int busy_ = 0;                                          // jobs being written
   bool ending_ = false;
   std::string failure_;
   std::vector<std::thread> threads_;

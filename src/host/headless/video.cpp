@@ -63,7 +63,7 @@ int wait_status(pid_t pid) {
 
 std::string status_text(int status) {
   return status >= kSignalled ? "was ended by signal " + std::to_string(status - kSignalled)
-                      : "failed with status " + std::to_string(status);
+                              : "failed with status " + std::to_string(status);
 }
 
 }  // namespace
@@ -155,16 +155,20 @@ void SharpScaler::scale(const std::uint8_t* src, int sw, int sh, std::vector<std
 
 std::vector<std::string> video_encode_command(const std::string& ffmpeg, const std::string& video_only) {
   const std::string size = std::to_string(kVideoWidth) + "x" + std::to_string(kVideoHeight);
+  // clang-format off
   return {ffmpeg,   "-hide_banner", "-loglevel", "error",     "-nostats", "-y",      "-f",
           "rawvideo", "-pix_fmt",   "rgb24",     "-s",        size,       "-r",      kVideoRate,
           "-i",     "-",            "-aspect",   "4:3",       "-pix_fmt", "yuv420p", video_only};
+  // clang-format on
 }
 
 std::vector<std::string> video_mux_command(const std::string& ffmpeg, const std::string& video_only,
                                            const std::string& sound, const std::string& file) {
+  // clang-format off
   return {ffmpeg, "-hide_banner", "-loglevel", "error", "-nostats", "-nostdin", "-y",   "-i",
           video_only, "-i",       sound,       "-map",  "0:v:0",    "-map",     "1:a:0", "-c:v",
           "copy",   "-ar",        std::to_string(kVideoSoundRate), file};
+  // clang-format on
 }
 
 std::string video_only_path(const std::string& file) {

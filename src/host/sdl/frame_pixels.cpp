@@ -13,9 +13,9 @@ inline std::uint32_t pack_rgb(const SDL_PixelFormat* f, std::uint8_t r, std::uin
 
 void FramePixels::pack_dac(const pc::DisplayState& frame, const SDL_PixelFormat* format) {
   for (int i = 0; i < 256; ++i) {
-    dac_packed_[static_cast<std::size_t>(i)] =
-        pack_rgb(format, pc::dac_to_8bit(frame.dac[3 * i]), pc::dac_to_8bit(frame.dac[3 * i + 1]),
-                 pc::dac_to_8bit(frame.dac[3 * i + 2]));
+    dac_packed_[static_cast<std::size_t>(i)] = pack_rgb(format, pc::dac_to_8bit(frame.dac[3 * i]),
+                                                        pc::dac_to_8bit(frame.dac[3 * i + 1]),
+                                                        pc::dac_to_8bit(frame.dac[3 * i + 2]));
   }
 }
 

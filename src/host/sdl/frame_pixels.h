@@ -23,7 +23,8 @@ class FramePixels {
   void convert(const pc::DisplayState& frame, const SDL_PixelFormat* format);
   // Converts the mode 13h pixels [at, at + count) again through dac().
   void convert_run(const pc::DisplayState& frame, std::size_t at, int count) {
-    for (std::size_t i = at; i < at + static_cast<std::size_t>(count); ++i) picture_[i] = dac_packed_[frame.pixels[i]];
+    for (std::size_t i = at; i < at + static_cast<std::size_t>(count); ++i)
+      picture_[i] = dac_packed_[frame.pixels[i]];
   }
   // After a text frame's page was brought up to date outside convert: shows
   // its visible lines.

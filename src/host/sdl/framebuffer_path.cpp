@@ -142,7 +142,8 @@ void FramebufferPath::show(const SDL_Rect& area, bool full) {
     const SDL_Rect whole{0, 0, canvas_->w, canvas_->h};
     const SDL_Rect& sent = full ? whole : area;
     const auto* pixels = static_cast<const std::uint8_t*>(canvas_->pixels) +
-                         static_cast<std::ptrdiff_t>(sent.y) * canvas_->pitch + static_cast<std::ptrdiff_t>(sent.x) * 4;
+                         static_cast<std::ptrdiff_t>(sent.y) * canvas_->pitch +
+                         static_cast<std::ptrdiff_t>(sent.x) * 4;
     SDL_UpdateTexture(texture_, &sent, pixels, canvas_->pitch);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);

@@ -54,6 +54,7 @@ void PacingMonitor::frame_drawn(bool graphics) {
 
 std::string PacingMonitor::report() const {
   char text[1024];
+  // clang-format off
   std::snprintf(text, sizeof text,
                 "retraces %" PRIu64 "\n"
                 "late_retraces %" PRIu64 "\n"
@@ -70,6 +71,7 @@ std::string PacingMonitor::report() const {
                 retraces_.load(), late_.load(), worst_ns_.load() / 1000, gaps_.load(), reanchors_.load(),
                 replaced_.load(), drawn_.load(), audio_buffers_.load(), underruns_.load(),
                 worst_audio_gap_ns_.load() / 1000, first_frame_ns_.load(), first_graphics_ns_.load());
+  // clang-format on
   return text;
 }
 

@@ -51,16 +51,16 @@ class PacingMonitor {
   std::atomic<std::uint64_t> retraces_{0};
   std::atomic<std::uint64_t> late_{0};
   std::atomic<std::int64_t> worst_ns_{0};
-  std::atomic<std::uint64_t> gaps_{0};          // retrace numbers missing in the sequence
+  std::atomic<std::uint64_t> gaps_{0};  // retrace numbers missing in the sequence
   std::atomic<std::uint64_t> reanchors_{0};
   std::atomic<std::uint64_t> replaced_{0};
-  std::uint64_t next_frame_ = 0;                // show's thread only
-  bool have_frame_ = false;                     // show's thread only
+  std::uint64_t next_frame_ = 0;  // show's thread only
+  bool have_frame_ = false;       // show's thread only
 
   std::atomic<std::uint64_t> audio_buffers_{0};
   std::atomic<std::uint64_t> underruns_{0};
   std::atomic<std::int64_t> worst_audio_gap_ns_{0};
-  std::int64_t last_ask_ = 0;                   // audio thread only: the previous ask, 0 before the first
+  std::int64_t last_ask_ = 0;  // audio thread only: the previous ask, 0 before the first
 
   std::atomic<std::uint64_t> drawn_{0};
   std::atomic<std::int64_t> first_frame_ns_{0};

@@ -36,8 +36,8 @@ void RendererPath::draw(const pc::DisplayState& frame, bool) {
   const int source_w = source_.width(), source_h = source_.height();
   if (!source_texture_ || texture_w_ != source_w || texture_h_ != source_h) {
     if (source_texture_) SDL_DestroyTexture(source_texture_);
-    source_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                        source_w, source_h);
+    source_texture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, source_w, source_h);
     if (!source_texture_) return;
     SDL_SetTextureScaleMode(source_texture_, SDL_ScaleModeNearest);
     texture_w_ = source_w;

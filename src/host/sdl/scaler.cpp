@@ -49,8 +49,7 @@ void NearestScaler::prepare(int src_w, int src_h, const Rect& rect) {
   rect_ = rect;
   column_.resize(static_cast<std::size_t>(rect.w));
   for (int x = 0; x < rect.w; ++x) {
-    column_[static_cast<std::size_t>(x)] =
-        static_cast<int>((static_cast<long>(2 * x + 1) * src_w) / (2L * rect.w));
+    column_[static_cast<std::size_t>(x)] = static_cast<int>((static_cast<long>(2 * x + 1) * src_w) / (2L * rect.w));
   }
   row_.resize(static_cast<std::size_t>(rect.h));
   for (int y = 0; y < rect.h; ++y) {

@@ -31,13 +31,13 @@ class NearestScaler {
  public:
   // Scales src (src_w x src_h, src_pitch pixels a row) into dst (dst_pitch
   // pixels a row) at rect. Pixels of dst outside rect are not touched.
-  void scale(const std::uint32_t* src, int src_w, int src_h, int src_pitch, std::uint32_t* dst,
-             int dst_pitch, const Rect& rect);
+  void scale(const std::uint32_t* src, int src_w, int src_h, int src_pitch, std::uint32_t* dst, int dst_pitch,
+             const Rect& rect);
   // As scale, for the source pixels inside part only: writes the
   // destination pixels that show them and returns their rectangle (empty
   // when part is empty or outside the source).
-  Rect scale_part(const std::uint32_t* src, int src_w, int src_h, int src_pitch, std::uint32_t* dst,
-                  int dst_pitch, const Rect& rect, const Rect& part);
+  Rect scale_part(const std::uint32_t* src, int src_w, int src_h, int src_pitch, std::uint32_t* dst, int dst_pitch,
+                  const Rect& rect, const Rect& part);
 
  private:
   void prepare(int src_w, int src_h, const Rect& rect);

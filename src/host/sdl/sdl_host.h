@@ -106,14 +106,14 @@ class SdlHost : public pc::Host {
 
   std::mutex input_mutex_;
   std::condition_variable input_cv_;
-  std::deque<PcKey> keys_;          // typed in the window, not yet handed over
-  bool wake_ = false;               // input or a stop arrived since the last poll
-  bool stopping_ = false;           // a stop was asked: time no longer waits
+  std::deque<PcKey> keys_;  // typed in the window, not yet handed over
+  bool wake_ = false;       // input or a stop arrived since the last poll
+  bool stopping_ = false;   // a stop was asked: time no longer waits
 
   std::mutex frame_mutex_;
   std::unique_ptr<pc::DisplayState> newest_;  // the newest finished frame
   std::unique_ptr<pc::DisplayState> back_;    // the show thread's, being filled
-  bool fresh_ = false;                         // newest_ not yet taken
+  bool fresh_ = false;                        // newest_ not yet taken
 
   std::atomic<pc::Opl2*> chip_{nullptr};
   std::atomic<pc::MachineTime> machine_now_{0};  // the machine's time at its latest wait

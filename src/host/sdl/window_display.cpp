@@ -56,8 +56,8 @@ bool gpu_renderer_available() {
 bool looks_same(const pc::DisplayState& a, const pc::DisplayState& b) {
   if (a.mode != b.mode || a.dac != b.dac) return false;
   if (pc::is_graphics_mode(a.mode)) return a.pixels == b.pixels;
-  return a.preset_row_scan == b.preset_row_scan && a.cursor_start == b.cursor_start &&
-         a.cursor_end == b.cursor_end && a.cursor_column == b.cursor_column && a.cursor_row == b.cursor_row &&
+  return a.preset_row_scan == b.preset_row_scan && a.cursor_start == b.cursor_start && a.cursor_end == b.cursor_end &&
+         a.cursor_column == b.cursor_column && a.cursor_row == b.cursor_row &&
          pc::text_blink_off(a.frame) == pc::text_blink_off(b.frame) &&
          pc::cursor_blink_on(a.frame) == pc::cursor_blink_on(b.frame) && a.text == b.text;
 }
@@ -112,7 +112,7 @@ int choose_full_screen_mode(const std::vector<SDL_DisplayMode>& modes, const SDL
   int best = -1;
   auto key = [&](const SDL_DisplayMode& m) {
     struct Key {
-      int off_rate;   // Hz from 70
+      int off_rate;  // Hz from 70
       bool other_size;
       long area;
     };

@@ -188,8 +188,8 @@ void X11RenderOutput::upload(const std::uint32_t* pixels, int pitch, const Rect&
   image.green_mask = x_->green;
   image.blue_mask = x_->blue;
   if (!XInitImage(&image)) return;
-  XPutImage(x_->display, x_->source, x_->gc, &image, part.x, part.y, part.x, part.y,
-            static_cast<unsigned>(part.w), static_cast<unsigned>(part.h));
+  XPutImage(x_->display, x_->source, x_->gc, &image, part.x, part.y, part.x, part.y, static_cast<unsigned>(part.w),
+            static_cast<unsigned>(part.h));
 }
 
 void X11RenderOutput::copy_within(const Rect& from, int to_x, int to_y) {
@@ -249,8 +249,7 @@ void X11RenderOutput::begin() {
 
 unsigned long X11RenderOutput::waits() const { return x_ ? x_->waits : 0; }
 
-void X11RenderOutput::window_span(int first, int count, int source_size, int window_size, int& start,
-                                  int& length) {
+void X11RenderOutput::window_span(int first, int count, int source_size, int window_size, int& start, int& length) {
   start = length = 0;
   if (count <= 0 || source_size <= 0 || window_size <= 0) return;
   // Window pixel x shows source pixel floor((x + 1/2) * source / window).

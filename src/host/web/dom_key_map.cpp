@@ -14,6 +14,7 @@ struct Printable {
   char plain, shifted;  // on a US keyboard
 };
 constexpr Printable kPrintable[] = {
+    // clang-format off
     {"Digit1", scan::digit('1'), '1', '!'},  {"Digit2", scan::digit('2'), '2', '@'},
     {"Digit3", scan::digit('3'), '3', '#'},  {"Digit4", scan::digit('4'), '4', '$'},
     {"Digit5", scan::digit('5'), '5', '%'},  {"Digit6", scan::digit('6'), '6', '^'},
@@ -27,6 +28,7 @@ constexpr Printable kPrintable[] = {
     {"Slash", 0x35, '/', '?'},               {"Space", scan::kSpace, ' ', ' '},
     {"NumpadDivide", 0x35, '/', '/'},        {"NumpadMultiply", 0x37, '*', '*'},
     {"NumpadSubtract", 0x4A, '-', '-'},      {"NumpadAdd", 0x4E, '+', '+'},
+    // clang-format on
 };
 
 struct Control {
@@ -35,9 +37,11 @@ struct Control {
   std::uint8_t ch;
 };
 constexpr Control kControls[] = {
+    // clang-format off
     {"Enter", scan::kEnter, '\r'},         {"NumpadEnter", scan::kEnter, '\r'},
     {"Escape", scan::kEsc, 0x1B},          {"Backspace", scan::kBackspace, 0x08},
     {"Tab", scan::kTab, '\t'},
+    // clang-format on
 };
 
 struct Extended {
@@ -45,6 +49,7 @@ struct Extended {
   std::uint8_t scan;
 };
 constexpr Extended kExtended[] = {
+    // clang-format off
     {"ArrowUp", scan::kUp},         {"ArrowDown", scan::kDown},     {"ArrowLeft", scan::kLeft},
     {"ArrowRight", scan::kRight},   {"Home", scan::kHome},          {"End", scan::kEnd},
     {"PageUp", scan::kPageUp},      {"PageDown", scan::kPageDown},  {"Insert", scan::kInsert},
@@ -53,6 +58,7 @@ constexpr Extended kExtended[] = {
     {"F6", scan::function_key(6)},  {"F7", scan::function_key(7)},  {"F8", scan::function_key(8)},
     {"F9", scan::function_key(9)},  {"F10", scan::function_key(10)}, {"F11", scan::function_key(11)},
     {"F12", scan::function_key(12)},
+    // clang-format on
 };
 
 // The keypad's digit keys: a digit with Num Lock on, the cursor key of the
@@ -63,10 +69,12 @@ struct Keypad {
   char digit;
 };
 constexpr Keypad kKeypad[] = {
+    // clang-format off
     {"Numpad7", scan::kHome, '7'},     {"Numpad8", scan::kUp, '8'},      {"Numpad9", scan::kPageUp, '9'},
     {"Numpad4", scan::kLeft, '4'},     {"Numpad5", scan::kKeypad5, '5'}, {"Numpad6", scan::kRight, '6'},
     {"Numpad1", scan::kEnd, '1'},      {"Numpad2", scan::kDown, '2'},    {"Numpad3", scan::kPageDown, '3'},
     {"Numpad0", scan::kInsert, '0'},   {"NumpadDecimal", scan::kDelete, '.'},
+    // clang-format on
 };
 
 DomKey key(std::uint8_t ch, std::uint8_t sc) { return DomKey{DomKey::kKey, ch, sc}; }

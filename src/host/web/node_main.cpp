@@ -26,9 +26,7 @@ namespace {
 
 // Writes the folder bbstro-core.js is in, with a trailing '/', into out (of
 // size bytes, 0-terminated).
-EM_JS(void, script_folder, (char* out, int size), {
-  stringToUTF8(__dirname + '/', out, size);
-});
+EM_JS(void, script_folder, (char* out, int size), { stringToUTF8(__dirname + '/', out, size); });
 
 // The whole file, through stdio (iostreams would add a third to the wasm).
 bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes) {

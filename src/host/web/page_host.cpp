@@ -258,7 +258,7 @@ class PageHost : public pc::Host {
   host::PhaseJump jump_;
   bool keys_waiting_ = false;
   std::unique_ptr<pc::DisplayState> newest_, back_;
-  bool fresh_ = false;  // newest_ not drawn yet
+  bool fresh_ = false;              // newest_ not drawn yet
   std::uint8_t shown_mode_ = 0xFF;  // the mode of the picture on the canvas (none yet)
   // The mode 13h picture on the canvas (none after a text frame), and its
   // pixels.

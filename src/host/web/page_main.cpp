@@ -14,9 +14,9 @@
 namespace {
 
 std::vector<std::uint8_t> BundleBytes;  // the page's content bundle, put here by its script
-std::string LoadFault;                   // the loader's line about it, "" once loaded
-std::string BoardTitle;                  // content::board_title of the loaded content
-std::string PromptRows;                  // the page's prompt, put here by its script
+std::string LoadFault;                  // the loader's line about it, "" once loaded
+std::string BoardTitle;                 // content::board_title of the loaded content
+std::string PromptRows;                 // the page's prompt, put here by its script
 
 }  // namespace
 

@@ -30,16 +30,13 @@ int main(int argc, char** argv) {
   }
   const int charsize = data[3];
   if (charsize != height || data.size() < 4 + 256u * static_cast<unsigned>(charsize)) {
-    std::fprintf(stderr, "psf_to_cpp: %s has %d-line glyphs, expected %d\n", argv[1], charsize,
-                 height);
+    std::fprintf(stderr, "psf_to_cpp: %s has %d-line glyphs, expected %d\n", argv[1], charsize, height);
     return 1;
   }
   std::FILE* out = std::fopen(argv[4], "w");
   if (!out) return 1;
-  std::fprintf(out, "// Generated from %s by psf_to_cpp; GPL-2.0-or-later like its source.\n",
-               argv[1]);
-  std::fprintf(out, "#include <cstdint>\nnamespace pc {\nextern const std::uint8_t %s[%d];\n",
-               argv[3], 256 * height);
+  std::fprintf(out, "// Generated from %s by psf_to_cpp; GPL-2.0-or-later like its source.\n", argv[1]);
+  std::fprintf(out, "#include <cstdint>\nnamespace pc {\nextern const std::uint8_t %s[%d];\n", argv[3], 256 * height);
   std::fprintf(out, "const std::uint8_t %s[%d] = {", argv[3], 256 * height);
   for (int i = 0; i < 256 * height; ++i) {
     std::fprintf(out, "%s0x%02x,", i % 16 == 0 ? "\n" : "", data[4 + static_cast<unsigned>(i)]);

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr std::int64_t kStart = 5'000 * pc::kNanosPerMilli;  // the page's clock when the show starts
-constexpr std::int64_t kFrameNs = 16'666'667;                 // a 60 Hz display
+constexpr std::int64_t kFrameNs = 16'666'667;                // a 60 Hz display
 
 // A machine that waits retrace by retrace, as the show's frame loop does,
 // driven through the clock as the page host drives it.

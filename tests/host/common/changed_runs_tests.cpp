@@ -63,6 +63,7 @@ void set(pc::DisplayState& d, int x, int y, int add = 1) {
   p = static_cast<std::uint8_t>(p + add);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, ChangedRunsWalk,
     testing::Values(
@@ -100,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"a_resize", [](pc::DisplayState&) {}, 801, 600, true, {}},
         WalkCase{"a_resize_in_height", [](pc::DisplayState&) {}, 800, 599, true, {}}),
     [](const testing::TestParamInfo<WalkCase>& p) { return p.param.name; });
+// clang-format on
 
 // The box of a change of two pixels is the rectangle with them at its
 // corners, whichever comes first in its row.

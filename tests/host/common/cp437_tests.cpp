@@ -64,7 +64,8 @@ pc::DisplayState text_screen(std::uint8_t mode, const std::vector<std::string>& 
     d.text[i + 1] = 0x07;
   }
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    for (std::size_t c = 0; c < rows[r].size(); ++c) d.text[2 * (r * columns + c)] = static_cast<std::uint8_t>(rows[r][c]);
+    for (std::size_t c = 0; c < rows[r].size(); ++c)
+      d.text[2 * (r * columns + c)] = static_cast<std::uint8_t>(rows[r][c]);
   }
   d.cursor_row = static_cast<std::uint8_t>(cursor_row);
   return d;

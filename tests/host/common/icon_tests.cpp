@@ -30,7 +30,9 @@ struct Block {
 };
 
 std::array<int, 4> pixel(const std::vector<std::uint8_t>& icon, int size, int x, int y) {
+  // clang-format off
   const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)) * 4;
+  // clang-format on
   return {icon[i], icon[i + 1], icon[i + 2], icon[i + 3]};
 }
 

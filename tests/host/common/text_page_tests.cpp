@@ -87,18 +87,18 @@ TEST_P(TextPageMatches, TheDisplaysOwnTextRendering) {
   EXPECT_EQ(mismatches(page, *d), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextPageMatches,
-    testing::Values(PageCase{"top", 3, 0, 0x20, 0, 0, 0, 0}, PageCase{"one_line_up", 3, 1, 0x20, 0, 0, 0, 0},
-                    PageCase{"fifteen_lines_up", 3, 15, 0x20, 0, 0, 0, 3},
-                    PageCase{"a_whole_row_up", 3, 16, 0x20, 0, 0, 0, 0},
-                    PageCase{"highest_preset", 3, 31, 0x20, 0, 0, 0, 0},
-                    PageCase{"blink_off_phase", 3, 4, 0x20, 0, 0, 0, 16},
-                    PageCase{"cursor_shown", 3, 0, 12, 13, 24, 79, 0},
-                    PageCase{"cursor_in_its_off_phase", 3, 0, 12, 13, 24, 79, 8},
-                    PageCase{"cursor_on_the_26th_row", 3, 9, 0, 15, 25, 3, 0},
-                    PageCase{"forty_columns", 1, 5, 6, 7, 2, 39, 0}),
-    [](const testing::TestParamInfo<PageCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, TextPageMatches,
+                         testing::Values(PageCase{"top", 3, 0, 0x20, 0, 0, 0, 0},
+                                         PageCase{"one_line_up", 3, 1, 0x20, 0, 0, 0, 0},
+                                         PageCase{"fifteen_lines_up", 3, 15, 0x20, 0, 0, 0, 3},
+                                         PageCase{"a_whole_row_up", 3, 16, 0x20, 0, 0, 0, 0},
+                                         PageCase{"highest_preset", 3, 31, 0x20, 0, 0, 0, 0},
+                                         PageCase{"blink_off_phase", 3, 4, 0x20, 0, 0, 0, 16},
+                                         PageCase{"cursor_shown", 3, 0, 12, 13, 24, 79, 0},
+                                         PageCase{"cursor_in_its_off_phase", 3, 0, 12, 13, 24, 79, 8},
+                                         PageCase{"cursor_on_the_26th_row", 3, 9, 0, 15, 25, 3, 0},
+                                         PageCase{"forty_columns", 1, 5, 6, 7, 2, 39, 0}),
+                         [](const testing::TestParamInfo<PageCase>& param) { return param.param.name; });
 
 // The page's pixels in the browser canvas's packing (red, green, blue, 255
 // in memory order, as the page host packs its DAC) are render_display's in

@@ -39,8 +39,8 @@ void wait_retraces(int n) {
 
 // What the programs below saw, for the tests to compare with the files.
 struct Seen {
-  std::vector<std::uint64_t> marks;  // next retrace number at each step of the program
-  pc::MachineTime end = 0;           // machine time when the program ended
+  std::vector<std::uint64_t> marks;                            // next retrace number at each step of the program
+  pc::MachineTime end = 0;                                     // machine time when the program ended
   std::vector<std::pair<pc::MachineTime, std::uint8_t>> keys;  // time and code of each key read
   bool exit_procedure_ran = false;
 };
@@ -207,7 +207,9 @@ void console_program() {
   pc::write_string("Caf\x82 \xB3\xC4\x01");
   pc::write_line_end();
   pc::write_char(0x07);
+  // clang-format off
   pc::write_string("\x9C""5");
+  // clang-format on
 }
 
 TEST(Capture, ConsoleTextIsDecodedToUtf8WithItsControls) {
@@ -235,8 +237,8 @@ TEST(Capture, TypesEachKeyAtItsTime) {
   o.keys = parsed.options.keys;
   ASSERT_EQ(host::run_capture(o, key_program), 0);
   const std::vector<std::pair<pc::MachineTime, std::uint8_t>> expected = {
-      {500'000'000, 'a'}, {1'250'000'000, 0}, {1'250'000'000, 0x48}, {1'250'000'000, 0},
-      {1'250'000'000, 0x86}, {3'000'000'000, '\r'}};
+      {500'000'000, 'a'}, {1'250'000'000, 0},    {1'250'000'000, 0x48},
+      {1'250'000'000, 0}, {1'250'000'000, 0x86}, {3'000'000'000, '\r'}};
   EXPECT_EQ(g_seen.keys, expected);
 }
 

@@ -30,6 +30,7 @@ TEST_P(RefusedOptions, AreAUsageErrorOnOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedOptions,
+    // clang-format off
     testing::Values(BadCase{"nothing", {}}, BadCase{"no out", {"--seconds", "5"}},
                     BadCase{"out without value", {"--out"}}, BadCase{"empty out", {"--out", ""}},
                     BadCase{"out twice", {"--out", "a", "--out", "b"}},
@@ -59,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"video only an extension", {"--out", "a", "--video", "clips/.mp4"}},
                     BadCase{"video a folder", {"--out", "a", "--video", "clips/"}},
                     BadCase{"video twice", {"--out", "a", "--video", "a.mp4", "--video", "b.mp4"}}),
+    // clang-format on
     [](const testing::TestParamInfo<BadCase>& param_info) {
       std::string name = param_info.param.what;
       for (char& c : name) {
@@ -113,8 +115,8 @@ TEST(CaptureOptions, AProgramWithoutPicturesRefusesThePictureOptionsUnderItsName
 // parser, with a value where its line shows one.
 TEST(CaptureOptions, HelpListsExactlyTheOptionsTheProgramTakes) {
   constexpr host::CaptureProgram kNoPictures{"bbstro-core", false};
-  const std::map<std::string, std::string> kValue = {
-      {"--out", "d"}, {"--key", "3:f1"}, {"--seconds", "8"}, {"--frames", "1-2"}, {"--every", "5"}, {"--video", "a.mp4"}};
+  const std::map<std::string, std::string> kValue = {{"--out", "d"},      {"--key", "3:f1"}, {"--seconds", "8"},
+                                                     {"--frames", "1-2"}, {"--every", "5"},  {"--video", "a.mp4"}};
   for (const host::CaptureProgram& program : {host::kCaptureProgram, kNoPictures}) {
     const std::string help = host::capture_help(program);
     EXPECT_EQ(help.rfind(host::capture_usage(program), 0), 0u) << help;

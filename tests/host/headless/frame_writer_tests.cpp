@@ -17,9 +17,12 @@ std::unique_ptr<pc::DisplayState> frame(int n) {
   auto d = std::make_unique<pc::DisplayState>();
   d->mode = n % 3 == 0 ? 3 : 0x13;
   d->frame = static_cast<std::uint64_t>(n);
-  for (std::size_t i = 0; i < d->pixels.size(); ++i) d->pixels[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(n));
-  for (std::size_t i = 0; i < d->text.size(); ++i) d->text[i] = static_cast<std::uint8_t>(i + static_cast<std::size_t>(n));
-  for (std::size_t i = 0; i < d->dac.size(); ++i) d->dac[i] = static_cast<std::uint8_t>((i + static_cast<std::size_t>(n)) & 63);
+  for (std::size_t i = 0; i < d->pixels.size(); ++i)
+    d->pixels[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(n));
+  for (std::size_t i = 0; i < d->text.size(); ++i)
+    d->text[i] = static_cast<std::uint8_t>(i + static_cast<std::size_t>(n));
+  for (std::size_t i = 0; i < d->dac.size(); ++i)
+    d->dac[i] = static_cast<std::uint8_t>((i + static_cast<std::size_t>(n)) & 63);
   return d;
 }
 

@@ -190,7 +190,8 @@ bool has_pair(const std::vector<std::string>& args, const std::string& option, c
 
 host_test::RunResult capture_with_path(const std::filesystem::path& folder, const std::string& path,
                                        const std::string& args) {
-  return run_command("cd " + sh_quoted(folder) + " && PATH=" + sh_quoted(std::filesystem::path(path)) + " " BBSTRO_CAPTURE_PATH " " + args,
+  return run_command("cd " + sh_quoted(folder) + " && PATH=" + sh_quoted(std::filesystem::path(path)) +
+                         " " BBSTRO_CAPTURE_PATH " " + args,
                      folder);
 }
 
@@ -199,8 +200,8 @@ TEST(VideoProgram, PipesEveryRetraceAsA4To3FrameThenMuxesTheSound) {
   const auto bin = folder / "bin";
   write_fake_ffmpeg(bin, kRecordingFfmpeg);
   // Through the graphics show into the text screen, so both modes are in it.
-  const auto r = capture_with_path(folder, bin.string() + ":/usr/bin:/bin",
-                                   "--out cap --key 8 --seconds 11 --video clip.mkv");
+  const auto r =
+      capture_with_path(folder, bin.string() + ":/usr/bin:/bin", "--out cap --key 8 --seconds 11 --video clip.mkv");
   ASSERT_EQ(r.status, 124) << r.err;
   const auto trace = lines_of(read_file(folder / "cap" / "trace.jsonl"));
   ASSERT_GT(trace.size(), 700u);
@@ -230,8 +231,8 @@ TEST(VideoProgram, PipesEveryRetraceAsA4To3FrameThenMuxesTheSound) {
 }
 
 TEST(VideoProgram, AnFfmpegThatFailsIsStatusOneAndLeavesNoVideo) {
-  for (const char* body : {"exit 1\n",                                // refuses at once
-                           "head -c 100 >/dev/null; exit 3\n",        // stops reading partway
+  for (const char* body : {"exit 1\n",                          // refuses at once
+                           "head -c 100 >/dev/null; exit 3\n",  // stops reading partway
                            // encodes, then fails to add the sound
                            "case \"$*\" in *copy*) exit 4;; esac; cat >/dev/null; for l; do :; done; "
                            "echo x > \"$l\"\n"}) {
@@ -288,9 +289,9 @@ TEST(VideoProgram, RealFfmpegMakesA70HzFourByThreeVideoWithSound) {
     GTEST_SKIP() << "needs ffmpeg and ffprobe (scripts/install-deps.sh installs them)";
   }
   const auto folder = fresh_folder();
-  const auto r = run_command("cd " + sh_quoted(folder) + " && " BBSTRO_CAPTURE_PATH
-                             " --out cap --seconds 3 --video clip.mp4",
-                             folder);
+  const auto r =
+      run_command("cd " + sh_quoted(folder) + " && " BBSTRO_CAPTURE_PATH " --out cap --seconds 3 --video clip.mp4",
+                  folder);
   ASSERT_EQ(r.status, 124) << r.err;
   EXPECT_TRUE(r.err.empty()) << "no progress bar when standard error is no terminal: " << r.err;
   const std::string video = probe(folder, "v:0", "stream=width,height,display_aspect_ratio,r_frame_rate,nb_frames");

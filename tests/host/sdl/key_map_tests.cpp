@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"keypad 8 num lock", SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, K::kKey, '8', 0x48},
                     KeyCase{"keypad 8 cursor", SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NONE, K::kKey, 0, 0x48},
                     KeyCase{"ctrl pause", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_RCTRL, K::kCtrlBreak, 0, 0},
-                    KeyCase{"ctrl scroll lock", SDL_SCANCODE_SCROLLLOCK, SDLK_SCROLLLOCK, KMOD_LCTRL, K::kCtrlBreak, 0, 0},
+                    KeyCase{"ctrl scroll lock", SDL_SCANCODE_SCROLLLOCK, SDLK_SCROLLLOCK, KMOD_LCTRL, K::kCtrlBreak,
+                            0, 0},
                     KeyCase{"pause alone", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_NONE, K::kNone, 0, 0},
                     KeyCase{"shift alone", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, K::kNone, 0, 0}),
     [](const testing::TestParamInfo<KeyCase>& param_info) {

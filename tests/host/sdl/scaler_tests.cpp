@@ -25,7 +25,8 @@ TEST_P(FourByThree, CentresTheLargestPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FourByThree,
-                         testing::Values(FitCase{960, 720, {0, 0, 960, 720}}, FitCase{1920, 1080, {240, 0, 1440, 1080}},
+                         testing::Values(FitCase{960, 720, {0, 0, 960, 720}},
+                                         FitCase{1920, 1080, {240, 0, 1440, 1080}},
                                          FitCase{800, 800, {0, 100, 800, 600}}, FitCase{641, 480, {0, 0, 640, 480}},
                                          FitCase{1, 1, {0, 0, 1, 1}}, FitCase{0, 100, {0, 0, 0, 0}}));
 
@@ -42,16 +43,16 @@ TEST(InitialSize, LargestWholeMultipleOf320x240InsideTheDesktop) {
     int usable_w, usable_h, w, h;
   };
   const Case cases[] = {
-      {1920, 984, 1280, 960},   // 1080p less panel and title bar
-      {1920, 959, 960, 720},    // a line short of 960
-      {2560, 1392, 1600, 1200}, // 1440p
-      {3840, 2112, 2560, 1920}, // 4K
-      {1024, 552, 640, 480},    // a netbook
-      {1366, 720, 960, 720},    // exactly 720 high
-      {900, 2000, 640, 480},    // a tall portrait screen: the width decides
-      {600, 400, 533, 400},     // below 640x480: the largest 4:3 inside
-      {200, 100, 320, 240},     // never below 320x240
-      {0, 0, 960, 720},         // nothing known about the desktop
+      {1920, 984, 1280, 960},    // 1080p less panel and title bar
+      {1920, 959, 960, 720},     // a line short of 960
+      {2560, 1392, 1600, 1200},  // 1440p
+      {3840, 2112, 2560, 1920},  // 4K
+      {1024, 552, 640, 480},     // a netbook
+      {1366, 720, 960, 720},     // exactly 720 high
+      {900, 2000, 640, 480},     // a tall portrait screen: the width decides
+      {600, 400, 533, 400},      // below 640x480: the largest 4:3 inside
+      {200, 100, 320, 240},      // never below 320x240
+      {0, 0, 960, 720},          // nothing known about the desktop
   };
   for (const Case& c : cases) {
     int w = 0, h = 0;

@@ -60,7 +60,8 @@ class DummyVideo : public testing::Test {
     if (!s) return pixels;
     EXPECT_EQ(s->format->BytesPerPixel, 4);
     for (int y = 0; y < s->h; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch);
+      const auto* row =
+          reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch);
       for (int x = 0; x < s->w; ++x) {
         std::uint8_t r, g, b;
         SDL_GetRGB(row[x], s->format, &r, &g, &b);
@@ -128,8 +129,8 @@ TEST_F(DummyVideo, DotsMovingOverThePictureEndAsTheLastFrameDrawnWhole) {
   auto a = noise_picture(1);
   auto b = std::make_unique<pc::DisplayState>(*a);
   for (int i = 0; i < 300; ++i) b->pixels[static_cast<std::size_t>((i * 2711) % 64000)] = 15;  // scattered dots
-  for (int x = 40; x < 200; ++x) b->pixels[static_cast<std::size_t>(150 * 320 + x)] = 1;     // a run
-  b->pixels[0] = 2;                                                                           // both corners
+  for (int x = 40; x < 200; ++x) b->pixels[static_cast<std::size_t>(150 * 320 + x)] = 1;       // a run
+  b->pixels[0] = 2;                                                                            // both corners
   b->pixels[63999] = 3;
   auto c = std::make_unique<pc::DisplayState>(*a);  // the dots gone again
   c->pixels[199 * 320 + 5] = 4;
@@ -179,10 +180,12 @@ TEST_F(DummyVideo, ThroughARendererTheWindowShowsWhatItsFramebufferWould) {
   scrolled->preset_row_scan = 5;
   auto typed = std::make_unique<pc::DisplayState>(*scrolled);
   typed->text[2 * (3 * 80 + 10)] = 'X';
-  for (const auto& frames : std::vector<std::vector<const pc::DisplayState*>>{
-           {picture.get()}, {picture.get(), dotted.get()}, {picture.get(), one_dot.get()},
-           {text.get(), scrolled.get(), typed.get()},
-           {dotted.get(), typed.get(), picture.get()}}) {
+  for (const auto& frames :
+       std::vector<std::vector<const pc::DisplayState*>>{{picture.get()},
+                                                         {picture.get(), dotted.get()},
+                                                         {picture.get(), one_dot.get()},
+                                                         {text.get(), scrolled.get(), typed.get()},
+                                                         {dotted.get(), typed.get(), picture.get()}}) {
     expect_same(shown_through_renderer(frames), shown({frames.back()}),
                 "drawn through a renderer, " + std::to_string(frames.size()) + " frames");
   }
@@ -224,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"only_sixty_hertz", {mode(1920, 1080, 60), mode(1280, 720, 60)}, -1},
         ModeCase{"unknown_rates", {mode(1280, 1024, 0)}, -1},
         ModeCase{"seventy_at_the_desktop_size",
-                 {mode(1920, 1080, 60), mode(1280, 1024, 70), mode(1920, 1080, 70), mode(1920, 1080, 75)}, 2},
+                 {mode(1920, 1080, 60), mode(1280, 1024, 70), mode(1920, 1080, 70), mode(1920, 1080, 75)},
+                 2},
         ModeCase{"seventy_beats_seventy_five", {mode(1920, 1080, 75), mode(1024, 768, 70)}, 1},
         ModeCase{"largest_when_no_desktop_size", {mode(800, 600, 72), mode(1280, 1024, 72), mode(1024, 768, 72)}, 1},
         ModeCase{"beyond_the_range", {mode(1920, 1080, 85), mode(1920, 1080, 144), mode(1920, 1080, 69)}, -1},

@@ -102,7 +102,9 @@ class XRenderWindow : public testing::Test {
 struct Shot {
   int w = 0, h = 0;
   std::vector<std::uint32_t> rgb;
-  std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)]; }
+  std::uint32_t at(int x, int y) const {
+    return rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+  }
 };
 
 Shot read_window(SDL_Window* window) {
@@ -178,7 +180,8 @@ std::size_t wrong_pixels(const Shot& shot, const pc::DisplayState& frame, std::s
   pc::RgbImage image;
   pc::render_display(frame, image);
   auto source = [&](int x, int y) {
-    const std::size_t i = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x));
+    const std::size_t i =
+        3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x));
     return static_cast<std::uint32_t>(image.rgb[i] << 16 | image.rgb[i + 1] << 8 | image.rgb[i + 2]);
   };
   auto candidates = [](int window_pixel, int source_size, int window_size, int& lo, int& hi) {
@@ -220,8 +223,8 @@ TEST_P(XRenderSizes, GraphicsAndScrolledTextShowTheDisplaysPictureScaledToFourBy
   const SizeCase size = GetParam();
   auto graphics = noise_picture(11);
   auto text = noise_text_screen(12, 9);  // nine lines up: the page moved by the transform
-  for (const pc::DisplayState* frame : {static_cast<const pc::DisplayState*>(graphics.get()),
-                                        static_cast<const pc::DisplayState*>(text.get())}) {
+  for (const pc::DisplayState* frame :
+       {static_cast<const pc::DisplayState*>(graphics.get()), static_cast<const pc::DisplayState*>(text.get())}) {
     const Shown shown = show_in_window({frame}, size.w, size.h);
     if (shown.path == host::WindowDisplay::Path::kRenderer) GTEST_SKIP() << "this machine's GPU takes the window";
     ASSERT_EQ(shown.path, host::WindowDisplay::Path::kXRender);
@@ -288,11 +291,13 @@ TEST_F(XRenderWindow, ScrollingTypingAndModeChangesEndAsTheLastFrameDrawnWhole) 
   cursor->preset_row_scan = 15;
   // The scroller's window copy: the text a row up, then a row down again.
   auto up = std::make_unique<pc::DisplayState>(*cursor);
-  for (int i = 0; i < 26 * 160; ++i) up->text[static_cast<std::size_t>(i)] = cursor->text[static_cast<std::size_t>(i + 160)];
+  for (int i = 0; i < 26 * 160; ++i)
+    up->text[static_cast<std::size_t>(i)] = cursor->text[static_cast<std::size_t>(i + 160)];
   for (int i = 26 * 160; i < 27 * 160; ++i) up->text[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
   up->preset_row_scan = 0;
   auto down = std::make_unique<pc::DisplayState>(*up);
-  for (int i = 26 * 160 - 1; i >= 0; --i) down->text[static_cast<std::size_t>(i + 160)] = up->text[static_cast<std::size_t>(i)];
+  for (int i = 26 * 160 - 1; i >= 0; --i)
+    down->text[static_cast<std::size_t>(i + 160)] = up->text[static_cast<std::size_t>(i)];
   for (int i = 0; i < 160; ++i) down->text[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(3 * i);
   down->preset_row_scan = 14;
   auto graphics = noise_picture(7);

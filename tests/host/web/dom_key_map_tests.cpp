@@ -16,6 +16,7 @@ struct Pair {
 
 // Each physical key under its two names.
 const Pair kPairs[] = {
+    // clang-format off
     {"Digit1", SDL_SCANCODE_1}, {"Digit2", SDL_SCANCODE_2}, {"Digit3", SDL_SCANCODE_3},
     {"Digit4", SDL_SCANCODE_4}, {"Digit5", SDL_SCANCODE_5}, {"Digit6", SDL_SCANCODE_6},
     {"Digit7", SDL_SCANCODE_7}, {"Digit8", SDL_SCANCODE_8}, {"Digit9", SDL_SCANCODE_9},
@@ -40,6 +41,7 @@ const Pair kPairs[] = {
     {"Numpad0", SDL_SCANCODE_KP_0}, {"NumpadDecimal", SDL_SCANCODE_KP_PERIOD}, {"Pause", SDL_SCANCODE_PAUSE},
     {"ScrollLock", SDL_SCANCODE_SCROLLLOCK}, {"ShiftLeft", SDL_SCANCODE_LSHIFT},
     {"ControlRight", SDL_SCANCODE_RCTRL}, {"CapsLock", SDL_SCANCODE_CAPSLOCK},
+    // clang-format on
 };
 
 void expect_same(const host::DomKeyEvent& e, const SDL_Keysym& k, const std::string& what) {
@@ -100,6 +102,7 @@ TEST(DomKeyMap, TableCases) {
   };
   using K = host::DomKey;
   const Case cases[] = {
+      // clang-format off
       {"KeyQ", "a", 0, K::kKey, 'a', 0x10},    // a French layout's a on the Q key
       {"KeyA", "A", 1, K::kKey, 'A', 0x1E},    {"KeyC", "c", 2, K::kKey, 3, 0x2E},
       {"Digit1", "!", 1, K::kKey, '!', 0x02},  {"Enter", "Enter", 0, K::kKey, '\r', 0x1C},
@@ -108,6 +111,7 @@ TEST(DomKeyMap, TableCases) {
       {"Pause", "Pause", 2, K::kCtrlBreak, 0, 0}, {"Pause", "Pause", 0, K::kNone, 0, 0},
       {"IntlRo", "/", 0, K::kNone, 0, 0},      {"", "Unidentified", 0, K::kNone, 0, 0},
       {"Key", "k", 0, K::kNone, 0, 0},         {"KeyAA", "a", 0, K::kNone, 0, 0},
+      // clang-format on
   };
   for (const Case& c : cases) {
     const host::DomKey got = host::map_dom_key(event(c.code, c.key, c.mods));

@@ -84,13 +84,14 @@ TEST(PhaseJump, NamesItsFourPhases) {
   const struct {
     const char* name;
     host::Phase phase;
-  } names[] = {{"chatter", host::Phase::kChatter}, {"graphics", host::Phase::kGraphics},
-               {"text", host::Phase::kText}, {"closing", host::Phase::kClosing}};
+  } names[] = {{"chatter", host::Phase::kChatter},
+               {"graphics", host::Phase::kGraphics},
+               {"text", host::Phase::kText},
+               {"closing", host::Phase::kClosing}};
   ASSERT_EQ(host::kPhaseNames.size(), std::size(names));
   for (const auto& n : names) EXPECT_EQ(host::kPhaseNames[static_cast<std::size_t>(n.phase)], n.name) << n.name;
   for (const std::string_view other : {"Graphics", ""}) {
-    EXPECT_EQ(std::find(host::kPhaseNames.begin(), host::kPhaseNames.end(), other), host::kPhaseNames.end())
-        << other;
+    EXPECT_EQ(std::find(host::kPhaseNames.begin(), host::kPhaseNames.end(), other), host::kPhaseNames.end()) << other;
   }
 }
 

@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth adplay xdotool imagemagick
   ffmpeg desktop-file-utils lintian x11-utils openbox weston
-  clang libclang-rt-14-dev valgrind
+  clang clang-format libclang-rt-14-dev valgrind
 )
 
 missing=()

@@ -52,7 +52,7 @@ set(expected
   "program:CaptureProgram." "program:VideoProgram." "program:CaptureSignalled." "program:BadBoardFile."
   "package:packaging.install_tree" "package:packaging.debian_package"
   "board:OwnBoard.BuildsTheShowWithTheExampleBoard" "board:BoardCapture."
-  "golden:GoldenCapture." "unit:ModuleCheck." "unit:IncludeLayers."
+  "golden:GoldenCapture." "unit:ModuleCheck." "unit:IncludeLayers." "unit:Style."
   "web:web.page_modules" "web:web.core_golden" "web:web.page" "web:web.maker_save")
 foreach(pair IN LISTS expected)
   string(REGEX REPLACE ":.*" "" label "${pair}")

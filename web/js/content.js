@@ -1,20 +1,10 @@
 // The page's content and code as data: the content bundle from its element
 // (base64) into the show, and the one file's WebAssembly from its
-// bbstro-wasm element (base64 of gzip).
+// bbstro-wasm element (base64 of gzip), decoded by base64.js.
 //
-//   bbstroFromBase64(text)                        -> Uint8Array
 //   bbstroCompileWasm(element, mark)              -> a Promise of the module
 //   bbstroLoadContent(element, Module, mark)      -> null, or why it cannot load
 'use strict';
-
-// base64 text to bytes, by the browser's own decoder where it has one.
-function bbstroFromBase64(text) {
-  if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
-  const chars = atob(text);
-  const bytes = new Uint8Array(chars.length);
-  for (let i = 0; i < chars.length; i++) bytes[i] = chars.charCodeAt(i);
-  return bytes;
-}
 
 // The one-file page's WebAssembly, gzipped in its bbstro-wasm element
 // (web/build/lift_wasm.mjs), is unpacked and compiled from here on, in the
@@ -22,10 +12,7 @@ function bbstroFromBase64(text) {
 // instantiates the module (single_file_pre.js). The site's runtime
 // fetches its own.
 function bbstroCompileWasm(wasmData, mark) {
-  return new Promise((resolve) => {
-    const packed = new Response(bbstroFromBase64(wasmData.textContent)).body;
-    resolve(new Response(packed.pipeThrough(new DecompressionStream('gzip'))).arrayBuffer());
-  }).then((bytes) => {
+  return bbstroUnpack(wasmData.textContent).then((bytes) => {
     mark('wasm-decoded');
     return WebAssembly.compile(bytes);
   });
@@ -45,4 +32,4 @@ function bbstroLoadContent(element, Module, mark) {
   return fault ? Module.UTF8ToString(fault) : null;
 }
 
-if (typeof module === "object") module.exports = { bbstroFromBase64, bbstroCompileWasm, bbstroLoadContent };
+if (typeof module === "object") module.exports = { bbstroCompileWasm, bbstroLoadContent };

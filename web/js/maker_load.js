@@ -4,12 +4,10 @@
 // maker_core_calls.js), made into a running worker.
 'use strict';
 
-// A data element's bytes: base64 of gzip, unpacked by the browser's own
-// DecompressionStream. A promise of a Uint8Array.
+// A data element's bytes: base64 of gzip (base64.js). A promise of a
+// Uint8Array.
 function makerUnpack(element) {
-  const bytes = bbstroFromBase64(element.textContent);
-  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
-  return new Response(stream).arrayBuffer().then((buffer) => new Uint8Array(buffer));
+  return bbstroUnpack(element.textContent).then((buffer) => new Uint8Array(buffer));
 }
 
 // The core's worker: its script from the text given (not fetched), the

@@ -3,16 +3,23 @@
 // saying why it cannot be loaded.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { createRequire } from "node:module";
+import { pageModules } from "../../../web/build/page_files.mjs";
 
-const require = createRequire(import.meta.url);
-const { bbstroFromBase64, bbstroLoadContent } = require("../../../web/js/content.js");
+const { bbstroFromBase64, bbstroUnpack, bbstroLoadContent } = pageModules("base64", "content");
 
 test("base64 to bytes, every byte value", () => {
   const all = Uint8Array.from({ length: 256 }, (_, i) => i);
   assert.deepEqual(bbstroFromBase64(Buffer.from(all).toString("base64")), all);
   assert.deepEqual(bbstroFromBase64(""), new Uint8Array(0));
   assert.throws(() => bbstroFromBase64("not*base64"));
+});
+
+test("a data element's base64 of gzip unpacks to its bytes, and a damaged one is refused", async () => {
+  const zlib = await import("node:zlib");
+  const bytes = Uint8Array.from({ length: 3000 }, (_, i) => (i * 7) % 251);
+  const text = zlib.gzipSync(bytes).toString("base64").replace(/(.{76})/g, "$1\n");
+  assert.deepEqual(new Uint8Array(await bbstroUnpack(text)), bytes);
+  await assert.rejects(bbstroUnpack(Buffer.from("not gzip at all").toString("base64")));
 });
 
 // The runtime as the loader uses it; fault: the reader's answer.

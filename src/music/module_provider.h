@@ -11,13 +11,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 class ModuleInMemory : public CFileProvider {
  public:
-  // bytes must outlive the provider and every stream it opens.
-  ModuleInMemory(const std::uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+  // bytes must outlive the provider and every stream it opens. With a name,
+  // only that name opens: a player looking for a second file beside the
+  // module (an instrument bank) finds none.
+  ModuleInMemory(const std::uint8_t* bytes, std::size_t size, std::string name = {})
+      : bytes_(bytes), size_(size), name_(std::move(name)) {}
 
-  binistream* open(std::string) const override {
+  binistream* open(std::string filename) const override {
+    if (!name_.empty() && filename != name_) return nullptr;
     // The stream only reads; it takes a plain pointer.
     auto* stream = new binisstream(const_cast<std::uint8_t*>(bytes_), static_cast<unsigned long>(size_));
     stream->setFlag(binio::BigEndian, false);
@@ -29,4 +34,5 @@ class ModuleInMemory : public CFileProvider {
  private:
   const std::uint8_t* bytes_;  // the module's first byte
   std::size_t size_;           // its length
+  std::string name_;           // the one name that opens, or any when empty
 };

@@ -1,0 +1,47 @@
+// The kinds of music module the show carries: each is a file extension and
+// the AdPlug players that load it, tried in the order AdPlug's own factory
+// tries them. A board's music file is music.<extension> for one of these;
+// the bundle carries the extension beside the module's bytes, and the show
+// makes the player for that kind from the staged bytes.
+//
+// Kinds AdPlug plays only with a second file beside the module (an
+// instrument bank: KSM's insts.dat, ROL's standard.bnk, MUS/IMS's bank, a
+// Sierra SCI song's patch.003) are not carried: a board has one music file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+class CPlayer;
+class Copl;
+
+// Makes a player writing to the chip it is given.
+using ModulePlayerFactory = CPlayer* (*)(Copl*);
+
+struct ModuleKind {
+  std::string_view extension;                    // lower case, no dot: "rad"
+  std::string_view name;                         // the format, as its player names it
+  std::span<const ModulePlayerFactory> players;  // tried in this order
+};
+
+// The kind an HSC-Tracker module is: the show's own music.
+constexpr std::string_view kHscKind = "hsc";
+
+// Every kind the show carries, by extension in alphabetical order.
+std::span<const ModuleKind> module_kinds();
+
+// The kind of an extension (with or without its dot, any case), or null.
+const ModuleKind* find_module_kind(std::string_view extension);
+
+// The extensions the show carries, "a2m, adl, amd, ..." for messages.
+std::string module_kind_list();
+
+// A player for the kind that has loaded the module from `bytes`, as
+// AdPlug's factory makes one: each of the kind's players in turn, the first
+// that loads it. Null when none does. The bytes must outlive the player.
+std::unique_ptr<CPlayer> make_module_player(const ModuleKind& kind, Copl* chip, const std::uint8_t* bytes,
+                                            std::size_t size);

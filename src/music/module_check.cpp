@@ -2,6 +2,9 @@
 // player before it is given a block and for the build's content tool.
 #include "music/module_check.h"
 
+#include <adplug/player.h>
+#include <adplug/silentopl.h>
+
 #include <utility>
 
 namespace {
@@ -113,4 +116,20 @@ std::vector<std::string> hsc_module_faults(const std::uint8_t* bytes, std::size_
 
 bool playable_hsc_module(const std::uint8_t* bytes, std::size_t size) {
   return hsc_module_faults(bytes, size, 1).empty();
+}
+
+std::vector<std::string> module_faults(const ModuleKind& kind, const std::uint8_t* bytes, std::size_t size) {
+  if (bytes == nullptr) return {"no module"};
+  if (size > kLargestModule) {
+    return {"is " + std::to_string(size) + " bytes; the show's module block holds at most " +
+            std::to_string(kLargestModule)};
+  }
+  if (kind.extension == kHscKind) {
+    std::vector<std::string> faults = hsc_module_faults(bytes, size, 1);
+    if (!faults.empty()) return faults;
+  }
+  CSilentopl chip;
+  if (!make_module_player(kind, &chip, bytes, size))
+    return {"is not a module AdPlug's " + std::string(kind.name) + " player loads"};
+  return {};
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "music/hsc_format.h"
+#include "music/module_kinds.h"
 
 // Every way the block breaks the module format as the player reads it, one
 // line each, the first found first; at most `most` of them (0: every one).
@@ -29,3 +30,13 @@ std::vector<std::string> hsc_module_faults(const std::uint8_t* bytes, std::size_
 
 // True when hsc_module_faults finds nothing.
 bool playable_hsc_module(const std::uint8_t* bytes, std::size_t size);
+
+// The one check of a board's module of any kind the show carries, which the
+// build, the content tool, the bundle reader and the board maker all run:
+// every reason the show refuses it, one line each, without the file's name
+// (the caller names the file); empty when the show plays it. The module's
+// block holds at most kLargestModule bytes (its size is 16 bits); AdPlug's
+// player for the kind must load it; an HSC-Tracker module must also pass
+// hsc_module_faults.
+constexpr std::size_t kLargestModule = 65535;
+std::vector<std::string> module_faults(const ModuleKind& kind, const std::uint8_t* bytes, std::size_t size);

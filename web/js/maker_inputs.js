@@ -17,7 +17,9 @@
 //                  (makerPicturePng, web/js/maker_picture.js): a promise of
 //                  {bytes, made}, failing with the line that refuses it
 //
-// Each file input takes what its row of the table says (its accept list).
+// Each file input takes what its row of the table says (its accept list);
+// a row of several kinds (kinds, the extensions) has them named in the
+// box's .kinds element.
 'use strict';
 
 function makerInputs({ document, files, verdicts, requests, largest, changed, picture }) {
@@ -28,6 +30,10 @@ function makerInputs({ document, files, verdicts, requests, largest, changed, pi
   files.forEach((f, kind) => {
     const input = fieldsets[kind] && inputOf(kind);
     if (input) input.accept = f.accept;
+    // A file of several kinds (the music: music.<ext> for each kind the
+    // show plays) names them in its box.
+    const named = fieldsets[kind] && fieldsets[kind].querySelector('.kinds');
+    if (named) named.textContent = f.kinds ? f.kinds.join(', ') : '';
   });
   // The PNG made here of the last picture given in another kind (a
   // Uint8Array), or null: what went to the core for it.

@@ -10,7 +10,7 @@ const { makerInputs } = require("../../../web/js/maker_inputs.js");
 
 const FILES = [
   { key: "picture", file: "picture.png", accept: ".png,.jpg,image/png,image/jpeg" },
-  { key: "module", file: "music.hsc", accept: ".hsc" },
+  { key: "module", file: "music.*", accept: ".hsc,.rad", kinds: ["hsc", "rad"] },
 ];
 
 function element(tag = "P") {
@@ -19,7 +19,7 @@ function element(tag = "P") {
 
 function fakePage(files) {
   const boxes = files.map((f, kind) => {
-    const parts = { "input[type=file]": element("INPUT"), ".state": element(), ".chosen": element(),
+    const parts = { "input[type=file]": element("INPUT"), ".state": element(), ".chosen": element(), ".kinds": element(),
                     legend: Object.assign(element("LEGEND"), { textContent: f.file }) };
     return { dataset: { kind: String(kind) }, parts, querySelector: (q) => parts[q] || null };
   });
@@ -51,9 +51,10 @@ const file = (name, bytes, type = "") => ({
   name, type, size: bytes.length, arrayBuffer: () => Promise.resolve(Uint8Array.from(bytes).buffer),
 });
 
-test("each file input takes what its row of the table says", () => {
+test("each file input takes what its row of the table says; a row of several kinds names them", () => {
   const { boxes, inputs } = fakeMaker(() => Promise.reject(new Error("unused")));
   assert.deepEqual(boxes.map((b) => b.parts["input[type=file]"].accept), FILES.map((f) => f.accept));
+  assert.deepEqual(boxes.map((b) => b.parts[".kinds"].textContent), ["", "hsc, rad"]);
   assert.equal(inputs.missing(), null);
 });
 
@@ -76,10 +77,10 @@ test("a PNG given directly leaves no made picture; other kinds never go through 
     return Promise.resolve({ bytes: buffer, made: false });
   });
   await inputs.giveFile(0, file("sky.png", [0x89, 0x50]));
-  await inputs.giveFile(1, file("tune.hsc", [7, 8]));
+  await inputs.giveFile(1, file("tune.RAD", [7, 8]));
   assert.equal(converted, 1);
   assert.equal(inputs.madePicture(), null);
-  assert.deepEqual(asked.map((a) => [a.kind, a.name, a.bytes]), [[0, "sky.png", [0x89, 0x50]], [1, "tune.hsc", [7, 8]]]);
+  assert.deepEqual(asked.map((a) => [a.kind, a.name, a.bytes]), [[0, "sky.png", [0x89, 0x50]], [1, "tune.RAD", [7, 8]]]);
 });
 
 test("a picture the browser cannot decode is refused with the conversion's line, and the core told", async () => {

@@ -137,6 +137,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--maker", action="store_true", help="also the maker with every player")
     parser.add_argument("--players", help="only these players' shares (header names, comma apart: rad2,dro)")
+    parser.add_argument("--only", help="also the page with only these players (header names, comma apart)")
     options = parser.parse_args()
     if not os.path.isfile(os.path.join(CORE, "build.ninja")):
         sys.exit("web_player_sizes.py: no web build in %s (run scripts/build-web.sh)" % WEB)
@@ -153,6 +154,12 @@ def main():
               ("the page with every player of the table", *full,
                "met" if full[0] <= 400 * 1024 and full[1] <= 150 * 1024 else "NOT MET"))
         print("%-44s %8d %8d" % ("  difference", full[0] - base[0], full[1] - base[1]))
+        if options.only:
+            kept = [p for p in players if p[1][:-2] in options.only.split(",")]
+            some = sizes(page_with(work, kept, "only", page_link, page_after))
+            print("%-44s %8d %8d   goal <= 409600, <= 153600: %s" %
+                  ("the page with " + ", ".join(p[1][:-2] for p in kept), *some,
+                   "met" if some[0] <= 400 * 1024 and some[1] <= 150 * 1024 else "NOT MET"))
         chosen = options.players.split(",") if options.players else None
         print("\nEach player's share: the page with every player less the page without it")
         print("%-22s %-28s %8s %8s" % ("player (source)", "kinds", "bytes", "gzipped"))

@@ -5,7 +5,9 @@
 // a PNG given directly does. The PNG holds the decoded pixels unchanged: the
 // canvas's PNG encoding is lossless, and the bitmap is taken without colour
 // conversion. A file that is a PNG goes to the core as it is, even a
-// broken one, so that the core's own line says what is wrong with it.
+// broken one, so that the core's own line says what is wrong with it; so
+// does one that the browser cannot decode but that is named a PNG (by its
+// name or its type), which the core refuses as the board build does.
 'use strict';
 
 const MAKER_PNG_SIGNATURE = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
@@ -34,14 +36,17 @@ function makerPicturePng(window, buffer, name, type) {
   if (makerPictureRoute(new Uint8Array(buffer, 0, Math.min(8, buffer.byteLength))) === 'png') {
     return Promise.resolve({ bytes: buffer, made: false });
   }
-  const refused = () => { throw new Error(makerUnreadablePicture(name)); };
+  const refused = () => {
+    if (/\.png$/i.test(name) || type === 'image/png') return null;
+    throw new Error(makerUnreadablePicture(name));
+  };
   const blob = new window.Blob([buffer], type ? { type } : {});
   return Promise.resolve()
     .then(() => window.createImageBitmap(blob, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' }))
     .then((bitmap) => Promise.resolve().then(() => makerBitmapPng(window, bitmap)).catch((e) => {
       throw new Error(name + ': ' + e.message);
     }), refused)
-    .then((png) => ({ bytes: png, made: true }));
+    .then((png) => (png === null ? { bytes: buffer, made: false } : { bytes: png, made: true }));
 }
 
 // A decoded bitmap written out as a PNG: a promise of an ArrayBuffer.

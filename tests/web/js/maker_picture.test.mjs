@@ -94,3 +94,12 @@ test("pixels the browser cannot write out as a PNG refuse the file with a line n
   await assert.rejects(makerPicturePng(window, Uint8Array.from([0xff, 0xd8, 0xff]).buffer, "huge.jpg", "image/jpeg"),
                        { message: "huge.jpg: this browser made no PNG of its 20000 x 20000 pixels" });
 });
+
+test("a file named a PNG that the browser cannot decode goes to the core as it is, for the core's own line", async () => {
+  for (const [name, type] of [["picture.png", ""], ["PICTURE.PNG", ""], ["sky", "image/png"]]) {
+    const { window } = fakeWindow({ decodes: false });
+    const buffer = Uint8Array.from(ascii("not a png")).buffer;
+    const got = await makerPicturePng(window, buffer, name, type);
+    assert.deepEqual([got.bytes, got.made], [buffer, false], name);
+  }
+});

@@ -82,15 +82,10 @@ std::ostream& operator<<(std::ostream& out, const KeyEvent& e) {
 
 // The tune's channel a chip's channel plays, or -1.
 using ChannelMap = int (*)(int chip, int channel);
+// Both the HSC and, through the kind table's fold of AdPlug's OPL3 layout
+// of a version 1 tune, the RAD play the tune's channel n on the OPL2's
+// channel n.
 int hsc_channel(int chip, int channel) { return chip == 0 ? channel : -1; }
-// AdPlug's RAD player drives an OPL3 for every RAD tune, version 1
-// included (it takes the version byte, 10h, for "2 or more"): a 2-operator
-// channel c plays on the OPL3's channel of its second register set in
-// 3, 4, 5 of the first chip and 3 to 8 of the second.
-int rad_channel(int chip, int channel) {
-  if (chip == 0) return channel >= 3 && channel <= 5 ? channel - 3 : -1;
-  return channel >= 3 ? channel : -1;
-}
 
 std::vector<KeyEvent> key_events(const content::OplRecording& recording, double until, ChannelMap map) {
   int a0[2][9] = {}, b0[2][9] = {};
@@ -219,7 +214,7 @@ TEST(TuneFormats, TheRadStrikesTheHscNotesOnTheSameChannelsAtTheSameTimes) {
     const auto first_pass = key_events(hsc, end, hsc_channel);
     ASSERT_GT(first_pass.size(), 2u) << c.name;
     ASSERT_GT(expected.size(), first_pass.size()) << c.name;
-    EXPECT_EQ(key_events(rad, past, rad_channel), expected) << c.name;
+    EXPECT_EQ(key_events(rad, past, hsc_channel), expected) << c.name;
     ASSERT_TRUE(rad.ended) << c.name;
     EXPECT_NEAR(rad.end_seconds, end - c.last_row_ticks / kHscHz, 1e-6) << c.name;
   }

@@ -61,6 +61,23 @@ std::vector<std::uint8_t> make_test_module() {
   return mod;
 }
 
+std::vector<std::uint8_t> make_imf(const std::vector<ImfRecord>& records) {
+  const std::size_t length = records.size() * 4;
+  std::vector<std::uint8_t> imf = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8)};
+  for (const ImfRecord& r : records) {
+    imf.insert(imf.end(),
+               {r.reg, r.value, static_cast<std::uint8_t>(r.delay), static_cast<std::uint8_t>(r.delay >> 8)});
+  }
+  // A footer (the player wants one): its mark and three empty strings.
+  imf.insert(imf.end(), {0x1A, 0, 0, 0});
+  return imf;
+}
+
+std::vector<ImfRecord> imf_voice(std::uint16_t delay) {
+  return {{0x20, 0x21, 0}, {0x23, 0x21, 0}, {0x40, 0x1A, 0}, {0x43, 0x05, 0}, {0x60, 0xF0, 0},    {0x63, 0xF0, 0},
+          {0x80, 0x0F, 0}, {0x83, 0x0F, 0}, {0xC0, 0x0C, 0}, {0xA0, 0x57, 0}, {0xB0, 0x31, delay}};
+}
+
 std::vector<std::uint8_t> registers_after(const std::vector<OplWrite>& writes, std::size_t n) {
   std::vector<std::uint8_t> regs(256, 0);
   for (std::size_t i = 0; i < writes.size() && i < n; ++i) regs[writes[i].reg] = writes[i].value;

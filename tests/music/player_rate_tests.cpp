@@ -1,0 +1,272 @@
+// The music player at the module's own rate: the timer chip programmed and
+// vector 08h taken for a module that asks other than 18.2 Hz, the BIOS's
+// tick kept at 18.2 Hz, everything put back at stop and at the program's
+// exit; an HSC-Tracker module that never touches the timer chip; a rate
+// changing while it plays; the fade and the loop on other kinds.
+#include <adplug/player.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "music/module_kinds.h"
+#include "music/music_player.h"
+#include "music_fixture.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "platform/ports.h"
+#include "platform/timer.h"
+
+namespace {
+
+int UserTicks = 0;
+// A tick handler found on interrupt 1Ch before the music starts.
+void user_tick() { ++UserTicks; }
+
+std::uint32_t bios_tick_count() {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | *pc::real_memory(0x0040, static_cast<std::uint16_t>(0x6C + i));
+  return v;
+}
+
+const ModuleKind& kind(const char* extension) { return *find_module_kind(extension); }
+
+// An IMF whose every tick follows the one before by one of the player's
+// ticks: 560 Hz throughout, a held note.
+std::vector<std::uint8_t> steady_imf() {
+  std::vector<ImfRecord> records = imf_voice(1);
+  for (int i = 0; i < 200; ++i) records.push_back({0xA0, 0x57, 1});
+  return make_imf(records);
+}
+
+struct RateTest : MusicTest {
+  void SetUp() override {
+    MusicTest::SetUp();
+    UserTicks = 0;
+    pc::set_interrupt_vector(0x1C, user_tick);
+  }
+  // The timer chip as the BIOS leaves it: mode 3, 65,536, counting.
+  void expect_bios_timer() const {
+    EXPECT_EQ(m.timer.divisor, 65536u);
+    EXPECT_EQ(m.timer.mode, 3);
+    EXPECT_TRUE(m.timer.counting);
+    EXPECT_EQ(pc::get_interrupt_vector(0x08), pc::bios_timer_interrupt);
+    EXPECT_EQ(pc::get_interrupt_vector(0x1C), user_tick);
+  }
+};
+
+TEST_F(RateTest, AnImfAt560HertzProgramsDivisor2131AndKeepsTheBiosTickAt18Point2Hertz) {
+  const std::vector<std::uint8_t> imf = steady_imf();
+  start_music(imf.data(), static_cast<std::uint16_t>(imf.size()), kind("imf"), 1);
+  ASSERT_TRUE(music_playing());
+  EXPECT_EQ(m.timer.divisor, 2131u);
+  EXPECT_EQ(m.timer.mode, 3);
+  EXPECT_NE(pc::get_interrupt_vector(0x08), pc::bios_timer_interrupt);
+  EXPECT_EQ(pc::get_interrupt_vector(0x1C), user_tick) << "the 1Ch tick stays the program's";
+
+  m.advance_to(pc::from_seconds(10));
+  EXPECT_EQ(m.timer.next_tick - 1, 5599u);  // 10 s x 1,193,182 / 2131
+  EXPECT_EQ(bios_tick_count(), 182u);       // as the BIOS alone counts 10 s
+  EXPECT_EQ(UserTicks, 182);
+  std::vector<std::int16_t> sound = render_writes(host.opl, m.now);
+  EXPECT_GT(rms(sound, 0.5, 10.0), 1000.0);
+
+  stop_music();
+  expect_bios_timer();
+  const std::uint64_t stopped_at = pc::pit_clock_at_or_after(m.now);
+  EXPECT_EQ(pc::next_tick_due(m.timer), pc::pit_clock_time(stopped_at + 65536));
+  m.advance_to(m.now + pc::from_seconds(10));
+  EXPECT_EQ(bios_tick_count(), 182u + 182u);
+}
+
+std::vector<std::uint8_t> ExitModule;
+void program_playing_an_imf() {
+  pc::set_interrupt_vector(0x1C, user_tick);
+  start_music(ExitModule.data(), static_cast<std::uint16_t>(ExitModule.size()), kind("imf"), 1);
+  pc::current_machine().advance_to(pc::from_seconds(2));
+}
+
+TEST_F(RateTest, TheProgramsExitPutsTheVectorsAndTheDivisorBack) {
+  ExitModule = steady_imf();
+  EXPECT_EQ(pc::run_program(m, program_playing_an_imf), 0);
+  EXPECT_FALSE(music_playing());
+  expect_bios_timer();
+}
+
+TEST_F(RateTest, AnHscModuleNeverWritesTheTimerChip) {
+  std::vector<std::uint8_t> mod = make_test_module();
+  start_music(mod.data(), static_cast<std::uint16_t>(mod.size()), kind("hsc"), 1);
+  ASSERT_TRUE(music_playing());
+  EXPECT_EQ(pc::get_interrupt_vector(0x08), pc::bios_timer_interrupt);
+  EXPECT_NE(pc::get_interrupt_vector(0x1C), user_tick);
+  m.advance_to(pc::from_seconds(3));
+  stop_music();
+  // Any count written would have moved the load clock from 0; a latch would
+  // wait to be read.
+  EXPECT_EQ(m.timer.base, 0u);
+  EXPECT_FALSE(m.timer.latched);
+  EXPECT_EQ(m.timer.next_tick, 55u);  // the power-on ticks: 3 s x 18.2 Hz, plus the one to come
+  expect_bios_timer();
+}
+
+// --- a kind whose player changes its rate as it plays ---
+
+// The rate the player asks after each update (the first at its load), and
+// the divisor that rate takes; the last holds from there on.
+struct RateStep {
+  float hertz;
+  std::uint32_t divisor;
+};
+// clang-format off
+constexpr std::array<RateStep, 12> kRates = {{
+    {18.2f, 65536}, {18.2f, 65536},
+    {100.0f, 11932}, {100.0f, 11932}, {250.0f, 4773},
+    {0.5f, 65536},                          // slower than the BIOS: at the BIOS's rate
+    {700.0f, 1705}, {700.0f, 1705},
+    {3.0e6f, 1},                            // faster than the clock: every PIT clock
+    {1000.0f, 1193},
+    {18.0f, 65536},
+    {560.0f, 2131},
+}};
+// clang-format on
+
+struct UpdateSeen {
+  pc::MachineTime t;
+  std::uint32_t divisor;  // channel 0's
+  bool on_user_tick;      // 1Ch was the music's, 08h the BIOS's
+  bool on_timer;          // 08h was the music's, 1Ch the program's
+};
+std::vector<UpdateSeen> Updates;
+
+class RateScriptPlayer : public CPlayer {
+ public:
+  explicit RateScriptPlayer(Copl* chip) : CPlayer(chip) {}
+  static CPlayer* factory(Copl* chip) { return new RateScriptPlayer(chip); }
+  // The show's player is the last one loaded: what it sees starts here.
+  bool load(const std::string&, const CFileProvider&) override {
+    Updates.clear();
+    step_ = 0;
+    rewind(0);
+    return true;
+  }
+  bool update() override {
+    const pc::Machine& m = pc::current_machine();
+    Updates.push_back(
+        {m.now, m.timer.divisor,
+         pc::get_interrupt_vector(0x1C) != user_tick && pc::get_interrupt_vector(0x08) == pc::bios_timer_interrupt,
+         pc::get_interrupt_vector(0x08) != pc::bios_timer_interrupt && pc::get_interrupt_vector(0x1C) == user_tick});
+    if (step_ + 1 < kRates.size()) ++step_;
+    return true;
+  }
+  void rewind(int) override { opl->init(); }
+  float getrefresh() override { return kRates[step_].hertz; }
+  std::string gettype() override { return "rate script"; }
+
+ private:
+  std::size_t step_ = 0;
+};
+
+constexpr ModulePlayerFactory kRateScript[] = {RateScriptPlayer::factory};
+const ModuleKind kRateScriptKind{"rsc", "rate script", kRateScript};
+
+TEST_F(RateTest, ARateChangeReprogramsTheChannelAndMovesBetweenThe1ChAnd08hForms) {
+  const std::uint8_t module[16] = {};
+  start_music(module, sizeof module, kRateScriptKind, 1);
+  ASSERT_TRUE(music_playing());
+  m.advance_to(pc::from_seconds(2));
+  ASSERT_GT(Updates.size(), kRates.size() + 20);
+  // Update j falls at PIT clock C_j = C_(j-1) + the divisor asked after
+  // update j - 1 (after the load for j = 1), C_0 = 0: the start.
+  std::uint64_t clock = 0;
+  for (std::size_t j = 0; j < Updates.size(); ++j) {
+    const RateStep& asked = kRates[std::min(j, kRates.size() - 1)];
+    clock += asked.divisor;
+    const UpdateSeen& u = Updates[j];
+    ASSERT_EQ(u.t, pc::pit_clock_time(clock)) << "update " << j + 1;
+    if (asked.divisor == 65536) {
+      EXPECT_TRUE(u.on_user_tick) << "update " << j + 1;
+      EXPECT_EQ(u.divisor, 65536u) << "update " << j + 1;
+    } else {
+      EXPECT_TRUE(u.on_timer) << "update " << j + 1;
+      EXPECT_EQ(u.divisor, asked.divisor) << "update " << j + 1;
+    }
+  }
+  stop_music();
+  expect_bios_timer();
+}
+
+// --- the fade and the loop on other kinds ---
+
+TEST_F(RateTest, TheFadeBringsAnImfToSilenceInAboutThreeAndAHalfSeconds) {
+  const std::vector<std::uint8_t> imf = steady_imf();
+  start_music(imf.data(), static_cast<std::uint16_t>(imf.size()), kind("imf"), 1);
+  m.advance_to(pc::from_seconds(1));
+  fade_out_music();
+  m.advance_to(pc::from_seconds(6));
+  std::vector<std::int16_t> sound = render_writes(host.opl, m.now);
+  const double full = rms(sound, 0.5, 1.0);
+  ASSERT_GT(full, 1000.0);
+  EXPECT_GT(rms(sound, 1.0, 1.5), full / 2);  // one step a BIOS tick, not one a music tick
+  EXPECT_LT(rms(sound, 2.5, 3.0), rms(sound, 1.0, 1.5));
+  EXPECT_LT(rms(sound, 4.6, 6.0), full / 100);
+  EXPECT_TRUE(music_playing());
+}
+
+// A DOSBox capture (DRO version 2) of a note held for a second: the voice
+// set up and keyed on, then fifty waits of 20 ms, then its end.
+std::vector<std::uint8_t> dro2_held_note() {
+  // Codemap: index i names register map[i].
+  const std::vector<std::uint8_t> map = {0x20, 0x23, 0x40, 0x43, 0x60, 0x63, 0x80, 0x83, 0xC0, 0xA0, 0xB0};
+  const std::uint8_t values[] = {0x21, 0x21, 0x1A, 0x05, 0xF0, 0xF0, 0x0F, 0x0F, 0x0C, 0x57, 0x31};
+  std::vector<std::uint8_t> pairs;
+  for (std::uint8_t i = 0; i < map.size(); ++i) pairs.insert(pairs.end(), {i, values[i]});
+  for (int i = 0; i < 50; ++i) pairs.insert(pairs.end(), {0xFE, 19});  // short delay: 19 + 1 ms
+  std::vector<std::uint8_t> dro = {'D', 'B', 'R', 'A', 'W', 'O', 'P', 'L', 2, 0, 0, 0};
+  const auto count = static_cast<std::uint32_t>(pairs.size() / 2);
+  for (int i = 0; i < 4; ++i) dro.push_back(static_cast<std::uint8_t>(count >> (8 * i)));
+  dro.insert(dro.end(), {0xE8, 0x03, 0, 0});  // 1,000 ms
+  // OPL2, format 0, no compression, the delay codes, the codemap.
+  dro.insert(dro.end(), {0, 0, 0, 0xFE, 0xFF, static_cast<std::uint8_t>(map.size())});
+  dro.insert(dro.end(), map.begin(), map.end());
+  dro.insert(dro.end(), pairs.begin(), pairs.end());
+  return dro;
+}
+
+TEST_F(RateTest, ADroThatStaysAtItsEndIsRewoundAndItsResetKeepsTheFade) {
+  const std::vector<std::uint8_t> dro = dro2_held_note();
+  start_music(dro.data(), static_cast<std::uint16_t>(dro.size()), kind("dro"), 1);
+  ASSERT_TRUE(music_playing());
+  auto key_ons = [&](pc::MachineTime from, pc::MachineTime to) {
+    int n = 0;
+    for (const OplWrite& w : host.opl)
+      if (w.t >= from && w.t < to && w.reg == 0xB0 && (w.value & 0x20)) ++n;
+    return n;
+  };
+  m.advance_to(pc::from_seconds(5.5));
+  // One key-on at the start, then one each time the song comes round again:
+  // 1 ms to its first tick, 1,000 ms of song, a tick said "ended" twice.
+  EXPECT_EQ(key_ons(0, pc::from_seconds(1)), 1);
+  EXPECT_EQ(key_ons(pc::from_seconds(1), pc::from_seconds(5.5)), 5);
+
+  fade_out_music();
+  m.advance_to(pc::from_seconds(9.6));
+  EXPECT_GE(key_ons(pc::from_seconds(5.5), pc::from_seconds(9.6)), 4);
+  // The rewinds during the fade reset the chip: the levels go out faded all
+  // the same, the quietest once 63 BIOS ticks have passed.
+  std::vector<std::int16_t> sound = render_writes(host.opl, m.now);
+  const double full = rms(sound, 4.5, 5.5);
+  ASSERT_GT(full, 1000.0);
+  EXPECT_LT(rms(sound, 9.05, 9.6), full / 100);
+  EXPECT_EQ(registers_after(host.opl)[carrier_level_register(0)] & 0x3F, 63);
+}
+
+TEST_F(RateTest, AModuleItsKindsCheckRefusesStartsNothing) {
+  const std::vector<std::uint8_t> imf = steady_imf();
+  start_music(imf.data(), static_cast<std::uint16_t>(imf.size()), kind("dro"), 1);
+  EXPECT_FALSE(music_playing());
+  expect_bios_timer();
+}
+
+}  // namespace

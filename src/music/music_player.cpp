@@ -39,6 +39,11 @@ constexpr std::uint8_t kChannel0SquareWave = 0x36;
 constexpr double kPitClockHz = 1'193'182.0;
 // The BIOS's divisor: 18.2 Hz.
 constexpr std::uint32_t kBiosDivisor = 65536;
+// Rates down to 1/64 below the BIOS's (17.92 Hz) play at the BIOS's: HSC
+// asks 18.2 Hz.
+constexpr double kBiosRateReach = 1.0 + 1.0 / 64;
+// The longest tick played: an hour of PIT clocks.
+constexpr double kSlowestTick = kPitClockHz * 3600;
 // Fade out: one step of total level a tick, down to the quietest (63).
 constexpr int kFadeSteps = 63;
 
@@ -175,6 +180,8 @@ pc::InterruptHandler SavedTimerVector = nullptr;
 bool OnTimerInterrupt = false;
 // The divisor the music plays at.
 std::uint32_t Divisor = kBiosDivisor;
+// Interrupts (or 1Ch ticks) to go until the player's next tick.
+std::uint32_t Countdown = 1;
 // The 08h form: PIT clocks played since the last interrupt passed on.
 std::uint32_t Accumulated = 0;
 // Each tick is passed on to the saved vector (start with exclusive other than 1).
@@ -185,11 +192,21 @@ bool Fading = false;
 void music_tick();
 void music_interrupt();
 
-// The divisor for the rate the player asks.
-std::uint32_t divisor_for(float rate) {
-  if (!(rate > 0)) return kBiosDivisor;  // no rate (or not a number): the slowest
-  const double d = std::round(kPitClockHz / static_cast<double>(rate));
-  return static_cast<std::uint32_t>(std::clamp(d, 1.0, static_cast<double>(kBiosDivisor)));
+// A rate the player asks, as the timer chip plays it: one of the player's
+// ticks every `interrupts` interrupts at `divisor`.
+struct TickRate {
+  std::uint32_t divisor;
+  std::uint32_t interrupts;
+};
+
+TickRate rate_for(float hertz) {
+  if (!(hertz > 0)) return {kBiosDivisor, 1};  // no rate (or not a number): the BIOS's
+  const double clocks = std::min(kPitClockHz / static_cast<double>(hertz), kSlowestTick);
+  if (clocks <= kBiosDivisor * kBiosRateReach) {
+    return {static_cast<std::uint32_t>(std::clamp(std::round(clocks), 1.0, static_cast<double>(kBiosDivisor))), 1};
+  }
+  const double interrupts = std::ceil(clocks / kBiosDivisor);
+  return {static_cast<std::uint32_t>(std::round(clocks / interrupts)), static_cast<std::uint32_t>(interrupts)};
 }
 
 void program_channel0(std::uint32_t divisor) {
@@ -223,19 +240,20 @@ void leave_timer_interrupt() {
 }
 
 // Plays at the rate the player asks now: the form for its divisor, the
-// timer chip programmed to it.
+// timer chip programmed to it, the count to its next tick begun.
 void follow_rate() {
-  const std::uint32_t divisor = divisor_for(Player->getrefresh());
-  if ((OnUserTick || OnTimerInterrupt) && divisor == Divisor) return;
-  Divisor = divisor;
-  if (divisor == kBiosDivisor) {
+  const TickRate rate = rate_for(Player->getrefresh());
+  Countdown = rate.interrupts;
+  if ((OnUserTick || OnTimerInterrupt) && rate.divisor == Divisor) return;
+  Divisor = rate.divisor;
+  if (Divisor == kBiosDivisor) {
     if (OnTimerInterrupt) leave_timer_interrupt();
     if (!OnUserTick) take_user_tick();
     return;
   }
   if (OnUserTick) leave_user_tick();
   if (!OnTimerInterrupt) take_timer_interrupt();
-  program_channel0(divisor);
+  program_channel0(Divisor);
 }
 
 // One tick of music: the player's row work, and a rewind of a player that
@@ -254,21 +272,23 @@ void play_one_tick() {
 // The interrupt 1Ch handler of the music at the BIOS's rate.
 void music_tick() {
   if (Fading) FmChip.step_fade();
-  play_one_tick();
+  const bool play = --Countdown == 0;
+  if (play) play_one_tick();
   if (ChainTick && SavedTickVector) SavedTickVector();
-  if (music_playing()) follow_rate();
+  if (play && music_playing()) follow_rate();
 }
 
 // The interrupt 08h handler of the music at its own rate.
 void music_interrupt() {
-  play_one_tick();
+  const bool play = --Countdown == 0;
+  if (play) play_one_tick();
   Accumulated += Divisor;
   if (Accumulated >= kBiosDivisor) {
     Accumulated -= kBiosDivisor;
     if (Fading) FmChip.step_fade();
     if (SavedTimerVector) SavedTimerVector();
   }
-  if (music_playing()) follow_rate();
+  if (play && music_playing()) follow_rate();
 }
 
 // Whether the player stays at its end rather than looping.
@@ -335,6 +355,7 @@ void reset_music_player_state() {
   SavedTickVector = SavedTimerVector = nullptr;
   OnUserTick = OnTimerInterrupt = false;
   Divisor = kBiosDivisor;
+  Countdown = 1;
   Accumulated = 0;
   ChainTick = false;
   Fading = false;

@@ -6,6 +6,11 @@
 //
 //   divisor = clamp(round(1,193,182 / rate), 1, 65,536)
 //
+// for every rate down to 17.92 Hz (1/64 below the BIOS's). A slower rate
+// (a long wait in a capture) takes n = ceil(1,193,182 / rate / 65,536)
+// interrupts at divisor round(1,193,182 / rate / n) for each of the
+// player's ticks, so its waits keep their length.
+//
 // At divisor 65,536, the BIOS's own rate (HSC-Tracker asks 18.2 Hz), it
 // plays from the BIOS timer tick, interrupt 1Ch, and touches no timer port.
 // At any other divisor it programs the timer chip's channel 0 to it (43h <-
@@ -16,7 +21,7 @@
 // count and interrupt 1Ch stay at 18.2 Hz, as the music drivers of the day
 // kept them. A rate change while playing reprograms the channel, from the
 // end of the tick that asked it, moving between the two forms when the
-// divisor moves to or from 65,536. A rate below 18.2 Hz is played at 18.2.
+// divisor moves to or from 65,536.
 //
 // The end of a song: the show keeps asking for ticks, and a module loops as
 // its player loops it (HSC-Tracker, IMF and most trackers go on from their

@@ -36,6 +36,10 @@ std::vector<std::uint8_t> make_imf(const std::vector<ImfRecord>& records);
 // record but the last with no delay, the last with `delay`.
 std::vector<ImfRecord> imf_voice(std::uint16_t delay);
 
+// A DOSBox capture (DRO version 2) of a note: channel 0's voice set up and
+// keyed on, then `waits` waits of wait + 1 ms each, then its end.
+std::vector<std::uint8_t> make_dro2_held_note(std::uint8_t wait, int waits);
+
 // Channel ch's operators' level registers (40h + offset).
 constexpr std::uint8_t modulator_level_register(int ch) {
   return static_cast<std::uint8_t>(0x40 + (ch / 3) * 8 + ch % 3);

@@ -324,11 +324,15 @@ struct KindModule {
   std::vector<std::uint8_t> (*bytes)();
 };
 
+// A capture of a held note, its waits of 256 ms (3.9 Hz: five interrupts a
+// tick), rewound at its end.
+std::vector<std::uint8_t> dro2_of_long_waits() { return make_dro2_held_note(255, 4); }
+
 std::vector<std::uint8_t> carried_tune() { return {MusicModule, MusicModule + kMusicModuleSize}; }
 
 // An IMF of notes struck and released with waits of 1 to 100 of its 560 Hz
-// ticks: the rate moves with every record, down to 5.6 Hz (played at the
-// BIOS's 18.2 Hz, in the 1Ch form) and back.
+// ticks: the rate moves with every record, to the BIOS's (31: the 1Ch
+// form), below it (32 and more: two or more interrupts a tick) and back.
 std::vector<std::uint8_t> imf_of_changing_waits() {
   std::vector<ImfRecord> records = imf_voice(3);
   const std::uint16_t waits[] = {1, 7, 2, 40, 1, 13, 100, 5, 31, 32, 1, 60, 3};
@@ -342,7 +346,7 @@ std::vector<std::uint8_t> imf_of_changing_waits() {
 }
 
 // The PCM of AdPlug's player for the kind from machine time 0 (the start)
-// to `end`: interrupt j at PIT clock C_j = C_(j-1) + the divisor of the rate
+// to `end`: update j at PIT clock C_j = C_(j-1) + the clocks of the tick
 // the player asked after update j - 1 (after its load for j = 1), the
 // samples up to the one that time falls on rendered before each update;
 // the players that stay at their end rewound after two "ended" in a row.
@@ -358,8 +362,15 @@ std::vector<std::int16_t> adplug_by_hand(const ModuleKind& kind, const std::vect
   bool ended = false;
   std::uint64_t clock = 0;
   for (;;) {
-    const double d = std::round(1'193'182.0 / static_cast<double>(player->getrefresh()));
-    clock += static_cast<std::uint64_t>(std::clamp(d, 1.0, 65536.0));
+    // The tick's clocks: the divisor to the rate, or for a rate more than
+    // 1/64 below the BIOS's, n interrupts of at most 65,536 clocks.
+    const double clocks = 1'193'182.0 / static_cast<double>(player->getrefresh());
+    if (clocks <= 65536.0 * (1.0 + 1.0 / 64)) {
+      clock += static_cast<std::uint64_t>(std::clamp(std::round(clocks), 1.0, 65536.0));
+    } else {
+      const double n = std::ceil(clocks / 65536.0);
+      clock += static_cast<std::uint64_t>(n * std::round(clocks / n));
+    }
     const pc::MachineTime t = pc::pit_clock_time(clock);
     if (t >= end) break;
     chip.render(out, static_cast<std::int64_t>(pc::Opl2::sample_at(t)) - static_cast<std::int64_t>(out.size()));
@@ -401,7 +412,8 @@ TEST_P(PlayerReference, TheShowsPlayerSoundsSampleForSampleAsAdPlugsPlayerDriven
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Kinds, PlayerReference, ::testing::Values(
     KindModule{"HscCarriedTune", "hsc", carried_tune},
-    KindModule{"ImfOfChangingWaits", "imf", imf_of_changing_waits}),
+    KindModule{"ImfOfChangingWaits", "imf", imf_of_changing_waits},
+    KindModule{"Dro2OfLongWaits", "dro", dro2_of_long_waits}),
     [](const ::testing::TestParamInfo<KindModule>& p) { return std::string(p.param.name); });
 // clang-format on
 

@@ -113,22 +113,27 @@ TEST_F(RateTest, AnHscModuleNeverWritesTheTimerChip) {
 
 // --- a kind whose player changes its rate as it plays ---
 
-// The rate the player asks after each update (the first at its load), and
-// the divisor that rate takes; the last holds from there on.
+// The rate the player asks after each update (the first at its load), the
+// divisor that rate takes and how many of its interrupts make one tick; the
+// last holds from there on.
 struct RateStep {
   float hertz;
   std::uint32_t divisor;
+  std::uint32_t interrupts;
 };
 // clang-format off
-constexpr std::array<RateStep, 12> kRates = {{
-    {18.2f, 65536}, {18.2f, 65536},
-    {100.0f, 11932}, {100.0f, 11932}, {250.0f, 4773},
-    {0.5f, 65536},                          // slower than the BIOS: at the BIOS's rate
-    {700.0f, 1705}, {700.0f, 1705},
-    {3.0e6f, 1},                            // faster than the clock: every PIT clock
-    {1000.0f, 1193},
-    {18.0f, 65536},
-    {560.0f, 2131},
+constexpr std::array<RateStep, 15> kRates = {{
+    {18.2f, 65536, 1}, {18.2f, 65536, 1},
+    {100.0f, 11932, 1}, {100.0f, 11932, 1}, {250.0f, 4773, 1},
+    {0.5f, 64496, 37},                      // a long wait: 37 interrupts of 1/18.5 s
+    {700.0f, 1705, 1}, {700.0f, 1705, 1},
+    {3.0e6f, 1, 1},                         // faster than the clock: every PIT clock
+    {1000.0f, 1193, 1},
+    {18.0f, 65536, 1},                      // near enough the BIOS's rate to be it
+    {10.0f, 59659, 2},
+    {18.2f, 65536, 1},
+    {1.0f, 62799, 19},
+    {560.0f, 2131, 1},
 }};
 // clang-format on
 
@@ -175,14 +180,14 @@ TEST_F(RateTest, ARateChangeReprogramsTheChannelAndMovesBetweenThe1ChAnd08hForms
   const std::uint8_t module[16] = {};
   start_music(module, sizeof module, kRateScriptKind, 1);
   ASSERT_TRUE(music_playing());
-  m.advance_to(pc::from_seconds(2));
+  m.advance_to(pc::from_seconds(5));
   ASSERT_GT(Updates.size(), kRates.size() + 20);
-  // Update j falls at PIT clock C_j = C_(j-1) + the divisor asked after
-  // update j - 1 (after the load for j = 1), C_0 = 0: the start.
+  // Update j falls at PIT clock C_j = C_(j-1) + the clocks of the tick
+  // asked after update j - 1 (after the load for j = 1), C_0 = 0: the start.
   std::uint64_t clock = 0;
   for (std::size_t j = 0; j < Updates.size(); ++j) {
     const RateStep& asked = kRates[std::min(j, kRates.size() - 1)];
-    clock += asked.divisor;
+    clock += std::uint64_t{asked.divisor} * asked.interrupts;
     const UpdateSeen& u = Updates[j];
     ASSERT_EQ(u.t, pc::pit_clock_time(clock)) << "update " << j + 1;
     if (asked.divisor == 65536) {
@@ -214,28 +219,8 @@ TEST_F(RateTest, TheFadeBringsAnImfToSilenceInAboutThreeAndAHalfSeconds) {
   EXPECT_TRUE(music_playing());
 }
 
-// A DOSBox capture (DRO version 2) of a note held for a second: the voice
-// set up and keyed on, then fifty waits of 20 ms, then its end.
-std::vector<std::uint8_t> dro2_held_note() {
-  // Codemap: index i names register map[i].
-  const std::vector<std::uint8_t> map = {0x20, 0x23, 0x40, 0x43, 0x60, 0x63, 0x80, 0x83, 0xC0, 0xA0, 0xB0};
-  const std::uint8_t values[] = {0x21, 0x21, 0x1A, 0x05, 0xF0, 0xF0, 0x0F, 0x0F, 0x0C, 0x57, 0x31};
-  std::vector<std::uint8_t> pairs;
-  for (std::uint8_t i = 0; i < map.size(); ++i) pairs.insert(pairs.end(), {i, values[i]});
-  for (int i = 0; i < 50; ++i) pairs.insert(pairs.end(), {0xFE, 19});  // short delay: 19 + 1 ms
-  std::vector<std::uint8_t> dro = {'D', 'B', 'R', 'A', 'W', 'O', 'P', 'L', 2, 0, 0, 0};
-  const auto count = static_cast<std::uint32_t>(pairs.size() / 2);
-  for (int i = 0; i < 4; ++i) dro.push_back(static_cast<std::uint8_t>(count >> (8 * i)));
-  dro.insert(dro.end(), {0xE8, 0x03, 0, 0});  // 1,000 ms
-  // OPL2, format 0, no compression, the delay codes, the codemap.
-  dro.insert(dro.end(), {0, 0, 0, 0xFE, 0xFF, static_cast<std::uint8_t>(map.size())});
-  dro.insert(dro.end(), map.begin(), map.end());
-  dro.insert(dro.end(), pairs.begin(), pairs.end());
-  return dro;
-}
-
 TEST_F(RateTest, ADroThatStaysAtItsEndIsRewoundAndItsResetKeepsTheFade) {
-  const std::vector<std::uint8_t> dro = dro2_held_note();
+  const std::vector<std::uint8_t> dro = make_dro2_held_note(19, 50);  // 50 waits of 20 ms
   start_music(dro.data(), static_cast<std::uint16_t>(dro.size()), kind("dro"), 1);
   ASSERT_TRUE(music_playing());
   auto key_ons = [&](pc::MachineTime from, pc::MachineTime to) {

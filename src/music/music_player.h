@@ -15,11 +15,11 @@
 // plays from the BIOS timer tick, interrupt 1Ch, and touches no timer port.
 // At any other divisor it programs the timer chip's channel 0 to it (43h <-
 // 36h, 40h <- low byte, 40h <- high byte), saves vector 08h and installs its
-// own handler there, which plays one tick, then adds the divisor to an
-// accumulator and, each time the accumulator reaches 65,536, takes 65,536
-// off and passes the interrupt on to the saved 08h handler: the BIOS tick
-// count and interrupt 1Ch stay at 18.2 Hz, as the music drivers of the day
-// kept them. A rate change while playing reprograms the channel, from the
+// own handler there, which plays one tick (on every nth interrupt for a
+// slow rate), then adds the divisor to an accumulator and, each time the
+// accumulator reaches 65,536, takes 65,536 off and passes the interrupt on
+// to the saved 08h handler: the BIOS tick count and interrupt 1Ch stay at
+// 18.2 Hz, as the music drivers of the day kept them. A rate change while playing reprograms the channel, from the
 // end of the tick that asked it, moving between the two forms when the
 // divisor moves to or from 65,536.
 //
@@ -39,13 +39,13 @@
 
 struct ModuleKind;
 
-// Starts the module at `module` (the program's own module, of the staging's
-// length): stops first if playing, resets the chip, saves the interrupt 1Ch
-// vector and installs the tick handler, plays from the beginning; the
-// handler plays each tick itself (the show starts the player with polling
-// 0: it has no polling mode, nor code 1 to play noted ticks). exclusive 1:
-// the handler keeps the tick to itself; otherwise it passes each tick on to
-// the saved vector.
+// Starts the HSC-Tracker module at `module` (the program's own module, of
+// the staging's length): stops first if playing, resets the chip, saves the
+// interrupt 1Ch vector and installs the tick handler, plays from the
+// beginning; the handler plays each tick itself (the show starts the player
+// with polling 0: it has no polling mode, nor code 1 to play noted ticks).
+// exclusive 1: the handler keeps the tick to itself; otherwise it passes
+// each tick on to the saved vector.
 void start_music(const std::uint8_t* module, std::uint8_t exclusive);
 // The same for an HSC-Tracker module of `size` bytes (a loaded block's
 // Size).
@@ -59,9 +59,9 @@ void start_music(const std::uint8_t* module, std::uint16_t size, const ModuleKin
 // timer chip, its divisor 65,536 (43h <- 36h, 40h <- 0, 40h <- 0); writes 0
 // to FM registers 20h-DFh, becomes idle. If idle: nothing.
 void stop_music();
-// From the next tick the volume drops one step a tick for 63 ticks while the
-// music goes on. A reset of the chip by the player itself (a rewind) keeps
-// the fade; only start clears it.
+// From the next BIOS tick the volume drops one step a BIOS tick (18.2 Hz,
+// whatever the music's rate) for 63 ticks while the music goes on. A reset of the chip by the player itself (a
+// rewind) keeps the fade; only start clears it.
 void fade_out_music();
 bool music_playing();
 

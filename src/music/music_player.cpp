@@ -291,10 +291,19 @@ void music_interrupt() {
   if (play && music_playing()) follow_rate();
 }
 
+// Whether a RAW capture's data hold the end mark (a pair FFh FFh) at which
+// its player rewinds itself.
+bool has_raw_end_mark(const std::uint8_t* bytes, std::size_t size) {
+  constexpr std::size_t kRawHeader = 10;  // "RAWADATA", the clock's word
+  for (std::size_t at = kRawHeader; at + 1 < size; at += 2)
+    if (bytes[at] == 0xFF && bytes[at + 1] == 0xFF) return true;
+  return false;
+}
+
 // Whether the player stays at its end rather than looping.
-bool stays_at_its_end(CPlayer& player) {
-  return dynamic_cast<CdroPlayer*>(&player) || dynamic_cast<Cdro2Player*>(&player) ||
-         dynamic_cast<CrawPlayer*>(&player);
+bool stays_at_its_end(CPlayer& player, const std::uint8_t* bytes, std::size_t size) {
+  if (dynamic_cast<CdroPlayer*>(&player) || dynamic_cast<Cdro2Player*>(&player)) return true;
+  return dynamic_cast<CrawPlayer*>(&player) && !has_raw_end_mark(bytes, size);
 }
 
 }  // namespace
@@ -315,7 +324,7 @@ void start_music(const std::uint8_t* module, std::uint16_t size, const ModuleKin
     player->rewind(0);
   }
   Player = std::move(player);
-  RewindAtEnd = stays_at_its_end(*Player);
+  RewindAtEnd = stays_at_its_end(*Player, module, size);
   EndedLastTick = false;
   ChainTick = exclusive != 1;
   Fading = false;

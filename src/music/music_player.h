@@ -25,11 +25,11 @@
 //
 // The end of a song: the show keeps asking for ticks, and a module loops as
 // its player loops it (HSC-Tracker, IMF and most trackers go on from their
-// start by themselves; RAW rewinds itself at its end mark). The players that
-// stay at their last note instead (DOSBox's DRO, both versions, and a RAW
-// capture without an end mark) are rewound when their update() has said
-// "ended" for two ticks in a row: a RAW at its mark says it once and plays
-// on from its start at the next tick.
+// start by themselves, their update() saying "ended" from then on; RAW
+// rewinds itself at its end mark, a pair FFh FFh). The players that stay at
+// their last note instead (DOSBox's DRO, both versions, and a RAW capture
+// without an end mark) are rewound when their update() has said "ended" for
+// two ticks in a row: they say it only at their end.
 //
 // The FM chip has one register set: writes a player makes to a second chip
 // (setchip(1), or registers above FFh) are dropped.

@@ -247,6 +247,42 @@ TEST_F(RateTest, ADroThatStaysAtItsEndIsRewoundAndItsResetKeepsTheFade) {
   EXPECT_EQ(registers_after(host.opl)[carrier_level_register(0)] & 0x3F, 63);
 }
 
+// A RAW capture at 100 Hz (clock 11,932) of a note held for a second: the
+// voice set up and keyed on, five waits of 20 ticks, with or without its
+// end mark.
+std::vector<std::uint8_t> raw_held_note(bool end_mark) {
+  std::vector<std::uint8_t> raw = {'R', 'A', 'W', 'A', 'D', 'A', 'T', 'A', 0x9C, 0x2E};
+  for (const ImfRecord& r : imf_voice(0)) raw.insert(raw.end(), {r.value, r.reg});  // data, then register
+  for (int i = 0; i < 5; ++i) raw.insert(raw.end(), {20, 0});                       // wait 20 ticks
+  if (end_mark) raw.insert(raw.end(), {0xFF, 0xFF});
+  return raw;
+}
+
+class RawEnds : public RateTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RawEnds, ARawCaptureLoopsWithOneResetEachTimeRoundWithOrWithoutItsEndMark) {
+  const std::vector<std::uint8_t> raw = raw_held_note(GetParam());
+  start_music(raw.data(), static_cast<std::uint16_t>(raw.size()), kind("raw"), 1);
+  ASSERT_TRUE(music_playing());
+  EXPECT_EQ(m.timer.divisor, 11932u);
+  m.advance_to(pc::from_seconds(5.5));
+  int key_ons = 0, resets = 0;
+  for (const OplWrite& w : host.opl) {
+    if (w.reg == 0xB0 && (w.value & 0x20)) ++key_ons;
+    if (w.reg == 0xF5) ++resets;  // the last register a chip reset writes
+  }
+  // Each time round with the mark: 100 ticks of song and the tick of the
+  // mark (key-ons at about 0, 1, 2, 3, 4 and 5 s). Without it, the player
+  // says "ended" once the last wait begins (its 19 ticks are not played)
+  // and again at the next tick: 83 ticks, 7 key-ons.
+  EXPECT_EQ(key_ons, GetParam() ? 6 : 7);
+  EXPECT_EQ(resets, key_ons) << "a reset before each time the song starts, the load's first";
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, RawEnds, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& p) {
+  return std::string(p.param ? "WithEndMark" : "WithoutEndMark");
+});
+
 TEST_F(RateTest, AModuleItsKindsCheckRefusesStartsNothing) {
   const std::vector<std::uint8_t> imf = steady_imf();
   start_music(imf.data(), static_cast<std::uint16_t>(imf.size()), kind("dro"), 1);

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include <cstdint>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -330,6 +331,15 @@ std::vector<std::uint8_t> dro2_of_long_waits() { return make_dro2_held_note(255,
 
 std::vector<std::uint8_t> carried_tune() { return {MusicModule, MusicModule + kMusicModuleSize}; }
 
+// Our tune as the content tool writes it in another format.
+std::vector<std::uint8_t> test_module(const char* file) {
+  std::ifstream in(std::string(BBSTRO_TEST_MODULES) + "/" + file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+std::vector<std::uint8_t> our_tune_rad() { return test_module("tune.rad"); }
+std::vector<std::uint8_t> our_tune_imf() { return test_module("tune.imf"); }
+std::vector<std::uint8_t> our_tune_dro() { return test_module("tune.dro"); }
+
 // An IMF of notes struck and released with waits of 1 to 100 of its 560 Hz
 // ticks: the rate moves with every record, to the BIOS's (31: the 1Ch
 // form), below it (32 and more: two or more interrupts a tick) and back.
@@ -413,7 +423,10 @@ TEST_P(PlayerReference, TheShowsPlayerSoundsSampleForSampleAsAdPlugsPlayerDriven
 INSTANTIATE_TEST_SUITE_P(Kinds, PlayerReference, ::testing::Values(
     KindModule{"HscCarriedTune", "hsc", carried_tune},
     KindModule{"ImfOfChangingWaits", "imf", imf_of_changing_waits},
-    KindModule{"Dro2OfLongWaits", "dro", dro2_of_long_waits}),
+    KindModule{"Dro2OfLongWaits", "dro", dro2_of_long_waits},
+    KindModule{"OurTuneAsRad", "rad", our_tune_rad},
+    KindModule{"OurTuneAsImf", "imf", our_tune_imf},
+    KindModule{"OurTuneAsDro", "dro", our_tune_dro}),
     [](const ::testing::TestParamInfo<KindModule>& p) { return std::string(p.param.name); });
 // clang-format on
 

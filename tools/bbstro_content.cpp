@@ -237,9 +237,10 @@ int run(const std::vector<std::string>& args) {
     for (const auto& fault : faults) std::cerr << args[2] << ": " << fault << "\n";
     if (!faults.empty()) return 1;
     if (command == "check") {
-      // How long it plays: the HSC-Tracker player's count.
-      if (args[1] == "module" && content::board_module_kind(args[2], error)->extension == kHscKind)
-        std::cout << args[2] << ": plays " << content::module_seconds(block) << " s before it loops\n";
+      if (args[1] == "module")
+        std::cout << args[2] << ": plays "
+                  << content::module_seconds(*content::board_module_kind(args[2], error), block)
+                  << " s before it loops\n";
       return 0;
     }
     const std::string source = content::block_to_cpp(args[1] == "board-screen" ? "screen" : args[1], block);
@@ -314,7 +315,9 @@ int run(const std::vector<std::string>& args) {
     constexpr int kRate = 49716;
     const bool once = args.size() <= 4;
     const double seconds = once ? 600.0 : std::stod(args[4]);
-    const auto samples = content::render_module(block, kRate, seconds, !once);
+    const ModuleKind* module_kind = content::board_module_kind(args[2], error);
+    if (module_kind == nullptr) return fail(args[2] + ": " + error);
+    const auto samples = content::render_module(*module_kind, block, kRate, seconds, !once);
     if (samples.empty()) return fail("AdPlug cannot play " + args[2]);
     media::WavWriter wav;
     if (!wav.open(args[3], kRate, 1)) return fail("cannot write " + args[3]);

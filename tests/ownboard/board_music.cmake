@@ -1,4 +1,5 @@
-# cmake -DSOURCE=.. -DBINARY=.. -DBOARD=.. -DNATIVE=.. -DTOOL=.. -DWRITER=.. [-DRAD=..] -P board_music.cmake
+# cmake -DSOURCE=.. -DBINARY=.. -DBOARD=.. -DNATIVE=.. -DTOOL=.. -DWRITER=.. -DKINDS=.. [-DMODULES=..]
+#       -P board_music.cmake
 # A board's music of another kind than HSC-Tracker, and the folder rules
 # around it, through the board build's rule in a content-only tree (the
 # tree in which the web build makes a board's bundle: the native build's
@@ -7,12 +8,15 @@
 #     extension, into the bundle with the kind imf, byte for byte as the
 #     tool's commands make it, and compile its kind and length into the
 #     module's header;
-#   take RAD, our own tune written as one, when given;
+#   take our own tune written as a module of another kind (MODULES/tune.rad,
+#     .imf, .dro, when the build writes them) for each of them that is a
+#     kind the show carries (KINDS, the table's extensions);
 #   refuse two music files, naming both, before anything is made;
 #   refuse a music file of no carried kind with the tool's line naming the
 #     kinds, and leave no bundle;
 #   refuse a picture that is no PNG with the line that tells how to make
 #     one.
+cmake_minimum_required(VERSION 3.25)
 set(tree "${BINARY}/tree")
 set(board "${BINARY}/board")
 set(made "${BINARY}/by-hand")
@@ -111,14 +115,17 @@ file(RENAME "${board}/music.imf" "${board}/music.IMF")
 expect_board_with(music.IMF imf)
 file(RENAME "${board}/music.IMF" "${board}/music.imf")
 
-if(RAD)
-  file(COPY_FILE "${RAD}" "${board}/music.rad")
-  file(REMOVE "${board}/music.imf")
-  expect_board_with(music.rad rad)
-  file(COPY_FILE "${board}/music.rad" "${board}/music.imf")
-else()
-  file(COPY_FILE "${board}/music.imf" "${board}/music.rad")
-endif()
+# Our tune written as other kinds: each a board's music.
+foreach(kind rad imf dro)
+  if(MODULES AND EXISTS "${MODULES}/tune.${kind}" AND kind IN_LIST KINDS)
+    file(REMOVE "${board}/music.imf")
+    file(COPY_FILE "${MODULES}/tune.${kind}" "${board}/music.${kind}")
+    expect_board_with(music.${kind} ${kind})
+    file(REMOVE "${board}/music.${kind}")
+    execute_process(COMMAND ${WRITER} imf "${board}/music.imf")
+  endif()
+endforeach()
+file(COPY_FILE "${board}/music.imf" "${board}/music.rad")
 
 # Two music files: refused at once, naming both.
 configure(configured errors)
@@ -158,4 +165,4 @@ if(configured EQUAL 0 OR at EQUAL -1)
   message(FATAL_ERROR "a picture.JPG: not refused with \"${line}\":\n${errors}")
 endif()
 file(REMOVE_RECURSE "${BINARY}")
-message(STATUS "board music: imf (and rad) taken with their kind; two music files, music.mod and picture.JPG refused")
+message(STATUS "board music: taken with their kinds; two music files, music.mod and picture.JPG refused")

@@ -486,6 +486,20 @@ TEST(BoardFiles, TheDocsNameEveryKindOfMusic) {
     EXPECT_NE(row.find("`" + std::string(kind.extension) + "`"), std::string::npos)
         << kind.extension << " is not in the row of " << kind.name << ": " << row;
   }
+  // And no more: every extension in the doc's table is one of the table's.
+  const std::size_t table = doc.find("| extension | kind |\n|---|---|\n");
+  ASSERT_NE(table, std::string::npos);
+  const std::string rows = doc.substr(table, doc.find("\n\n", table) - table);
+  int named = 0;
+  for (std::size_t at = rows.find('`'); at != std::string::npos; at = rows.find('`', at + 1)) {
+    const std::size_t end = rows.find('`', at + 1);
+    ASSERT_NE(end, std::string::npos);
+    const std::string extension = rows.substr(at + 1, end - at - 1);
+    EXPECT_NE(find_module_kind(extension), nullptr) << "docs/own-board.md names ." << extension << ", no kind";
+    ++named;
+    at = end;
+  }
+  EXPECT_EQ(named, static_cast<int>(module_kinds().size()));
   const std::string readme = test_files::read_file(SOURCE_ROOT "/README.md");
   std::string flat = readme;
   for (std::size_t at = flat.find('\n'); at != std::string::npos; at = flat.find('\n', at)) flat[at] = ' ';

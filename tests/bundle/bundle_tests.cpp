@@ -199,7 +199,7 @@ std::vector<BadBundle> bad_bundles() {
       {"module cut short in a version 1 bundle", [](B& c) { c.module.resize(1000); },
        [](Bytes& b) { b = as_version_1(b); }, "the module: music.hsc: module is 1000 bytes"},
       {"an IMF song in a version 1 bundle", [](B& c) { c.module = imf_bytes(); },
-       [](Bytes& b) { b = as_version_1(b); }, "the module: music.hsc: module is 126 bytes"},
+       [](Bytes& b) { b = as_version_1(b); }, "the module: music.hsc: module is "},
       {"an HSC-Tracker module said to be a rad", [](B& c) { c.module_kind = "rad"; }, {},
        "the module: music.rad: is not a module AdPlug's Reality AdLib Tracker player loads"},
       {"an IMF song said to be an hsc", [](B& c) { c.module = imf_bytes(); }, {}, "the module: music.hsc: "},

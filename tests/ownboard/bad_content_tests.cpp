@@ -479,7 +479,8 @@ TEST(BoardModule, OfAnyKindIsCheckedByItsExtension) {
       {"music", imf, "a music file's name ends in its kind's extension (" + module_kind_list() + ")"},
       {"music.rad", imf, "is not a module AdPlug's Reality AdLib Tracker player loads"},
       {"music.d00", module_bytes(), "is not a module AdPlug's Packed EdLib player loads"},
-      {"music.imf.hsc", imf, "module is 126 bytes, not 2739 to 59188 (one to fifty patterns)"},
+      {"music.imf.hsc", imf,
+       "module is " + std::to_string(imf.size()) + " bytes, not 2739 to 59188 (one to fifty patterns)"},
   };
   for (const auto& c : cases) {
     const fs::path file = folder / c.name, out = folder / "out.bin";

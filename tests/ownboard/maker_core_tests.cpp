@@ -105,10 +105,10 @@ TEST(MakerCore, KeepsWhatItTakesOverOurOwnAndRefusesWithTheToolsLines) {
   // kinds, and so is a module that its kind's player does not load.
   const std::string imf = tiny_modules::imf();
   ASSERT_EQ(take_text(2, imf, "Arpeggio.IMF"), 1) << maker_error();
-  const content::ContentView imf_view = view_of(bundle());
+  const std::vector<std::uint8_t> with_imf = bundle();
+  const content::ContentView imf_view = view_of(with_imf);
   EXPECT_EQ(imf_view.module_kind->extension, "imf");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(imf_view.module), imf_view.module_size), imf);
-  const std::vector<std::uint8_t> with_imf = bundle();
   EXPECT_EQ(take_text(2, imf, "song.mod"), 0);
   EXPECT_EQ(std::string(maker_error()),
             "song.mod: .mod is not a kind of music the show plays (" + module_kind_list() + ")");

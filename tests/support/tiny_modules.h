@@ -14,8 +14,10 @@ namespace tiny_modules {
 // in ticks of 560 Hz, then a footer (AdPlug's player takes a song with a
 // length only when something follows its data): Ctrl-Z and the title, the
 // author and the remarks, each ending in NUL. One voice, channel 0, plays
-// an arpeggio of four notes, each a quarter second, a second in all before
-// it loops.
+// an arpeggio of eight notes up and down, each a quarter second, two
+// seconds in all before it loops (the song ends, as the player counts it,
+// with the last note's start, at 1.75 s: past the first second, in which
+// the show's check refuses a song that stops).
 inline std::string imf() {
   struct Record {
     std::uint8_t reg, value;
@@ -32,6 +34,10 @@ inline std::string imf() {
       {0xA0, 0xE5, 0}, {0xB0, 0x31, kNote}, {0xB0, 0x11, 0},   // E
       {0xA0, 0x81, 0}, {0xB0, 0x32, kNote}, {0xB0, 0x12, 0},   // G
       {0xA0, 0x57, 0}, {0xB0, 0x35, kNote}, {0xB0, 0x15, 0},   // C an octave up
+      {0xA0, 0x81, 0}, {0xB0, 0x32, kNote}, {0xB0, 0x12, 0},   // G
+      {0xA0, 0xE5, 0}, {0xB0, 0x31, kNote}, {0xB0, 0x11, 0},   // E
+      {0xA0, 0x57, 0}, {0xB0, 0x31, kNote}, {0xB0, 0x11, 0},   // C
+      {0xA0, 0x57, 0}, {0xB0, 0x31, kNote}, {0xB0, 0x11, 0},   // C
       // clang-format on
   };
   std::string bytes;
@@ -45,7 +51,7 @@ inline std::string imf() {
     bytes += static_cast<char>(r.delay >> 8);
   }
   bytes += '\x1a';
-  for (const char* text : {"Arpeggio", "bbstro's tests", "four notes"}) bytes.append(text, std::strlen(text) + 1);
+  for (const char* text : {"Arpeggio", "bbstro's tests", "eight notes"}) bytes.append(text, std::strlen(text) + 1);
   return bytes;
 }
 

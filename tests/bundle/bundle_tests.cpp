@@ -15,6 +15,7 @@
 #include "assets/assets.h"
 #include "bundle/content_bundle.h"
 #include "content/bundle.h"
+#include "support/test_files.h"
 #include "support/tiny_modules.h"
 
 namespace {
@@ -27,21 +28,40 @@ content::ContentBlocks carried_blocks() {
   blocks.picture.assign(Picture, Picture + sizeof Picture);
   blocks.screen.assign(CrunchedScreen, CrunchedScreen + CrunchedScreenLength);
   blocks.module.assign(MusicModule, MusicModule + kMusicModuleSize);
+  blocks.module_kind = std::string(kMusicModuleKind);
   for (const auto& line : AdLines) blocks.lines.emplace_back(line.view());
   blocks.handle = std::string(HandleHead) + HandleSeparator + HandleTail;
   return blocks;
 }
 
+// The same with an HSC-Tracker module, for the cases that damage one: the
+// carried module when it is one (ours), else the example board's.
+content::ContentBlocks hsc_blocks() {
+  content::ContentBlocks blocks = carried_blocks();
+  if (kMusicModuleKind != kHscKind) {
+    const std::string hsc = test_files::read_file(EXAMPLE_HSC);
+    blocks.module.assign(hsc.begin(), hsc.end());
+    blocks.module_kind = std::string(kHscKind);
+  }
+  return blocks;
+}
+
 Bytes span(const std::uint8_t* p, std::size_t n) { return Bytes(p, p + n); }
 
-void expect_carried(const content::ContentView& view) {
-  EXPECT_EQ(span(view.picture, view.picture_size), span(Picture, sizeof Picture));
-  EXPECT_EQ(span(view.screen, view.screen_size), span(CrunchedScreen, CrunchedScreenLength));
-  EXPECT_EQ(span(view.module, view.module_size), span(MusicModule, kMusicModuleSize));
+// The view holds these blocks.
+void expect_blocks(const content::ContentView& view, const content::ContentBlocks& blocks) {
+  EXPECT_EQ(span(view.picture, view.picture_size), blocks.picture);
+  EXPECT_EQ(span(view.screen, view.screen_size), blocks.screen);
+  EXPECT_EQ(span(view.module, view.module_size), blocks.module);
   ASSERT_NE(view.module_kind, nullptr);
-  EXPECT_EQ(view.module_kind->extension, "hsc");
-  for (std::size_t i = 0; i < 13; ++i) EXPECT_EQ(view.lines[i], AdLines[i].view()) << "line " << i + 1;
-  EXPECT_EQ(view.handle, std::string(HandleHead) + HandleSeparator + HandleTail);
+  EXPECT_EQ(view.module_kind->extension, blocks.module_kind);
+  for (std::size_t i = 0; i < 13; ++i) EXPECT_EQ(view.lines[i], blocks.lines[i]) << "line " << i + 1;
+  EXPECT_EQ(view.handle, blocks.handle);
+}
+
+void expect_carried(const content::ContentView& view) {
+  EXPECT_EQ(span(view.module, view.module_size), span(MusicModule, kMusicModuleSize));
+  expect_blocks(view, carried_blocks());
 }
 
 TEST(ContentBundle, WriterThenReaderGivesTheCarriedBlocks) {
@@ -61,17 +81,20 @@ TEST(ContentBundle, LayoutIsTheDocumentedOne) {
   EXPECT_EQ(std::string(bundle.begin(), bundle.begin() + 8), "BBSTROCB");
   EXPECT_EQ(bundle[8] | bundle[9] << 8 | bundle[10] << 16 | bundle[11] << 24, 2);
   // Tags and little-endian lengths in their order, ending at the end; the
-  // module's section starts with its kind, "hsc" after its length byte.
+  // module's section starts with its kind ("hsc" for ours) after its
+  // length byte.
   std::size_t at = 12;
-  const std::size_t lengths[] = {sizeof Picture, CrunchedScreenLength, 1 + 3 + kMusicModuleSize, 0, 8};
+  const std::size_t kind = kMusicModuleKind.size();
+  const std::size_t lengths[] = {sizeof Picture, CrunchedScreenLength, 1 + kind + kMusicModuleSize, 0, 8};
   for (int s = 0; s < 5; ++s) {
     ASSERT_LE(at + 8, bundle.size());
     EXPECT_EQ(std::string(bundle.begin() + at, bundle.begin() + at + 4), content::kBundleTags[s]);
     const std::size_t n = bundle[at + 4] | bundle[at + 5] << 8 | bundle[at + 6] << 16 | bundle[at + 7] << 24;
     if (s == 2) {
       EXPECT_EQ(n, lengths[s]);
-      EXPECT_EQ(std::string(bundle.begin() + at + 8, bundle.begin() + at + 12), "\x03hsc");
-      EXPECT_EQ(span(&bundle[at + 12], kMusicModuleSize), span(MusicModule, kMusicModuleSize));
+      EXPECT_EQ(bundle[at + 8], kind);
+      EXPECT_EQ(std::string(bundle.begin() + at + 9, bundle.begin() + at + 9 + kind), kMusicModuleKind);
+      EXPECT_EQ(span(&bundle[at + 9 + kind], kMusicModuleSize), span(MusicModule, kMusicModuleSize));
     } else if (s != 3) {
       EXPECT_EQ(n, lengths[s]) << content::kBundleTags[s];
     } else {
@@ -235,7 +258,7 @@ std::vector<BadBundle> bad_bundles() {
 
 TEST(ContentBundle, DamagedBundlesAreRefusedWithTheirLine) {
   for (const BadBundle& bad : bad_bundles()) {
-    content::ContentBlocks blocks = carried_blocks();
+    content::ContentBlocks blocks = hsc_blocks();
     if (bad.blocks) bad.blocks(blocks);
     Bytes bundle = content::make_content_bundle(blocks);
     if (bad.bytes) bad.bytes(bundle);
@@ -269,13 +292,14 @@ TEST(ContentBundle, ABoardsLimitsAreTakenWhereOursAreNarrower) {
 // A page made before the kinds carries a bundle of version 1: it reads as
 // the same blocks, its module an HSC-Tracker one.
 TEST(ContentBundle, AVersion1BundleIsReadAsAnHscModule) {
-  const Bytes bundle = as_version_1(content::make_content_bundle(carried_blocks()));
+  const content::ContentBlocks blocks = hsc_blocks();
+  const Bytes bundle = as_version_1(content::make_content_bundle(blocks));
   ASSERT_EQ(bundle[8], 1);
   content::ContentView view;
   std::string error;
   ASSERT_TRUE(content::read_content_bundle(bundle.data(), bundle.size(), view, error)) << error;
-  expect_carried(view);
-  EXPECT_EQ(section_at(bundle, 3) - section_at(bundle, 2), 8 + kMusicModuleSize) << "the module alone";
+  expect_blocks(view, blocks);
+  EXPECT_EQ(section_at(bundle, 3) - section_at(bundle, 2), 8 + blocks.module.size()) << "the module alone";
 }
 
 // A module of another kind goes through the writer and the reader with its

@@ -14,6 +14,7 @@
 #include "bundle/content_loader.h"
 #include "content/bundle.h"
 #include "music/carried_module.h"
+#include "support/test_files.h"
 #include "support/tiny_modules.h"
 
 namespace {
@@ -70,6 +71,11 @@ TEST(ContentLoader, ASecondBundleReplacesTheFirstWhole) {
   ASSERT_EQ(load_content_bundle(ours.data(), ours.size()), "");
   // A board's: a shorter module and screen, other lines, another handle.
   content::ContentBlocks board = blocks_of(ours);
+  // An HSC-Tracker module whatever ours is: the example board's, cut to
+  // the header and one pattern.
+  const std::string hsc = test_files::read_file(EXAMPLE_HSC);
+  board.module.assign(hsc.begin(), hsc.end());
+  board.module_kind = std::string(kHscKind);
   board.module.resize(1587 + 1152);                                  // the header and one pattern
   board.module[1536] = 0;                                            // the order plays pattern 0
   for (std::size_t i = 1537; i < 1587; ++i) board.module[i] = 0xFF;  // then ends
@@ -96,7 +102,7 @@ TEST(ContentLoader, TheModulesKindIsLoadedWithIt) {
   expect_loaded(board);
   EXPECT_EQ(&music_module_kind(), find_module_kind("imf"));
   ASSERT_EQ(load_content_bundle(ours.data(), ours.size()), "");
-  EXPECT_EQ(music_module_kind().extension, kHscKind);
+  EXPECT_EQ(music_module_kind().extension, blocks_of(ours).module_kind);
 }
 
 TEST(ContentLoader, ARefusedBundleLeavesTheStorageAsItWas) {

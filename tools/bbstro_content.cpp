@@ -3,6 +3,13 @@
 //   picture SEED OUT                 generate the picture block
 //   screen SOURCE OUT                encode the screen markup
 //   tune SOURCE OUT                  compile the tune
+//   tune-as FORMAT SOURCE OUT        write the tune as FORMAT: hsc (as tune
+//                                    does), rad (Reality AdLib Tracker 1.0,
+//                                    on the slow timer), imf (Apogee IMF
+//                                    type 1, 560 Hz) or dro (DOSBox Raw OPL
+//                                    2.0): the last two are the HSC module's
+//                                    register writes as AdPlug's HSC player
+//                                    makes them, up to where the song loops
 //   check picture|screen|module FILE report format faults (exit 1 if any)
 //   embed picture|screen|module FILE OUT.cpp   check, then write the definition
 //                                    (a module's kind: FILE's extension)
@@ -46,6 +53,7 @@
 #include "content/render.h"
 #include "content/screen.h"
 #include "content/tune.h"
+#include "content/tune_as.h"
 #include "media/media.h"
 #include "music/module_check.h"
 #include "music/module_kinds.h"
@@ -173,7 +181,7 @@ std::string output_of(const std::vector<std::string>& args) {
        command == "board-screen" || command == "board-module") &&
       args.size() == 3)
     return args[2];
-  if (command == "embed" && args.size() == 4) return args[3];
+  if ((command == "embed" || command == "tune-as") && args.size() == 4) return args[3];
   if (command == "bundle" && args.size() == 9) return args[8];
   if (command == "ad-lines" && args.size() == 6) return args[5];
   return {};
@@ -181,7 +189,8 @@ std::string output_of(const std::vector<std::string>& args) {
 
 int usage() {
   return fail(
-      "usage: picture SEED OUT | screen SOURCE OUT | tune SOURCE OUT | check KIND FILE | "
+      "usage: picture SEED OUT | screen SOURCE OUT | tune SOURCE OUT | tune-as hsc|rad|imf|dro SOURCE OUT | "
+      "check KIND FILE | "
       "embed KIND FILE OUT.cpp | "
       "ad-lines lines|board-lines LINES handle|board-handle HANDLE OUT.cpp | render KIND FILE OUT [..] | "
       "board-picture PNG OUT | board-screen ANS OUT | board-module MUSIC.EXT OUT | "
@@ -229,6 +238,14 @@ int run(const std::vector<std::string>& args) {
     if (!read_file(args[1], text)) return fail("cannot read " + args[1]);
     if (!content::compile_tune(text, block, error)) return fail(args[1] + ": " + error);
     return write_file(args[2], block.data(), block.size()) ? 0 : fail("cannot write " + args[2]);
+  }
+  if (command == "tune-as" && args.size() == 4) {
+    bool known = false;
+    for (const auto format : content::kTuneFormats) known = known || format == args[1];
+    if (!known) return usage();
+    if (!read_file(args[2], text)) return fail("cannot read " + args[2]);
+    if (!content::write_tune_as(args[1], text, block, error)) return fail(args[2] + ": " + error);
+    return write_file(args[3], block.data(), block.size()) ? 0 : fail("cannot write " + args[3]);
   }
   if ((command == "check" && args.size() == 3) || (command == "embed" && args.size() == 4)) {
     if (!known_kind(args[1])) return usage();

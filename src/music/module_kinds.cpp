@@ -50,10 +50,100 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <utility>
 
 #include "music/module_provider.h"
 
 namespace {
+
+// AdPlug's RAD player lays a version 1 tune out as for an OPL3: its nine
+// two-operator voices go to the OPL3's channels 3-5 (first register set)
+// and 12-17 (channels 3-8 of the second set), each note also keys off the
+// voice's unused OPL3 partner channel, and it switches the OPL3 mode on. A
+// version 1 tune was written for the OPL2's nine channels: this chip folds
+// the nine voices back onto them, voice n to channel n, operators alike.
+// A write to a register that no voice of the fold uses (the partner
+// channels, the second set's own registers, the OPL3 mode) becomes a write
+// to register 00h, which no OPL2 function reads: it keeps its place in the
+// chip's write timing, so every voice is heard from the very sample it is
+// where the player drives an OPL3.
+class Rad1VoiceFold : public Copl {
+ public:
+  explicit Rad1VoiceFold(Copl* chip) : chip_(chip) {}
+  void write(int reg, int val) override { chip_->write(fold(currChip, reg), val); }
+  void init() override {
+    currChip = 0;
+    chip_->init();
+  }
+
+  // The OPL2 register a write to (chip, reg) goes to; 00h for none.
+  static int fold(int chip, int reg) {
+    constexpr int kNone = 0x00;
+    reg &= 0xFF;
+    const int group = reg & 0xE0;
+    if (reg >= 0xA0 && reg <= 0xC8 && (reg & 0x0F) <= 8 && group != 0xE0) {
+      const int voice = voice_of(chip * 9 + (reg & 0x0F));
+      return voice < 0 ? kNone : (reg & 0xF0) + voice;
+    }
+    if ((reg >= 0x20 && reg <= 0x95) || reg >= 0xE0) {
+      const int slot = reg & 0x1F;
+      if (slot > 0x15 || slot % 8 > 5) return chip == 0 ? reg : kNone;
+      const int channel = (slot / 8) * 3 + slot % 8 % 3;
+      const int second = slot % 8 / 3;  // 0 modulator, 1 carrier
+      const int voice = voice_of(chip * 9 + channel);
+      if (voice < 0) return kNone;
+      return group + (voice / 3) * 8 + voice % 3 + second * 3;
+    }
+    // The chip-wide registers (wave select, note select, rhythm) of the
+    // first set; the second set's are the OPL3's.
+    return chip == 0 ? reg : kNone;
+  }
+
+ private:
+  // The voice on OPL3 channel n (0-17), or -1.
+  static int voice_of(int n) {
+    constexpr std::array<int, 9> kVoiceChannels = {3, 4, 5, 12, 13, 14, 15, 16, 17};
+    for (int v = 0; v < 9; ++v)
+      if (kVoiceChannels[v] == n) return v;
+    return -1;
+  }
+
+  Copl* chip_;
+};
+
+// A player behind a chip of its own that it owns: the RAD version 1 fold.
+class FoldedPlayer : public CPlayer {
+ public:
+  FoldedPlayer(std::unique_ptr<Copl> fold, std::unique_ptr<CPlayer> inner, Copl* chip)
+      : CPlayer(chip), fold_(std::move(fold)), inner_(std::move(inner)) {}
+  bool load(const std::string& filename, const CFileProvider& fp) override { return inner_->load(filename, fp); }
+  bool update() override { return inner_->update(); }
+  void rewind(int subsong) override { inner_->rewind(subsong); }
+  float getrefresh() override { return inner_->getrefresh(); }
+  std::string gettype() override { return inner_->gettype(); }
+  std::string gettitle() override { return inner_->gettitle(); }
+  std::string getauthor() override { return inner_->getauthor(); }
+  std::string getdesc() override { return inner_->getdesc(); }
+  unsigned int getpatterns() override { return inner_->getpatterns(); }
+  unsigned int getpattern() override { return inner_->getpattern(); }
+  unsigned int getorders() override { return inner_->getorders(); }
+  unsigned int getorder() override { return inner_->getorder(); }
+  unsigned int getrow() override { return inner_->getrow(); }
+  unsigned int getspeed() override { return inner_->getspeed(); }
+  unsigned int getsubsongs() override { return inner_->getsubsongs(); }
+  unsigned int getsubsong() override { return inner_->getsubsong(); }
+  unsigned int getinstruments() override { return inner_->getinstruments(); }
+  std::string getinstrument(unsigned int n) override { return inner_->getinstrument(n); }
+
+ private:
+  std::unique_ptr<Copl> fold_;  // declared first: outlives the player that writes to it
+  std::unique_ptr<CPlayer> inner_;
+};
+
+// A RAD module of version 1.0 (its version byte, at offset 10h, is 10h).
+bool rad_version_1(const ModuleKind& kind, const std::uint8_t* bytes, std::size_t size) {
+  return kind.extension == "rad" && size > 0x10 && bytes[0x10] == 0x10;
+}
 
 // The players of each kind, in the order of AdPlug's own list.
 // clang-format off
@@ -173,6 +263,15 @@ std::unique_ptr<CPlayer> make_module_player(const ModuleKind& kind, Copl* chip, 
   // a player that asks for a second file beside it finds none.
   const std::string name = "music." + std::string(kind.extension);
   const ModuleInMemory file(bytes, size, name);
+  if (rad_version_1(kind, bytes, size)) {
+    auto fold = std::make_unique<Rad1VoiceFold>(chip);
+    for (ModulePlayerFactory factory : kind.players) {
+      std::unique_ptr<CPlayer> player(factory(fold.get()));
+      if (player && player->load(name, file))
+        return std::make_unique<FoldedPlayer>(std::move(fold), std::move(player), chip);
+    }
+    return nullptr;
+  }
   for (ModulePlayerFactory factory : kind.players) {
     std::unique_ptr<CPlayer> player(factory(chip));
     if (player && player->load(name, file)) return player;

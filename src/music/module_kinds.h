@@ -43,5 +43,9 @@ std::string module_kind_list();
 // A player for the kind that has loaded the module from `bytes`, as
 // AdPlug's factory makes one: each of the kind's players in turn, the first
 // that loads it. Null when none does. The bytes must outlive the player.
+// A Reality AdLib Tracker module of version 1 is played through a fold of
+// the OPL3 layout AdPlug's RAD player gives it back onto the OPL2's nine
+// channels (module_kinds.cpp says how): the player writes only registers
+// of one OPL2.
 std::unique_ptr<CPlayer> make_module_player(const ModuleKind& kind, Copl* chip, const std::uint8_t* bytes,
                                             std::size_t size);

@@ -48,7 +48,8 @@ test("the tree's table: one frozen entry a kind, in kind order, with its columns
   assert.ok(Object.isFrozen(picture));
   assert.deepEqual(
     { largest: picture.largest, text: picture.text, typed: picture.typed, accept: picture.accept },
-    { largest: 100000000, text: false, typed: false, accept: ".png,image/png" });
+    { largest: 100000000, text: false, typed: false,
+      accept: ".png,.jpg,.jpeg,.gif,.bmp,.webp,.avif,image/png,image/jpeg,image/gif,image/bmp,image/webp,image/avif" });
   assert.deepEqual(files.filter((f) => f.typed).map((f) => f.key), ["lines", "handle"]);
   assert.deepEqual(files.filter((f) => f.text).map((f) => f.key), ["screen", "lines", "handle"]);
 });
@@ -57,12 +58,14 @@ test("the tree's drop patterns send a dropped file to the kind its name tells", 
   const files = load(write(null).out);
   const kindOf = (name) => files.findIndex((f) => new RegExp(f.drop).test(name.toLowerCase()));
   const cases = [
-    ["Harbour.PNG", "picture"], ["logo.asc", "screen"], ["board.diz", "screen"], ["art.ans", "screen"],
+    ["Harbour.PNG", "picture"], ["sky.jpg", "picture"], ["sky.JPEG", "picture"], ["anim.gif", "picture"],
+    ["paint.bmp", "picture"], ["shot.webp", "picture"], ["new.avif", "picture"], ["logo.asc", "screen"],
+    ["board.diz", "screen"], ["art.ans", "screen"],
     ["tune.HSC", "module"], ["song.rad", "module"], ["Intro.D00", "module"], ["capture.dro", "module"],
     ["my-lines.txt", "lines"], ["line.txt", "lines"], ["handle-2.txt", "handle"],
   ];
   for (const [name, key] of cases) assert.equal(files[kindOf(name)]?.key, key, name);
-  for (const name of ["readme.txt", "picture.png.zip", "song.mod", "song.rad.bak", "rad"]) {
+  for (const name of ["readme.txt", "picture.png.zip", "song.mod", "song.rad.bak", "rad", "sky.jpg.txt", "sky.tiff"]) {
     assert.equal(kindOf(name), -1, name);
   }
 });

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "music/module_check.h"
+#include "music/module_kinds.h"
 #include "music/module_provider.h"
 
 namespace content {
@@ -322,21 +323,34 @@ bool adplug_loads_module(const std::vector<std::uint8_t>& block) {
 }
 
 double module_seconds(const std::vector<std::uint8_t>& block, double limit) {
+  return module_seconds(*find_module_kind(kHscKind), block, limit);
+}
+
+double module_seconds(const ModuleKind& kind, const std::vector<std::uint8_t>& block, double limit) {
   CNemuopl opl(49716);
-  ChscPlayer player(&opl);
-  if (!player.load("module.hsc", ModuleInMemory(block.data(), block.size()))) return 0;
-  player.rewind(0);
-  const double tick = 1.0 / player.getrefresh();
+  const std::unique_ptr<CPlayer> player = make_module_player(kind, &opl, block.data(), block.size());
+  if (!player) return 0;
+  player->rewind(0);
   double seconds = 0;
-  while (seconds < limit && player.update()) seconds += tick;
+  // A tick lasts as long as the refresh rate says before it is played (the
+  // rate of some kinds changes as they play).
+  for (double tick = 1.0 / player->getrefresh(); seconds < limit && player->update();
+       tick = 1.0 / player->getrefresh())
+    seconds += tick;
   return seconds;
 }
 
 std::vector<std::int16_t> render_module(const std::vector<std::uint8_t>& block, int rate, double seconds, bool loop) {
+  return render_module(*find_module_kind(kHscKind), block, rate, seconds, loop);
+}
+
+std::vector<std::int16_t> render_module(const ModuleKind& kind, const std::vector<std::uint8_t>& block, int rate,
+                                        double seconds, bool loop) {
   CNemuopl opl(rate);
-  ChscPlayer player(&opl);
   std::vector<std::int16_t> out;
-  if (!player.load("module.hsc", ModuleInMemory(block.data(), block.size()))) return out;
+  const std::unique_ptr<CPlayer> owned = make_module_player(kind, &opl, block.data(), block.size());
+  if (!owned) return out;
+  CPlayer& player = *owned;
   player.rewind(0);
   const auto total = static_cast<std::size_t>(seconds * rate);
   std::vector<std::int16_t> stereo;

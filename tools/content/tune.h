@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "music/hsc_format.h"
+#include "music/module_kinds.h"
 
 namespace content {
 
@@ -68,10 +69,15 @@ bool adplug_loads_module(const std::vector<std::uint8_t>& block);
 // How long the song plays before it loops, from AdPlug's player run tick by
 // tick without sound; limit bounds the count for a song that never ends.
 double module_seconds(const std::vector<std::uint8_t>& block, double limit = 3600);
+// The same for a module of the kind, played by the kind's player.
+double module_seconds(const ModuleKind& kind, const std::vector<std::uint8_t>& block, double limit = 3600);
 
 // Renders seconds of the module, mono 16-bit at rate, from its start
 // (stopping early if the song ends and loop is false).
 std::vector<std::int16_t> render_module(const std::vector<std::uint8_t>& block, int rate, double seconds,
                                         bool loop = true);
+// The same for a module of the kind, played by the kind's player.
+std::vector<std::int16_t> render_module(const ModuleKind& kind, const std::vector<std::uint8_t>& block, int rate,
+                                        double seconds, bool loop = true);
 
 }  // namespace content

@@ -222,6 +222,14 @@ std::string module_kind_list() {
   return list;
 }
 
+std::string module_kind_refusal(std::string_view extension) {
+  if (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
+  const std::string dotted = "." + std::string(extension);
+  if (const char* why = module_kind_left_out(extension))
+    return dotted + " is a kind AdPlug plays that the show leaves out: " + why;
+  return dotted + " is not a kind of music the show plays (" + module_kind_list() + ")";
+}
+
 std::unique_ptr<CPlayer> make_module_player(const ModuleKind& kind, Copl* chip, const std::uint8_t* bytes,
                                             std::size_t size) {
   // The players open the module by its file name and look at its extension;

@@ -50,6 +50,11 @@ const ModuleKind* find_module_kind(std::string_view extension);
 // carried or one AdPlug does not know.
 const char* module_kind_left_out(std::string_view extension);
 
+// The line that refuses a music file of an extension the show does not
+// carry: ".d00 is a kind AdPlug plays that the show leaves out: <why>",
+// or ".mod is not a kind of music the show plays (a2m, adlib, ...)".
+std::string module_kind_refusal(std::string_view extension);
+
 // The extensions the show carries, "a2m, adl, amd, ..." for messages.
 std::string module_kind_list();
 

@@ -11,6 +11,7 @@
 #include "gfx/frame_buffer.h"
 #include "gfx/graphics_show.h"
 #include "gfx/palette.h"
+#include "music/carried_module.h"
 #include "music/module_staging.h"
 #include "music/music_player.h"
 #include "platform/console.h"
@@ -54,7 +55,7 @@ void bbstro_main() {
   MusicRecord.FileName = pc::String255("nah");
   load_module(MusicRecord);
   if (MusicRecord.Loaded) {
-    start_music(MusicRecord.Data, MusicRecord.Size, 1);  // polling 0, exclusive 1
+    start_music(MusicRecord.Data, MusicRecord.Size, music_module_kind(), 1);  // polling 0, exclusive 1
     // Keys typed during the chatter are thrown away: head := tail.
     pc::write_memory_word(0x0040, pc::kKeyboardHead, pc::read_memory_word(0x0040, pc::kKeyboardTail));
   }

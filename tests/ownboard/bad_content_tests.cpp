@@ -478,7 +478,12 @@ TEST(BoardModule, OfAnyKindIsCheckedByItsExtension) {
       {"music.mod", imf, ".mod is not a kind of music the show plays (" + module_kind_list() + ")"},
       {"music", imf, "a music file's name ends in its kind's extension (" + module_kind_list() + ")"},
       {"music.rad", imf, "is not a module AdPlug's Reality AdLib Tracker player loads"},
-      {"music.d00", module_bytes(), "is not a module AdPlug's Packed EdLib player loads"},
+      {"music.d00", module_bytes(),
+       ".d00 is a kind AdPlug plays that the show leaves out: AdPlug's player for it is not safe on a damaged file"},
+      {"music.ksm", imf,
+       ".ksm is a kind AdPlug plays that the show leaves out: its player needs the instrument file "
+       "insts.dat beside it"},
+      {"music.sa2", imf, "is not a module AdPlug's Surprise! AdLib Tracker player loads"},
       {"music.imf.hsc", imf,
        "module is " + std::to_string(imf.size()) + " bytes, not 2739 to 59188 (one to fifty patterns)"},
   };

@@ -109,8 +109,7 @@ const ModuleKind* board_module_kind(std::string_view file_name, std::string& err
   }
   const std::string_view extension = name.substr(dot + 1);
   const ModuleKind* kind = find_module_kind(extension);
-  if (kind == nullptr)
-    error = "." + std::string(extension) + " is not a kind of music the show plays (" + module_kind_list() + ")";
+  if (kind == nullptr) error = module_kind_refusal(extension);
   return kind;
 }
 

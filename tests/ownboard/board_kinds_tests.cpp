@@ -111,7 +111,7 @@ TEST_P(BoardKinds, PlaysThroughTheShowAndTheFadeEndsInSilenceBeforeTheExit) {
   ASSERT_GT(music.to, music.from) << "the trace never says the music stopped";
   EXPECT_EQ(music.stretches, 1) << "the music stopped and started again";
   const std::optional<Wav> wav = read_wav(capture / "audio.wav");
-  ASSERT_TRUE(wav) << capture / "audio.wav" << " is no 16-bit mono WAV file";
+  ASSERT_TRUE(wav) << (capture / "audio.wav").string() << " is no 16-bit mono WAV file";
   const double end = static_cast<double>(wav->samples.size()) / wav->rate;
   // Heard in every quarter second the music plays, the fade's included.
   for (double t = music.from; t + kWindow <= music.to; t += kWindow)

@@ -1,7 +1,8 @@
 // The one module check's cost on a file: module_check_bench FILE [KIND]
 // checks FILE as a module of KIND (by default its extension) and prints the
-// check's lines, its wall time and the process's peak resident memory, for
-// bench/module_check_bench.sh to run on the worst inputs found.
+// check's first line, its wall time and the process's peak resident memory,
+// for bench/module_check_bench.sh to run on the worst inputs found;
+// module_check_bench --kinds lists the kinds' extensions.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string path = argv[1];
+  if (path == "--kinds") {
+    for (const ModuleKind& kind : module_kinds()) std::printf("%s\n", std::string(kind.extension).c_str());
+    return 0;
+  }
   std::string extension = argc > 2 ? argv[2] : path.substr(path.find_last_of('.') + 1);
   const ModuleKind* kind = find_module_kind(extension);
   if (kind == nullptr) {

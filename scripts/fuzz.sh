@@ -22,7 +22,7 @@ fuzz_one() {
   [ -d "tests/fuzz/corpus/$name" ] && seeds=("tests/fuzz/corpus/$name")
   if "$target" -max_total_time="$seconds" -timeout=1 -malloc_limit_mb=64 -rss_limit_mb=2048 \
     -artifact_prefix="$build/findings/$name-" "$corpus" "${seeds[@]}" >"$build/$name.log" 2>&1; then
-    echo "$name: $(tail -1 "$build/$name.log")"
+    echo "$name: $(grep -E "^Done [0-9]+ runs" "$build/$name.log" | tail -1)"
   else
     echo "$name: FINDING"
     tail -40 "$build/$name.log"

@@ -12,9 +12,13 @@
 
 namespace {
 
-// A kind whose player in the system's AdPlug (2.3.3) crashes or spins on a
-// damaged file of a few bytes, through reads the file's fields steer and
-// the library does not bound; what it does, as one line ends it.
+// A kind whose player in the system's AdPlug (2.3.3) crashes, spins or
+// allocates past 64 MB on a damaged file of a few bytes (found by fuzzing
+// each kind; the inputs are the fuzz targets' found-* seeds), through reads
+// the file's fields steer and the library does not bound; what it does, as
+// one line ends it. The kinds built on AdPlug's tracker player (CmodPlayer)
+// share its update, which takes order entries as pattern numbers without a
+// check against the patterns loaded.
 struct UnsafeKind {
   std::string_view extension;
   std::string_view why;
@@ -22,16 +26,57 @@ struct UnsafeKind {
 
 // clang-format off
 constexpr UnsafeKind kUnsafe[] = {
-    {"agd", "unpacks HSQ and SQX packing, and copies tracks at the file's offsets, past the file's bytes"},
-    {"d00", "follows the file's pointers unchecked and can loop without end inside one update"},
-    {"dmo", "allocates the unpacked size the file claims (up to 512 MB) and unpacks without bounds"},
-    {"ha2", "unpacks HSQ and SQX packing, and copies tracks at the file's offsets, past the file's bytes"},
-    {"hsq", "unpacks HSQ and SQX packing, and copies tracks at the file's offsets, past the file's bytes"},
-    {"jbm", "reads its header, sequences and tracks at the file's offsets, past the file's bytes"},
-    {"lds", "indexes its patch and pattern tables with the file's numbers unchecked"},
-    {"m", "can loop without end inside one update on the file's compressed data"},
-    {"sdb", "unpacks HSQ and SQX packing, and copies tracks at the file's offsets, past the file's bytes"},
-    {"sqx", "unpacks HSQ and SQX packing, and copies tracks at the file's offsets, past the file's bytes"},
+    {"a2m", "unpacks its packed blocks past the file's bytes"},
+    {"adl", "runs the file's sound programs at the offsets they give, past the file's bytes"},
+    {"agd",
+     "unpacks HSQ and SQX packing, and copies tracks at the file's offsets, past the file's bytes"},
+    {"amd",
+     "is built on AdPlug's tracker player, which takes order entries as pattern numbers unchecked (a SEGV found through mad and sa2)"},
+    {"bam",
+     "can loop without end inside one update on the file's jumps"},
+    {"cff",
+     "unpacks its LZW packing past the file's bytes"},
+    {"d00",
+     "follows the file's pointers unchecked and can loop without end inside one update"},
+    {"dfm",
+     "is built on AdPlug's tracker player, which takes order entries as pattern numbers unchecked (a SEGV found through mad and sa2)"},
+    {"dmo",
+     "allocates the unpacked size the file claims (up to 512 MB) and unpacks without bounds"},
+    {"dtm",
+     "is built on AdPlug's tracker player, which takes order entries as pattern numbers unchecked (a SEGV found through mad and sa2)"},
+    {"ha2",
+     "unpacks HSQ and SQX packing, and copies tracks at the file's offsets, past the file's bytes"},
+    {"hsq",
+     "unpacks HSQ and SQX packing, and copies tracks at the file's offsets, past the file's bytes"},
+    {"jbm",
+     "reads its header, sequences and tracks at the file's offsets, past the file's bytes"},
+    {"laa",
+     "can loop without end inside one update on the file's MIDI events"},
+    {"lds",
+     "indexes its patch and pattern tables with the file's numbers unchecked"},
+    {"m",
+     "can loop without end inside one update on the file's compressed data"},
+    {"mad",
+     "is built on AdPlug's tracker player, which takes order entries as pattern numbers unchecked (a SEGV found through mad and sa2)"},
+    {"mid",
+     "can loop without end inside one update on the file's MIDI events"},
+    {"mkj",
+     "can loop without end inside one update on the file's notes"},
+    {"mtk", "plays the unpacked order list unchecked, into patterns the file did not fill"},
+    {"msc",
+     "unpacks its blocks past the file's bytes"},
+    {"sa2",
+     "is built on AdPlug's tracker player, which takes order entries as pattern numbers unchecked (a SEGV found through mad and sa2)"},
+    {"sat",
+     "is built on AdPlug's tracker player, which takes order entries as pattern numbers unchecked (a SEGV found through mad and sa2)"},
+    {"sdb",
+     "unpacks HSQ and SQX packing, and copies tracks at the file's offsets, past the file's bytes"},
+    {"sng",
+     "tries AdPlug's tracker player among its three, which takes order entries as pattern numbers unchecked (a SEGV found through mad and sa2)"},
+    {"sqx",
+     "unpacks HSQ and SQX packing, and copies tracks at the file's offsets, past the file's bytes"},
+    {"vgm",
+     "allocates the data size the file's offsets give, negative or past 64 MB"},
 };
 // clang-format on
 
@@ -97,10 +142,24 @@ std::string hsp_fault(const std::uint8_t* bytes, std::size_t size) {
   return {};
 }
 
+// Creative Music File: AdPlug tries its CMF player, then the SoundFX Macs
+// Opera player, whose files begin "A.H." and a NUL (its loader reads a
+// string to the NUL). The Macs Opera player's update follows the file's
+// pattern order and instrument numbers unchecked (a SEGV found by fuzzing):
+// such a file is refused, and a CMF player's file ("CTMF") never reaches it.
+std::string cmf_fault(const std::uint8_t* bytes, std::size_t size) {
+  const bool macs_opera = size >= 4 && bytes[0] == 'A' && bytes[1] == '.' && bytes[2] == 'H' && bytes[3] == '.' &&
+                          (size == 4 || bytes[4] == 0);
+  if (!macs_opera) return {};
+  return "is a SoundFX Macs Opera file, which the show does not play: AdPlug's player for it follows the file's "
+         "pattern order and instrument numbers unchecked";
+}
+
 }  // namespace
 
 std::string loader_fault(const ModuleKind& kind, const std::uint8_t* bytes, std::size_t size) {
   if (kind.extension == "hsp") return hsp_fault(bytes, size);
+  if (kind.extension == "cmf") return cmf_fault(bytes, size);
   for (const UnsafeKind& unsafe : kUnsafe)
     if (unsafe.extension == kind.extension) {
       return "is a module of the kind " + std::string(kind.name) +

@@ -266,49 +266,58 @@ TEST(HspCheck, RunsShortOfAPatternAreRefused) {
             std::vector<std::string>{"unpacked, module is 2188 bytes, not 2739 to 59188 (one to fifty patterns)"});
 }
 
-// The kinds whose AdPlug player no check of the file keeps inside the
-// show's bounds are refused whole, here with the few bytes fuzzing found
-// crash (a SEGV), spin (past the second) or allocate past 64 MB in them.
-TEST(UnsafeKinds, AreRefusedWhole) {
-  struct Found {
-    const char* kind;
-    Bytes bytes;
-  };
-  const Found found[] = {
-      {"agd", {0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00}},  // SQX unpacking, SEGV
-      {"ha2", {0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A}},
-      {"hsq", {0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00}},
-      {"sdb", {0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A}},
-      {"sqx", {0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A}},
-      {"jbm", {0x02}},                      // header read past the file
-      {"lds", {0x00, 0x00, 0x00}},          // patch table index
-      {"dmo", Bytes(16, 0) + Bytes{0x29}},  // a 461 MB allocation
-      {"d00", Bytes(147, 0)},
-      {"m", Bytes(47, 0xFF)},
-  };
-  for (const Found& f : found) {
-    const ModuleKind* kind = find_module_kind(f.kind);
-    ASSERT_NE(kind, nullptr) << f.kind;
-    const std::vector<std::string> faults = module_faults(*kind, f.bytes.data(), f.bytes.size());
-    ASSERT_EQ(faults.size(), 1u) << f.kind;
-    EXPECT_EQ(faults.front().rfind("is a module of the kind " + std::string(kind->name) +
-                                       ", which the show does not play: AdPlug's player for it ",
-                                   0),
-              0u)
-        << faults.front();
+// The inputs fuzzing found to crash (a SEGV), spin (past the second) or
+// allocate past 64 MB in the system's AdPlug, kept as the fuzz targets'
+// found-* seeds, are refused: the kinds whose player no check of the file
+// keeps inside those bounds are refused whole, in one line.
+TEST(ModuleKindCheck, WhatFuzzingFoundIsRefused) {
+  int found = 0;
+  for (const auto& folder : std::filesystem::directory_iterator(MODULE_CORPUS_DIR)) {
+    const std::string name = folder.path().filename().string();
+    if (name.rfind("module_", 0) != 0 || name == "module_guard_fuzz") continue;
+    const ModuleKind* kind = find_module_kind(name.substr(7, name.size() - 7 - 5));
+    ASSERT_NE(kind, nullptr) << name;
+    for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
+      if (file.path().filename().string().rfind("found-", 0) != 0) continue;
+      const Bytes module = read_file(file.path());
+      const std::vector<std::string> faults = module_faults(*kind, module.data(), module.size());
+      ASSERT_EQ(faults.size(), 1u) << file.path();
+      if (kind->extension != "hsp" && kind->extension != "cmf") {
+        EXPECT_EQ(faults.front().rfind("is a module of the kind " + std::string(kind->name) +
+                                           ", which the show does not play: AdPlug's player for it ",
+                                       0),
+                  0u)
+            << faults.front();
+      }
+      ++found;
+    }
   }
+  EXPECT_GE(found, 24);
 }
 
-// Our own modules, the fuzz targets' seeds, pass the check of their kind.
+// AdPlug 2.3.3's RAD player takes every RAD module, version 1 too, for an
+// OPL3 one: it plays the tune's channels 3 to 8 on the second register set.
+// Our tune as RAD, the RAD fuzz target's seed, is refused for it.
+TEST(ModuleKindCheck, OurTuneAsRadNeedsAnOpl3) {
+  const Bytes module = read_file(std::filesystem::path(MODULE_CORPUS_DIR) / "module_rad_fuzz" / "our-tune");
+  ASSERT_GT(module.size(), 17u);
+  EXPECT_EQ(module[16], 0x10) << "a RAD version 1 module";
+  EXPECT_EQ(module_faults(*find_module_kind("rad"), module.data(), module.size()),
+            std::vector<std::string>{kOpl3 + "plays a note on channel 3 of a second register set at 0.00 s"});
+}
+
+// Our own modules, the fuzz targets' seeds, pass the check of their kind
+// (but RAD, above, and what fuzzing found).
 TEST(ModuleKindCheck, OurModulesPass) {
   int checked = 0;
   for (const auto& folder : std::filesystem::directory_iterator(MODULE_CORPUS_DIR)) {
     const std::string name = folder.path().filename().string();
-    if (name.rfind("module_", 0) != 0 || name == "module_guard_fuzz") continue;
+    if (name.rfind("module_", 0) != 0 || name == "module_guard_fuzz" || name == "module_rad_fuzz") continue;
     const std::string extension = name.substr(7, name.size() - 7 - 5);
     const ModuleKind* kind = find_module_kind(extension);
     ASSERT_NE(kind, nullptr) << name;
     for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
+      if (file.path().filename().string().rfind("found-", 0) == 0) continue;
       const Bytes module = read_file(file.path());
       const std::vector<std::string> faults = module_faults(*kind, module.data(), module.size());
       EXPECT_TRUE(faults.empty()) << file.path() << ": " << faults.front();

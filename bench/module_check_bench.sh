@@ -8,7 +8,8 @@
 #     update, an IMF and a raw capture at 1 kHz, all 65,535 bytes;
 #   - 65,535 random bytes with each extension, and our seeds' headers
 #     followed by random bytes (a fixed seed: the same bytes every run);
-#   - the inputs fuzzing found to crash, spin or allocate past 64 MB.
+#   - the inputs fuzzing found to crash, spin or allocate past 64 MB
+#     (tests/fuzz/corpus/*/found-*).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?build directory}
@@ -37,11 +38,14 @@ for ext in open(os.path.join(out, 'kinds')).read().split():
         for name in os.listdir(seeds):
             head = open(os.path.join(seeds, name), 'rb').read()[:32]
             put(f'{name}-random-tail.{ext}', head + bytes(rng.getrandbits(8) for _ in range(65535 - len(head))))
-# What fuzzing found in AdPlug's players (the kinds the check refuses whole).
-found = {'agd': b'\x0a\0\0\0\0\x0a\0', 'ha2': b'\x0a\0\0\0\0\x0a', 'jbm': b'\x02', 'lds': b'\0\0\0',
-         'dmo': b'\0' * 16 + b'\x29', 'd00': b'\0' * 147, 'm': b'\xff' * 47}
-for ext, data in found.items():
-    put('found.' + ext, data)
+# What fuzzing found to crash, spin or allocate past 64 MB in AdPlug.
+for folder in os.listdir('tests/fuzz/corpus'):
+    if not folder.startswith('module_') or folder == 'module_guard_fuzz':
+        continue
+    ext = folder[len('module_'):-len('_fuzz')]
+    for name in os.listdir(os.path.join('tests/fuzz/corpus', folder)):
+        if name.startswith('found-'):
+            put(f'{name}.{ext}', open(os.path.join('tests/fuzz/corpus', folder, name), 'rb').read())
 PY
 
 for input in "$work"/*.*; do

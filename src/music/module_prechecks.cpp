@@ -36,6 +36,9 @@ constexpr UnsafeKind kUnsafe[] = {
      "can loop without end inside one update on the file's jumps"},
     {"cff",
      "unpacks its LZW packing past the file's bytes"},
+    {"cmf",
+     "loops without end inside one update on a song that runs past its data without an end; its Macs Opera player "
+     "follows the file's pattern order and instrument numbers unchecked"},
     {"d00",
      "follows the file's pointers unchecked and can loop without end inside one update"},
     {"dfm",
@@ -142,24 +145,10 @@ std::string hsp_fault(const std::uint8_t* bytes, std::size_t size) {
   return {};
 }
 
-// Creative Music File: AdPlug tries its CMF player, then the SoundFX Macs
-// Opera player, whose files begin "A.H." and a NUL (its loader reads a
-// string to the NUL). The Macs Opera player's update follows the file's
-// pattern order and instrument numbers unchecked (a SEGV found by fuzzing):
-// such a file is refused, and a CMF player's file ("CTMF") never reaches it.
-std::string cmf_fault(const std::uint8_t* bytes, std::size_t size) {
-  const bool macs_opera = size >= 4 && bytes[0] == 'A' && bytes[1] == '.' && bytes[2] == 'H' && bytes[3] == '.' &&
-                          (size == 4 || bytes[4] == 0);
-  if (!macs_opera) return {};
-  return "is a SoundFX Macs Opera file, which the show does not play: AdPlug's player for it follows the file's "
-         "pattern order and instrument numbers unchecked";
-}
-
 }  // namespace
 
 std::string loader_fault(const ModuleKind& kind, const std::uint8_t* bytes, std::size_t size) {
   if (kind.extension == "hsp") return hsp_fault(bytes, size);
-  if (kind.extension == "cmf") return cmf_fault(bytes, size);
   for (const UnsafeKind& unsafe : kUnsafe)
     if (unsafe.extension == kind.extension) {
       return "is a module of the kind " + std::string(kind.name) +

@@ -282,7 +282,7 @@ TEST(ModuleKindCheck, WhatFuzzingFoundIsRefused) {
       const Bytes module = read_file(file.path());
       const std::vector<std::string> faults = module_faults(*kind, module.data(), module.size());
       ASSERT_EQ(faults.size(), 1u) << file.path();
-      if (kind->extension != "hsp" && kind->extension != "cmf") {
+      if (kind->extension != "hsp") {
         EXPECT_EQ(faults.front().rfind("is a module of the kind " + std::string(kind->name) +
                                            ", which the show does not play: AdPlug's player for it ",
                                        0),
@@ -292,7 +292,7 @@ TEST(ModuleKindCheck, WhatFuzzingFoundIsRefused) {
       ++found;
     }
   }
-  EXPECT_GE(found, 24);
+  EXPECT_GE(found, 25);
 }
 
 // AdPlug 2.3.3's RAD player takes every RAD module, version 1 too, for an

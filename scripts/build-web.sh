@@ -5,8 +5,9 @@
 #   bash scripts/build-web.sh               installs what is missing, then builds
 #   bash scripts/build-web.sh --no-install  builds only (fails if a tool is missing)
 #
-# First AdPlug's HSC player with the libbinio it reads through, compiled with
-# emscripten from Debian's source packages, unmodified, into
+# First AdPlug's players of the module kinds the show carries
+# (src/music/module_kinds.cpp) with the libbinio they read through, compiled
+# with emscripten from Debian's source packages, unmodified, into
 # build-web/adplug/libadplug-web.a with its headers in build-web/adplug/include
 # (include <adplug/hsc.h> with -I include -I include/libbinio, as with
 # Debian's libadplug-dev); then libpng and zlib the same way into
@@ -45,6 +46,8 @@ cd "$(dirname "$0")/.."
 root=$PWD
 out=${BBSTRO_WEB_BUILD:-$root/build-web}
 
+# Parallel jobs of each compile step (BBSTRO_JOBS, default 8).
+jobs=${BBSTRO_JOBS:-8}
 install=1
 for arg in "$@"; do
   case "$arg" in
@@ -173,7 +176,7 @@ if ! configured_from "$lib_build" "$root/web/debian-source/adplug" || [ "$stamp"
   emcmake cmake -S "$root/web/debian-source/adplug" -B "$lib_build" -G Ninja \
     -DADPLUG_SOURCE="$adplug_dir" -DBINIO_SOURCE="$binio_dir" -DWEB_ADPLUG_OUT="$out/adplug" >/dev/null
 fi
-cmake --build "$lib_build" -j8
+cmake --build "$lib_build" -j"$jobs"
 echo "built $out/adplug/libadplug-web.a ($(basename "$adplug_dir"), $(basename "$binio_dir"))"
 
 # libpng and zlib the same way, for the board maker's content tools, into
@@ -185,7 +188,7 @@ if ! configured_from "$png_build" "$root/web/debian-source/png" || [ "$stamp" -n
   emcmake cmake -S "$root/web/debian-source/png" -B "$png_build" -G Ninja \
     -DPNG_SOURCE="$png_dir" -DZLIB_SOURCE="$zlib_dir" -DWEB_PNG_OUT="$out/png" >/dev/null
 fi
-cmake --build "$png_build" -j8
+cmake --build "$png_build" -j"$jobs"
 echo "built $out/png/libpng-web.a and libz-web.a ($(basename "$png_dir"), $(basename "$zlib_dir"))"
 
 # --- the show's core ---------------------------------------------------------
@@ -194,7 +197,7 @@ case "$native" in /*) ;; *) native=$root/$native ;; esac
 if [ ! -f "$native/build.ninja" ] && [ ! -f "$native/Makefile" ]; then
   cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$native" -j8 --target bbstro-content psf_to_cpp >/dev/null
+cmake --build "$native" -j"$jobs" --target bbstro-content psf_to_cpp >/dev/null
 core_build=$out/core
 page_out=$out
 board=""
@@ -229,7 +232,7 @@ fi
 # (bbstro-content: FILE: what is wrong), repeated last so that it is not lost
 # in the build's output.
 log=$core_build/build.log
-if ! cmake --build "$core_build" -j8 2>&1 | tee "$log"; then
+if ! cmake --build "$core_build" -j"$jobs" 2>&1 | tee "$log"; then
   grep '^bbstro-content: ' "$log" >&2 || true
   exit 1
 fi
@@ -251,7 +254,7 @@ if [ -n "$board" ]; then
   content_log=$content_build/build.log
   bundle=$content_build/content.bundle
   rm -f "$bundle"
-  if ! cmake --build "$content_build" -j8 --target bbstro_generated_content >"$content_log" 2>&1; then
+  if ! cmake --build "$content_build" -j"$jobs" --target bbstro_generated_content >"$content_log" 2>&1; then
     grep '^bbstro-content: ' "$content_log" >&2 || cat "$content_log" >&2
     exit 1
   fi

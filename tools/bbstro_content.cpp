@@ -3,8 +3,16 @@
 //   picture SEED OUT                 generate the picture block
 //   screen SOURCE OUT                encode the screen markup
 //   tune SOURCE OUT                  compile the tune
+//   tune-as FORMAT SOURCE OUT        write the tune as FORMAT: hsc (as tune
+//                                    does), rad (Reality AdLib Tracker 1.0,
+//                                    on the slow timer), imf (Apogee IMF
+//                                    type 1, 560 Hz) or dro (DOSBox Raw OPL
+//                                    2.0): the last two are the HSC module's
+//                                    register writes as AdPlug's HSC player
+//                                    makes them, up to where the song loops
 //   check picture|screen|module FILE report format faults (exit 1 if any)
 //   embed picture|screen|module FILE OUT.cpp   check, then write the definition
+//                                    (a module's kind: FILE's extension)
 //   ad-lines lines|board-lines LINES handle|board-handle HANDLE OUT.cpp
 //                                    check and write AdLines and the handle,
 //                                    each read by ours or a board's rules
@@ -15,12 +23,14 @@
 // Another board's content (cmake -DBBSTRO_CONTENT=DIR, docs/own-board.md):
 //   board-picture PICTURE.png OUT    quantise a picture into the picture block
 //   board-screen SCREEN.ans OUT      lay out and crunch an ANSI screen
-//   board-module MODULE.hsc OUT      check an HSC-Tracker module and copy it
+//   board-module MUSIC.EXT OUT       check a module of the kind its extension
+//                                    names (music/module_kinds.h) and copy it
 //   embed board-screen FILE OUT.cpp  as embed screen, with the board's limits
 //
 // The web page's content bundle (its layout: bundle/content_bundle.h):
 //   bundle PICTURE SCREEN MODULE lines|board-lines LINES handle|board-handle HANDLE OUT
-//                                    the blocks made above, the lines and
+//                                    the blocks made above (the module's kind
+//                                    its file's extension), the lines and
 //                                    the handle read as ad-lines reads them;
 //                                    checked as the page checks it
 //
@@ -43,7 +53,10 @@
 #include "content/render.h"
 #include "content/screen.h"
 #include "content/tune.h"
+#include "content/tune_as.h"
 #include "media/media.h"
+#include "music/module_check.h"
+#include "music/module_kinds.h"
 
 namespace {
 
@@ -144,13 +157,17 @@ int fail(const std::string& message) {
   return 1;
 }
 
-std::vector<std::string> faults_of(const std::string& kind, const std::vector<std::uint8_t>& block) {
+// The faults of a block of the kind in the file at path; a module's kind is
+// its file's extension (tune.hsc, music.rad).
+std::vector<std::string> faults_of(const std::string& kind, const std::string& path,
+                                   const std::vector<std::uint8_t>& block) {
   if (kind == "picture") return content::check_picture(block);
   if (kind == "screen") return content::check_screen(block);
   if (kind == "board-screen") return content::check_screen(block, content::kBoardScreenLimits);
-  std::vector<std::string> faults = content::check_module(block);
-  if (faults.empty() && !content::adplug_loads_module(block)) faults.push_back("AdPlug's HSC player refuses it");
-  return faults;
+  std::string error;
+  const ModuleKind* module_kind = content::board_module_kind(path, error);
+  if (module_kind == nullptr) return {error};
+  return module_faults(*module_kind, block.data(), block.size());
 }
 
 bool known_kind(const std::string& kind) {
@@ -164,7 +181,7 @@ std::string output_of(const std::vector<std::string>& args) {
        command == "board-screen" || command == "board-module") &&
       args.size() == 3)
     return args[2];
-  if (command == "embed" && args.size() == 4) return args[3];
+  if ((command == "embed" || command == "tune-as") && args.size() == 4) return args[3];
   if (command == "bundle" && args.size() == 9) return args[8];
   if (command == "ad-lines" && args.size() == 6) return args[5];
   return {};
@@ -172,10 +189,11 @@ std::string output_of(const std::vector<std::string>& args) {
 
 int usage() {
   return fail(
-      "usage: picture SEED OUT | screen SOURCE OUT | tune SOURCE OUT | check KIND FILE | "
+      "usage: picture SEED OUT | screen SOURCE OUT | tune SOURCE OUT | tune-as hsc|rad|imf|dro SOURCE OUT | "
+      "check KIND FILE | "
       "embed KIND FILE OUT.cpp | "
       "ad-lines lines|board-lines LINES handle|board-handle HANDLE OUT.cpp | render KIND FILE OUT [..] | "
-      "board-picture PNG OUT | board-screen ANS OUT | board-module HSC OUT | "
+      "board-picture PNG OUT | board-screen ANS OUT | board-module MUSIC.EXT OUT | "
       "bundle PICTURE SCREEN MODULE lines|board-lines LINES handle|board-handle HANDLE OUT");
 }
 
@@ -221,15 +239,25 @@ int run(const std::vector<std::string>& args) {
     if (!content::compile_tune(text, block, error)) return fail(args[1] + ": " + error);
     return write_file(args[2], block.data(), block.size()) ? 0 : fail("cannot write " + args[2]);
   }
+  if (command == "tune-as" && args.size() == 4) {
+    bool known = false;
+    for (const auto format : content::kTuneFormats) known = known || format == args[1];
+    if (!known) return usage();
+    if (!read_file(args[2], text)) return fail("cannot read " + args[2]);
+    if (!content::write_tune_as(args[1], text, block, error)) return fail(args[2] + ": " + error);
+    return write_file(args[3], block.data(), block.size()) ? 0 : fail("cannot write " + args[3]);
+  }
   if ((command == "check" && args.size() == 3) || (command == "embed" && args.size() == 4)) {
     if (!known_kind(args[1])) return usage();
     if (!read_block(args[2], block)) return fail("cannot read " + args[2]);
-    const auto faults = faults_of(args[1], block);
+    const auto faults = faults_of(args[1], args[2], block);
     for (const auto& fault : faults) std::cerr << args[2] << ": " << fault << "\n";
     if (!faults.empty()) return 1;
     if (command == "check") {
       if (args[1] == "module")
-        std::cout << args[2] << ": plays " << content::module_seconds(block) << " s before it loops\n";
+        std::cout << args[2] << ": plays "
+                  << content::module_seconds(*content::board_module_kind(args[2], error), block)
+                  << " s before it loops\n";
       return 0;
     }
     const std::string source = content::block_to_cpp(args[1] == "board-screen" ? "screen" : args[1], block);
@@ -252,7 +280,8 @@ int run(const std::vector<std::string>& args) {
   }
   if (command == "board-module" && args.size() == 3) {
     if (!read_board_file(args[1], content::BoardFile::module, text, error)) return fail(error);
-    if (!content::board_module(text, block, error)) return fail(args[1] + ": " + error);
+    std::string kind;
+    if (!content::board_module(args[1], text, block, kind, error)) return fail(args[1] + ": " + error);
     return write_file(args[2], block.data(), block.size()) ? 0 : fail("cannot write " + args[2]);
   }
   if (command == "board-screen" && args.size() == 3) {
@@ -267,9 +296,10 @@ int run(const std::vector<std::string>& args) {
     std::vector<std::uint8_t>* targets[] = {&blocks.picture, &blocks.screen, &blocks.module};
     for (std::size_t i = 0; i < 3; ++i) {
       if (!read_block(args[1 + i], *targets[i])) return fail("cannot read " + args[1 + i]);
-      if (const auto faults = faults_of(kinds[i], *targets[i]); !faults.empty())
+      if (const auto faults = faults_of(kinds[i], args[1 + i], *targets[i]); !faults.empty())
         return fail(args[1 + i] + ": " + faults.front());
     }
+    blocks.module_kind = std::string(content::board_module_kind(args[3], error)->extension);
     if (!read_lines_and_handle(args[4] == "board-lines", args[5], args[6] == "board-handle", args[7], blocks.lines,
                                blocks.handle, error))
       return fail(error);
@@ -302,7 +332,9 @@ int run(const std::vector<std::string>& args) {
     constexpr int kRate = 49716;
     const bool once = args.size() <= 4;
     const double seconds = once ? 600.0 : std::stod(args[4]);
-    const auto samples = content::render_module(block, kRate, seconds, !once);
+    const ModuleKind* module_kind = content::board_module_kind(args[2], error);
+    if (module_kind == nullptr) return fail(args[2] + ": " + error);
+    const auto samples = content::render_module(*module_kind, block, kRate, seconds, !once);
     if (samples.empty()) return fail("AdPlug cannot play " + args[2]);
     media::WavWriter wav;
     if (!wav.open(args[3], kRate, 1)) return fail("cannot write " + args[3]);

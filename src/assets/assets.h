@@ -5,10 +5,12 @@
 // beside its WebAssembly, in a content bundle (bundle/content_bundle.h),
 // which a loader checks and copies into storage before the show starts
 // (assets/loaded_content.h): the show reads the same names, read-only, and
-// kMusicModuleSize is the loaded module's length there.
+// kMusicModuleSize and kMusicModuleKind are the loaded module's length and
+// kind there.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #ifndef BBSTRO_LOADED_CONTENT
 #include "assets/music_module_size.h"
@@ -31,9 +33,11 @@ constexpr unsigned kPictureBlockSize = 64778;
 
 alignas(16) extern const std::uint8_t Picture[kPictureBlockSize];
 
-// The HSC-Tracker module; the staging writes exactly kMusicModuleSize bytes,
-// the module's length, which the build takes from the module it carries
-// (9,653 for ours).
+// The music module; the staging writes exactly kMusicModuleSize bytes, the
+// module's length, which the build takes from the module it carries (9,653
+// for ours). Its kind, kMusicModuleKind, is the extension of the music file
+// it came from ("hsc" for ours; music/carried_module.h gives its
+// ModuleKind).
 alignas(16) extern const std::uint8_t MusicModule[kMusicModuleSize];
 
 // The crunched text screen and the length the scroller passes to the decoder.
@@ -58,6 +62,7 @@ constexpr unsigned kLoadedBlockCapacity = 0xFFFF;
 extern const std::uint8_t (&Picture)[kPictureBlockSize];
 extern const std::uint8_t (&MusicModule)[kLoadedBlockCapacity];
 extern const unsigned& kMusicModuleSize;
+extern const std::string_view& kMusicModuleKind;
 extern const std::uint8_t (&CrunchedScreen)[kLoadedBlockCapacity];
 extern const std::uint16_t& CrunchedScreenLength;
 extern const pc::String255 (&AdLines)[13];

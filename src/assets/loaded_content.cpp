@@ -7,6 +7,7 @@ namespace loaded {
 alignas(16) std::uint8_t picture[kPictureBlockSize];
 alignas(16) std::uint8_t module[kLoadedBlockCapacity];
 unsigned module_size = 0;
+std::string_view module_kind;
 std::uint8_t screen[kLoadedBlockCapacity];
 std::uint16_t screen_size = 0;
 pc::String255 ad_lines[13];
@@ -19,6 +20,7 @@ char handle_tail[4];
 const std::uint8_t (&Picture)[kPictureBlockSize] = loaded::picture;
 const std::uint8_t (&MusicModule)[kLoadedBlockCapacity] = loaded::module;
 const unsigned& kMusicModuleSize = loaded::module_size;
+const std::string_view& kMusicModuleKind = loaded::module_kind;
 const std::uint8_t (&CrunchedScreen)[kLoadedBlockCapacity] = loaded::screen;
 const std::uint16_t& CrunchedScreenLength = loaded::screen_size;
 const pc::String255 (&AdLines)[13] = loaded::ad_lines;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "assets/assets.h"
 
@@ -13,6 +14,7 @@ namespace loaded {
 alignas(16) extern std::uint8_t picture[kPictureBlockSize];
 alignas(16) extern std::uint8_t module[kLoadedBlockCapacity];
 extern unsigned module_size;
+extern std::string_view module_kind;  // an extension of music/module_kinds.h, "" until loaded
 extern std::uint8_t screen[kLoadedBlockCapacity];
 extern std::uint16_t screen_size;
 extern pc::String255 ad_lines[13];

@@ -25,6 +25,29 @@ bool fail(std::string& error, std::string line) {
   return false;
 }
 
+// The module's kind and bytes from a version 2 MODL payload: a length
+// byte, that many characters of the kind's extension, the module.
+bool read_module(const std::uint8_t* p, std::size_t size, ContentView& content, std::string& error) {
+  if (size == 0) return fail(error, "the module: its section holds no kind");
+  const std::size_t length = p[0];
+  if (length == 0 || length > kLongestModuleKind)
+    return fail(error, "the module: a kind of " + std::to_string(length) + " characters, not 1 to " +
+                           std::to_string(kLongestModuleKind));
+  if (length > size - 1) return fail(error, "truncated: the module's kind runs past its section");
+  const std::string_view extension(reinterpret_cast<const char*>(p + 1), length);
+  for (const char c : extension)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+      return fail(error, "the module: its kind holds character " + std::to_string(static_cast<unsigned char>(c)) +
+                             ", not a lower-case letter or digit");
+  content.module_kind = find_module_kind(extension);
+  if (content.module_kind == nullptr)
+    return fail(error, "the module: the kind \"" + std::string(extension) + "\" is none the show carries (" +
+                           module_kind_list() + ")");
+  content.module = p + 1 + length;
+  content.module_size = size - 1 - length;
+  return true;
+}
+
 // The thirteen lines from their section: a length byte and the characters.
 bool read_lines(const std::uint8_t* p, std::size_t size, ContentView& content, std::string& error) {
   std::size_t at = 0;
@@ -52,9 +75,10 @@ bool read_content_bundle(const std::uint8_t* bytes, std::size_t size, ContentVie
   if (size < sizeof kBundleMagic || std::memcmp(bytes, kBundleMagic, sizeof kBundleMagic) != 0)
     return fail(error, "not a content bundle (it does not start with BBSTROCB)");
   if (size < kBundleHeaderSize) return fail(error, "truncated: the bundle ends inside its header");
-  if (const std::uint32_t version = u32_at(bytes + 8); version != kBundleVersion)
-    return fail(error,
-                "a content bundle of version " + std::to_string(version) + ", not " + std::to_string(kBundleVersion));
+  const std::uint32_t version = u32_at(bytes + 8);
+  if (version < kBundleOldestVersion || version > kBundleVersion)
+    return fail(error, "a content bundle of version " + std::to_string(version) + ", not " +
+                           std::to_string(kBundleOldestVersion) + " to " + std::to_string(kBundleVersion));
   std::size_t at = kBundleHeaderSize;
   std::array<const std::uint8_t*, kBundleSections> payload{};
   std::array<std::size_t, kBundleSections> length{};
@@ -82,19 +106,34 @@ bool read_content_bundle(const std::uint8_t* bytes, std::size_t size, ContentVie
                            std::to_string(kLargestBundleScreen));
   if (const auto faults = check_screen(payload[1], length[1], kBoardScreenLimits); !faults.empty())
     return fail(error, "the screen: " + faults.front());
-  if (const auto faults = hsc_module_faults(payload[2], length[2], 1); !faults.empty())
-    return fail(error, "the module: " + faults.front());
-  if (!read_lines(payload[3], length[3], content, error)) return false;
+  if (version == 1) {
+    // Before the kinds: the section is an HSC-Tracker module alone.
+    content.module_kind = find_module_kind(kHscKind);
+    content.module = payload[2];
+    content.module_size = length[2];
+  } else if (!read_module(payload[2], length[2], content, error)) {
+    content = ContentView{};
+    return false;
+  }
+  if (const auto faults = module_faults(*content.module_kind, content.module, content.module_size); !faults.empty()) {
+    const std::string file = "music." + std::string(content.module_kind->extension);
+    content = ContentView{};
+    return fail(error, "the module: " + file + ": " + faults.front());
+  }
+  if (!read_lines(payload[3], length[3], content, error)) {
+    content = ContentView{};
+    return false;
+  }
   const std::string_view handle(reinterpret_cast<const char*>(payload[4]), length[4]);
-  if (const std::string fault = board_handle_fault(handle); !fault.empty())
+  if (const std::string fault = board_handle_fault(handle); !fault.empty()) {
+    content = ContentView{};
     return fail(error, "the handle: " + fault);
+  }
 
   content.picture = payload[0];
   content.picture_size = length[0];
   content.screen = payload[1];
   content.screen_size = length[1];
-  content.module = payload[2];
-  content.module_size = length[2];
   content.handle = handle;
   return true;
 }

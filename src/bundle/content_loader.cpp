@@ -25,6 +25,8 @@ std::string load_content_bundle(const std::uint8_t* bytes, std::size_t size) {
   std::memset(loaded::module, 0, sizeof loaded::module);
   std::memcpy(loaded::module, view.module, view.module_size);
   loaded::module_size = static_cast<unsigned>(view.module_size);
+  // The table's own characters: they outlive every bundle.
+  loaded::module_kind = view.module_kind->extension;
   std::memset(loaded::screen, 0, sizeof loaded::screen);
   std::memcpy(loaded::screen, view.screen, view.screen_size);
   loaded::screen_size = static_cast<std::uint16_t>(view.screen_size);

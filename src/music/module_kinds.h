@@ -4,9 +4,12 @@
 // the bundle carries the extension beside the module's bytes, and the show
 // makes the player for that kind from the staged bytes.
 //
-// Kinds AdPlug plays only with a second file beside the module (an
-// instrument bank: KSM's insts.dat, ROL's standard.bnk, MUS/IMS's bank, a
-// Sierra SCI song's patch.003) are not carried: a board has one music file.
+// The show carries the kinds that matter most to this scene whose players
+// are safe on a damaged file and fit the web page beside the show (it
+// carries every player the native show carries). The kinds AdPlug plays
+// that are left out are named with the reason (module_kind_left_out): a
+// second file beside the module (an instrument bank), a player AdPlug's
+// version crashes or spins in on a damaged file, or no room in the page.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +31,12 @@ struct ModuleKind {
   std::span<const ModulePlayerFactory> players;  // tried in this order
 };
 
+// A kind AdPlug plays that the show leaves out.
+struct LeftOutKind {
+  std::string_view extension;
+  const char* why;  // "its player needs an instrument bank beside it"
+};
+
 // The kind an HSC-Tracker module is: the show's own music.
 constexpr std::string_view kHscKind = "hsc";
 
@@ -37,11 +46,19 @@ std::span<const ModuleKind> module_kinds();
 // The kind of an extension (with or without its dot, any case), or null.
 const ModuleKind* find_module_kind(std::string_view extension);
 
+// Why the show leaves out a kind AdPlug plays, or null when the extension is
+// carried or one AdPlug does not know.
+const char* module_kind_left_out(std::string_view extension);
+
 // The extensions the show carries, "a2m, adl, amd, ..." for messages.
 std::string module_kind_list();
 
 // A player for the kind that has loaded the module from `bytes`, as
 // AdPlug's factory makes one: each of the kind's players in turn, the first
 // that loads it. Null when none does. The bytes must outlive the player.
+// A Reality AdLib Tracker module of version 1 is played through a fold of
+// the OPL3 layout AdPlug's RAD player gives it back onto the OPL2's nine
+// channels (module_kinds.cpp says how): the player writes only registers
+// of one OPL2.
 std::unique_ptr<CPlayer> make_module_player(const ModuleKind& kind, Copl* chip, const std::uint8_t* bytes,
                                             std::size_t size);

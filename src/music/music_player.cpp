@@ -1,18 +1,26 @@
-// The music player: AdPlug's HSC player reading the module from its heap
-// block, driven from the BIOS timer tick (interrupt 1Ch), its register writes
-// going out through the FM chip's ports 388h/389h with the fade applied.
+// The music player: AdPlug's player for the module's kind reading the
+// module from its heap block, driven from the BIOS timer tick (interrupt
+// 1Ch) or from the timer chip's interrupt (08h) at the player's own rate,
+// its register writes going out through the FM chip's ports 388h/389h with
+// the fade applied.
 #include "music/music_player.h"
 
-#include <adplug/hsc.h>
+#include <adplug/dro.h>
+#include <adplug/dro2.h>
 #include <adplug/opl.h>
+#include <adplug/player.h>
+#include <adplug/raw.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "assets/assets.h"
 #include "music/module_check.h"
+#include "music/module_kinds.h"
 #include "music/module_provider.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -23,10 +31,23 @@ namespace {
 constexpr std::uint16_t kFmIndexPort = 0x388;
 constexpr std::uint16_t kFmDataPort = 0x389;
 constexpr std::uint8_t kTimerTickInterrupt = 0x1C;
+constexpr std::uint8_t kTimerInterrupt = 0x08;
+constexpr std::uint16_t kTimerControlPort = 0x43;
+constexpr std::uint16_t kTimerCountPort = 0x40;
+// Channel 0, low byte then high byte, mode 3 (square wave), binary.
+constexpr std::uint8_t kChannel0SquareWave = 0x36;
+constexpr double kPitClockHz = 1'193'182.0;
+// The BIOS's divisor: 18.2 Hz.
+constexpr std::uint32_t kBiosDivisor = 65536;
+// Rates down to 1/64 below the BIOS's (17.92 Hz) play at the BIOS's: HSC
+// asks 18.2 Hz.
+constexpr double kBiosRateReach = 1.0 + 1.0 / 64;
+// The longest tick played: an hour of PIT clocks.
+constexpr double kSlowestTick = kPitClockHz * 3600;
 // Fade out: one step of total level a tick, down to the quietest (63).
 constexpr int kFadeSteps = 63;
 
-// The FM chip as the HSC player sees it. Each write goes out through the
+// The FM chip as the module's player sees it. Each write goes out through the
 // ports at once; the total levels (registers 40h-55h) of the operators that
 // are heard are raised by the fade's attenuation on the way.
 //
@@ -35,8 +56,10 @@ constexpr int kFadeSteps = 63;
 //   BDh     bit 5 rhythm mode: channels 7 and 8 play four single-operator drums
 class FmPorts : public Copl {
  public:
-  // A combined index and data write by the player.
+  // A combined index and data write by the player; one to a second chip is
+  // dropped.
   void write(int reg, int value) override {
+    if (getchip() != 0 || reg < 0 || reg > 0xFF) return;
     auto r = static_cast<std::uint8_t>(reg);
     auto v = static_cast<std::uint8_t>(value);
     written_[r] = v;
@@ -49,14 +72,23 @@ class FmPorts : public Copl {
     }
   }
 
-  // Chip reset: every register 01h-F5h to 0, no fade.
+  // Chip reset: every register 01h-F5h to 0, the levels through the fade
+  // (a player's rewind during a fade keeps it).
   void init() override {
-    fade_ = 0;
+    ++resets_;
+    for (int r = 0x01; r <= 0xF5; ++r) written_[r] = 0;
     for (int r = 0x01; r <= 0xF5; ++r) {
-      written_[r] = 0;
-      put(static_cast<std::uint8_t>(r), 0);
+      auto reg = static_cast<std::uint8_t>(r);
+      put(reg, is_level_register(reg) ? attenuated(reg) : std::uint8_t{0});
     }
   }
+
+  // Start: no fade, no reset counted yet.
+  void begin() {
+    fade_ = 0;
+    resets_ = 0;
+  }
+  int resets() const { return resets_; }
 
   // All notes off: 0 to registers 20h-DFh, as they are, without the fade.
   void silence() {
@@ -125,49 +157,185 @@ class FmPorts : public Copl {
   std::array<std::uint8_t, 256> written_{};  // the last value the player wrote to each register
   std::array<std::uint8_t, 256> sent_{};     // the last value that went out to each register
   int fade_ = 0;                             // attenuation added to the heard levels, 0 to 63
+  int resets_ = 0;                           // init() calls since begin()
 };
 
 // The chip the player writes to.
 FmPorts FmChip;
-// The HSC player while the music plays; null when idle.
-std::unique_ptr<ChscPlayer> Player;
-// The interrupt 1Ch vector found at start, put back at stop.
+// The module's player while the music plays; null when idle.
+std::unique_ptr<CPlayer> Player;
+// The player stays at its end instead of looping: it is rewound there.
+bool RewindAtEnd = false;
+// Its update() said the song has ended at the last tick.
+bool EndedLastTick = false;
+// The interrupt 1Ch vector found when the music took the tick, put back at
+// stop or when it leaves for the 08h form.
 pc::InterruptHandler SavedTickVector = nullptr;
+// Interrupt 1Ch holds music_tick (the form at divisor 65,536).
+bool OnUserTick = false;
+// The interrupt 08h vector found when the music took IRQ 0, put back at
+// stop or when it returns to the 1Ch form.
+pc::InterruptHandler SavedTimerVector = nullptr;
+// Interrupt 08h holds music_interrupt (the form at any other divisor).
+bool OnTimerInterrupt = false;
+// The divisor the music plays at.
+std::uint32_t Divisor = kBiosDivisor;
+// Interrupts (or 1Ch ticks) to go until the player's next tick.
+std::uint32_t Countdown = 1;
+// The 08h form: PIT clocks played since the last interrupt passed on.
+std::uint32_t Accumulated = 0;
 // Each tick is passed on to the saved vector (start with exclusive other than 1).
 bool ChainTick = false;
-// Fade out was asked: each tick turns the volume one step down.
+// Fade out was asked: each BIOS tick turns the volume one step down.
 bool Fading = false;
 
-// One tick of music: the fade's step, then the player's row work.
-void play_one_tick() {
-  if (Fading) FmChip.step_fade();
-  Player->update();
+void music_tick();
+void music_interrupt();
+
+// A rate the player asks, as the timer chip plays it: one of the player's
+// ticks every `interrupts` interrupts at `divisor`.
+struct TickRate {
+  std::uint32_t divisor;
+  std::uint32_t interrupts;
+};
+
+TickRate rate_for(float hertz) {
+  if (!(hertz > 0)) return {kBiosDivisor, 1};  // no rate (or not a number): the BIOS's
+  const double clocks = std::min(kPitClockHz / static_cast<double>(hertz), kSlowestTick);
+  if (clocks <= kBiosDivisor * kBiosRateReach) {
+    return {static_cast<std::uint32_t>(std::clamp(std::round(clocks), 1.0, static_cast<double>(kBiosDivisor))), 1};
+  }
+  const double interrupts = std::ceil(clocks / kBiosDivisor);
+  return {static_cast<std::uint32_t>(std::round(clocks / interrupts)), static_cast<std::uint32_t>(interrupts)};
 }
 
-// The interrupt 1Ch handler while the music plays.
+void program_channel0(std::uint32_t divisor) {
+  pc::port_write(kTimerControlPort, kChannel0SquareWave);
+  pc::port_write(kTimerCountPort, static_cast<std::uint8_t>(divisor));  // 65,536 goes as 0, 0
+  pc::port_write(kTimerCountPort, static_cast<std::uint8_t>(divisor >> 8));
+}
+
+void take_user_tick() {
+  SavedTickVector = pc::get_interrupt_vector(kTimerTickInterrupt);
+  pc::set_interrupt_vector(kTimerTickInterrupt, music_tick);
+  OnUserTick = true;
+}
+
+void leave_user_tick() {
+  pc::set_interrupt_vector(kTimerTickInterrupt, SavedTickVector);
+  OnUserTick = false;
+}
+
+void take_timer_interrupt() {
+  SavedTimerVector = pc::get_interrupt_vector(kTimerInterrupt);
+  pc::set_interrupt_vector(kTimerInterrupt, music_interrupt);
+  OnTimerInterrupt = true;
+  Accumulated = 0;
+}
+
+void leave_timer_interrupt() {
+  pc::set_interrupt_vector(kTimerInterrupt, SavedTimerVector);
+  program_channel0(kBiosDivisor);
+  OnTimerInterrupt = false;
+}
+
+// Plays at the rate the player asks now: the form for its divisor, the
+// timer chip programmed to it, the count to its next tick begun.
+void follow_rate() {
+  const TickRate rate = rate_for(Player->getrefresh());
+  Countdown = rate.interrupts;
+  if ((OnUserTick || OnTimerInterrupt) && rate.divisor == Divisor) return;
+  Divisor = rate.divisor;
+  if (Divisor == kBiosDivisor) {
+    if (OnTimerInterrupt) leave_timer_interrupt();
+    if (!OnUserTick) take_user_tick();
+    return;
+  }
+  if (OnUserTick) leave_user_tick();
+  if (!OnTimerInterrupt) take_timer_interrupt();
+  program_channel0(Divisor);
+}
+
+// One tick of music: the player's row work, and a rewind of a player that
+// stays at its end.
+void play_one_tick() {
+  const bool going_on = Player->update();
+  if (!RewindAtEnd) return;
+  if (!going_on && EndedLastTick) {
+    Player->rewind(0);
+    EndedLastTick = false;
+  } else {
+    EndedLastTick = !going_on;
+  }
+}
+
+// The interrupt 1Ch handler of the music at the BIOS's rate.
 void music_tick() {
-  play_one_tick();
+  if (Fading) FmChip.step_fade();
+  const bool play = --Countdown == 0;
+  if (play) play_one_tick();
   if (ChainTick && SavedTickVector) SavedTickVector();
+  if (play && music_playing()) follow_rate();
+}
+
+// The interrupt 08h handler of the music at its own rate.
+void music_interrupt() {
+  const bool play = --Countdown == 0;
+  if (play) play_one_tick();
+  Accumulated += Divisor;
+  if (Accumulated >= kBiosDivisor) {
+    Accumulated -= kBiosDivisor;
+    if (Fading) FmChip.step_fade();
+    if (SavedTimerVector) SavedTimerVector();
+  }
+  if (play && music_playing()) follow_rate();
+}
+
+// Whether a RAW capture's data hold the end mark (a pair FFh FFh) at which
+// its player rewinds itself.
+bool has_raw_end_mark(const std::uint8_t* bytes, std::size_t size) {
+  constexpr std::size_t kRawHeader = 10;  // "RAWADATA", the clock's word
+  for (std::size_t at = kRawHeader; at + 1 < size; at += 2)
+    if (bytes[at] == 0xFF && bytes[at + 1] == 0xFF) return true;
+  return false;
+}
+
+// Whether the player stays at its end rather than looping.
+bool stays_at_its_end(CPlayer& player, const std::uint8_t* bytes, std::size_t size) {
+  if (dynamic_cast<CdroPlayer*>(&player) || dynamic_cast<Cdro2Player*>(&player)) return true;
+  return dynamic_cast<CrawPlayer*>(&player) && !has_raw_end_mark(bytes, size);
 }
 
 }  // namespace
 
-void start_music(const std::uint8_t* module, std::uint16_t size, std::uint8_t exclusive) {
+void start_music(const std::uint8_t* module, std::uint16_t size, const ModuleKind& kind, std::uint8_t exclusive) {
   if (music_playing()) stop_music();
   // A block that is not a module the player can run (the temporary file was
   // replaced before the load) is not played: the show runs without music.
-  if (!playable_hsc_module(module, size)) return;
-  auto player = std::make_unique<ChscPlayer>(&FmChip);
-  ModuleInMemory file(module, size);
+  if (!module_faults(kind, module, size).empty()) return;
+  FmChip.begin();
   // The load resets the chip and rewinds the song to its beginning.
-  if (!player->load("module.hsc", file)) return;
+  std::unique_ptr<CPlayer> player = make_module_player(kind, &FmChip, module, size);
+  if (!player) return;
+  if (FmChip.resets() == 0) {
+    // A player whose load leaves the chip as it was: reset, then rewind it
+    // so that it sets up its voices afresh.
+    FmChip.init();
+    player->rewind(0);
+  }
   Player = std::move(player);
+  RewindAtEnd = stays_at_its_end(*Player, module, size);
+  EndedLastTick = false;
   ChainTick = exclusive != 1;
   Fading = false;
-  SavedTickVector = pc::get_interrupt_vector(kTimerTickInterrupt);
-  pc::set_interrupt_vector(kTimerTickInterrupt, music_tick);
+  Accumulated = 0;
+  follow_rate();
   // Any end of the program stops the music.
   pc::add_exit_procedure(stop_music);
+}
+
+void start_music(const std::uint8_t* module, std::uint16_t size, std::uint8_t exclusive) {
+  start_music(module, size, *find_module_kind(kHscKind), exclusive);
 }
 
 void start_music(const std::uint8_t* module, std::uint8_t exclusive) {
@@ -176,7 +344,8 @@ void start_music(const std::uint8_t* module, std::uint8_t exclusive) {
 
 void stop_music() {
   if (!music_playing()) return;
-  pc::set_interrupt_vector(kTimerTickInterrupt, SavedTickVector);
+  if (OnUserTick) leave_user_tick();
+  if (OnTimerInterrupt) leave_timer_interrupt();
   FmChip.silence();
   Player.reset();
   Fading = false;
@@ -191,7 +360,12 @@ bool music_playing() { return Player != nullptr; }
 void reset_music_player_state() {
   FmChip.forget_registers();
   Player.reset();
-  SavedTickVector = nullptr;
+  RewindAtEnd = EndedLastTick = false;
+  SavedTickVector = SavedTimerVector = nullptr;
+  OnUserTick = OnTimerInterrupt = false;
+  Divisor = kBiosDivisor;
+  Countdown = 1;
+  Accumulated = 0;
   ChainTick = false;
   Fading = false;
 }

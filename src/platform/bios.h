@@ -5,7 +5,8 @@
 //   int 10h AH=01h        set cursor shape CX (CH bits 0-4 start line,
 //                         bit 5 cursor off; CL end line)
 //   int 10h AX=1130h BH=3 pointer to the 8x8 character font (ES:BP)
-//   int 1Ch               user timer tick, called from int 8 at 18.2 Hz
+//   int 08h               IRQ 0 from the timer chip (platform/timer.h)
+//   int 1Ch               user timer tick, called from int 08h at 18.2 Hz
 #pragma once
 
 #include <cstdint>
@@ -35,8 +36,9 @@ const std::uint8_t* bios_get_font_8x8();
 // Sets the processor's interrupt flag (STI).
 void enable_interrupts();
 
-// The vector table entries the show uses. A handler is a plain procedure
-// called on the machine's timer tick.
+// The vector table entries the show uses. A handler is a plain procedure, run
+// on the current machine when its interrupt fires (08h: IRQ 0; 1Ch: from
+// the BIOS's 08h handler).
 using InterruptHandler = void (*)();
 InterruptHandler get_interrupt_vector(std::uint8_t number);
 void set_interrupt_vector(std::uint8_t number, InterruptHandler handler);

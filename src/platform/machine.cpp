@@ -34,6 +34,7 @@ Machine::Machine(Host& h) : host(&h), memory(std::make_unique<std::array<std::ui
   memory->fill(0);
   vga.reset();
   timer.reset();
+  vectors[0x08] = bios_timer_interrupt;  // IRQ 0: the BIOS's tick
   bios_keyboard_reset(*this);
   dos.heap_limit = 512 * 1024;
   // Power-on state: the DOS prompt's 80x25 colour text screen, blank, light
@@ -168,6 +169,8 @@ std::uint8_t port_read(std::uint16_t port) {
       return read_3d5(vga);
     case 0x388:
       return read_388(m);
+    case 0x40:
+      return read_40(m);
     default:
       return 0xFF;
   }
@@ -197,6 +200,12 @@ void port_write(std::uint16_t port, std::uint8_t value) {
       break;
     case 0x389:
       write_389(m, value);
+      break;
+    case 0x40:
+      write_40(m, value);
+      break;
+    case 0x43:
+      write_43(m, value);
       break;
     default:
       break;

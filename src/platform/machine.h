@@ -6,7 +6,7 @@
 // (set by run_program, or by a test with MachineScope). Time passes only
 // when the show waits (a retrace, a delay, a key); the machine then runs
 // the events due on the way in order: retrace starts (the host is shown the
-// display), timer ticks (platform/timer.h), scheduled input. The devices
+// display), timer interrupts (IRQ 0, platform/timer.h), scheduled input. The devices
 // are each in a file of their own: vga.h, timer.h, keyboard.h, opl2.h,
 // bios.h.
 #pragma once

@@ -36,14 +36,30 @@ constexpr std::uint64_t retrace_at_or_before(MachineTime t) {
   return n;
 }
 
+// The timer chip's input clock, 1,193,182 Hz.
+constexpr std::int64_t kPitClockHz = 1'193'182;
+
+// Machine time of PIT clock c (clock 0 at program start), computed from c,
+// never accumulated.
+constexpr MachineTime pit_clock_time(std::uint64_t c) {
+  return static_cast<MachineTime>((static_cast<WideInt>(c) * kNanosPerSecond) / kPitClockHz);
+}
+
+// The first PIT clock at or after machine time t.
+constexpr std::uint64_t pit_clock_at_or_after(MachineTime t) {
+  if (t <= 0) return 0;
+  return static_cast<std::uint64_t>((static_cast<WideInt>(t) * kPitClockHz + kNanosPerSecond - 1) / kNanosPerSecond);
+}
+
+// The last PIT clock at or before machine time t (t >= 0).
+constexpr std::uint64_t pit_clock_at_or_before(MachineTime t) { return pit_clock_at_or_after(t + 1) - 1; }
+
 // The BIOS timer tick: the PIT's 1,193,182 Hz divided by 65,536.
 constexpr double kTickHz = 1'193'182.0 / 65'536.0;
 
-// Time of timer tick n (tick 0 would be at program start; the first one that
-// fires is tick 1).
-constexpr MachineTime tick_time(std::uint64_t n) {
-  return static_cast<MachineTime>((static_cast<WideInt>(n) * 65'536 * kNanosPerSecond) / 1'193'182);
-}
+// Time of timer tick n at the power-on divisor (tick 0 would be at program
+// start; the first one that fires is tick 1).
+constexpr MachineTime tick_time(std::uint64_t n) { return pit_clock_time(n * 65'536); }
 
 constexpr double to_seconds(MachineTime t) { return static_cast<double>(t) / 1e9; }
 constexpr MachineTime from_seconds(double s) { return static_cast<MachineTime>(s * 1e9 + 0.5); }

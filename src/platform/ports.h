@@ -9,7 +9,8 @@ namespace pc {
 
 // in / out. Ports served: 3C7h, 3C8h, 3C9h, 3DAh, 3D4h, 3D5h (the VGA,
 // platform/vga.h), 388h and 389h (the FM chip's index and data,
-// platform/opl2.h). Reads of other ports give FFh; writes to them are
+// platform/opl2.h), 40h and 43h (the timer chip's channel 0 and control
+// word, platform/timer.h). Reads of other ports give FFh; writes to them are
 // ignored.
 std::uint8_t port_read(std::uint16_t port);
 void port_write(std::uint16_t port, std::uint8_t value);

@@ -12,6 +12,8 @@
 #include "content/picture.h"
 #include "content/screen.h"
 #include "content/tune.h"
+#include "music/carried_module.h"
+#include "music/module_check.h"
 #include "textmode/crunched_screen.h"
 
 namespace {
@@ -123,9 +125,19 @@ TEST(MusicModuleBlock, IsAnHscModuleAdPlugPlaysForOverAMinute) {
   EXPECT_LT(seconds, 600.0) << "the song never reaches its end to loop";
 }
 
+// Ours is an HSC-Tracker module; a board's of any kind is one its kind's
+// player plays, by the one check.
+TEST(MusicModuleBlock, OursIsAnHscModule) { EXPECT_EQ(kMusicModuleKind, kHscKind); }
+
+TEST(MusicModuleBlock, PassesTheCheckOfItsKind) {
+  ASSERT_EQ(&music_module_kind(), find_module_kind(kMusicModuleKind));
+  for (const auto& fault : module_faults(music_module_kind(), MusicModule, kMusicModuleSize))
+    ADD_FAILURE() << "music." << kMusicModuleKind << ": " << fault;
+}
+
 TEST(MusicModuleBlock, SoundsNeitherSilentNorClipped) {
   constexpr int kRate = 49716;
-  const auto samples = content::render_module(module(), kRate, 8.0);
+  const auto samples = content::render_module(music_module_kind(), module(), kRate, 8.0);
   ASSERT_EQ(samples.size(), static_cast<std::size_t>(8 * kRate));
   double sum = 0;
   int peak = 0, clipped = 0;

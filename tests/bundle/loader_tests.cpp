@@ -13,6 +13,9 @@
 #include "bundle/content_bundle.h"
 #include "bundle/content_loader.h"
 #include "content/bundle.h"
+#include "music/carried_module.h"
+#include "support/test_files.h"
+#include "support/tiny_modules.h"
 
 namespace {
 
@@ -31,6 +34,7 @@ content::ContentBlocks blocks_of(const Bytes& bundle) {
   blocks.picture.assign(view.picture, view.picture + view.picture_size);
   blocks.screen.assign(view.screen, view.screen + view.screen_size);
   blocks.module.assign(view.module, view.module + view.module_size);
+  blocks.module_kind = std::string(view.module_kind->extension);
   for (auto line : view.lines) blocks.lines.emplace_back(line);
   blocks.handle = std::string(view.handle);
   return blocks;
@@ -41,6 +45,8 @@ void expect_loaded(const content::ContentBlocks& blocks) {
   EXPECT_EQ(Bytes(Picture, Picture + sizeof Picture), blocks.picture);
   ASSERT_EQ(kMusicModuleSize, blocks.module.size());
   EXPECT_EQ(Bytes(MusicModule, MusicModule + kMusicModuleSize), blocks.module);
+  EXPECT_EQ(kMusicModuleKind, blocks.module_kind);
+  EXPECT_EQ(music_module_kind().extension, blocks.module_kind);
   // Beyond the module's length the storage is zero, whatever was there.
   for (std::size_t i = kMusicModuleSize; i < sizeof MusicModule; ++i) ASSERT_EQ(MusicModule[i], 0) << i;
   ASSERT_EQ(CrunchedScreenLength, blocks.screen.size());
@@ -65,6 +71,11 @@ TEST(ContentLoader, ASecondBundleReplacesTheFirstWhole) {
   ASSERT_EQ(load_content_bundle(ours.data(), ours.size()), "");
   // A board's: a shorter module and screen, other lines, another handle.
   content::ContentBlocks board = blocks_of(ours);
+  // An HSC-Tracker module whatever ours is: the example board's, cut to
+  // the header and one pattern.
+  const std::string hsc = test_files::read_file(EXAMPLE_HSC);
+  board.module.assign(hsc.begin(), hsc.end());
+  board.module_kind = std::string(kHscKind);
   board.module.resize(1587 + 1152);                                  // the header and one pattern
   board.module[1536] = 0;                                            // the order plays pattern 0
   for (std::size_t i = 1537; i < 1587; ++i) board.module[i] = 0xFF;  // then ends
@@ -76,6 +87,22 @@ TEST(ContentLoader, ASecondBundleReplacesTheFirstWhole) {
   const Bytes bundle = content::make_content_bundle(board);
   ASSERT_EQ(load_content_bundle(bundle.data(), bundle.size()), "");
   expect_loaded(board);
+}
+
+// A board's IMF song: the kind comes with it, and goes back to HSC-Tracker
+// with our own bundle after it.
+TEST(ContentLoader, TheModulesKindIsLoadedWithIt) {
+  const Bytes ours = built_bundle();
+  content::ContentBlocks board = blocks_of(ours);
+  const std::string imf = tiny_modules::imf();
+  board.module.assign(imf.begin(), imf.end());
+  board.module_kind = "imf";
+  const Bytes bundle = content::make_content_bundle(board);
+  ASSERT_EQ(load_content_bundle(bundle.data(), bundle.size()), "");
+  expect_loaded(board);
+  EXPECT_EQ(&music_module_kind(), find_module_kind("imf"));
+  ASSERT_EQ(load_content_bundle(ours.data(), ours.size()), "");
+  EXPECT_EQ(music_module_kind().extension, blocks_of(ours).module_kind);
 }
 
 TEST(ContentLoader, ARefusedBundleLeavesTheStorageAsItWas) {

@@ -5,7 +5,6 @@
 #include <adplug/adplug.h>
 #include <adplug/players.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -31,13 +30,23 @@ TEST(ModuleKinds, EachKindHasAdplugsOwnPlayersForItsExtensionInTheFactorysOrder)
   }
 }
 
-TEST(ModuleKinds, EveryExtensionAdplugKnowsIsCarriedUnlessItNeedsASecondFile) {
-  const std::set<std::string> second_file = {"ksm", "mus", "ims", "rol", "sci", "vgz"};
+TEST(ModuleKinds, EveryExtensionAdplugKnowsIsEitherCarriedOrLeftOutWithItsReason) {
+  int carried = 0;
   for (const CPlayerDesc* desc : CAdPlug::players)
     for (unsigned n = 0; const char* ext = desc->get_extension(n); ++n) {
       const std::string extension = std::string(ext).substr(1);
-      EXPECT_NE(find_module_kind(extension) != nullptr, second_file.count(extension) != 0) << extension;
+      const bool is_carried = find_module_kind(extension) != nullptr;
+      const char* why = module_kind_left_out(extension);
+      EXPECT_NE(is_carried, why != nullptr) << extension;
+      if (why) {
+        EXPECT_GT(std::string(why).size(), 10u) << extension;
+      }
+      carried += is_carried;
     }
+  EXPECT_GE(carried, static_cast<int>(module_kinds().size()));
+  // An extension AdPlug does not know is neither.
+  EXPECT_EQ(module_kind_left_out("png"), nullptr);
+  EXPECT_NE(module_kind_left_out(".D00"), nullptr);
 }
 
 TEST(ModuleKinds, FoundByExtensionInAnyCaseWithOrWithoutItsDot) {
@@ -45,8 +54,8 @@ TEST(ModuleKinds, FoundByExtensionInAnyCaseWithOrWithoutItsDot) {
     const char* asked;
     const char* found;  // null: none
   };
-  const Case cases[] = {{"rad", "rad"},   {".RAD", "rad"}, {"Dro", "dro"}, {"hsc", "hsc"},  {"m", "m"},
-                        {"png", nullptr}, {"", nullptr},   {".", nullptr}, {"ksm", nullptr}};
+  const Case cases[] = {{"rad", "rad"},   {".RAD", "rad"}, {"Dro", "dro"}, {"hsc", "hsc"},   {"Imf", "imf"},
+                        {"png", nullptr}, {"", nullptr},   {".", nullptr}, {"ksm", nullptr}, {"d00", nullptr}};
   for (const Case& c : cases) {
     const ModuleKind* kind = find_module_kind(c.asked);
     if (c.found == nullptr) {
@@ -60,9 +69,9 @@ TEST(ModuleKinds, FoundByExtensionInAnyCaseWithOrWithoutItsDot) {
 
 TEST(ModuleKinds, TheListNamesEveryKindInOrder) {
   const std::string list = module_kind_list();
-  EXPECT_EQ(list.substr(0, 10), "a2m, adl, ");
+  EXPECT_EQ(list.substr(0, 12), "a2m, adlib, ");
   EXPECT_NE(list.find(", rad, "), std::string::npos);
-  EXPECT_EQ(list.substr(list.size() - 5), ", xsm");
+  EXPECT_EQ(list.substr(list.size() - 5), ", wlf");
 }
 
 }  // namespace

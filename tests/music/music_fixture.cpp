@@ -61,6 +61,42 @@ std::vector<std::uint8_t> make_test_module() {
   return mod;
 }
 
+std::vector<std::uint8_t> make_imf(const std::vector<ImfRecord>& records) {
+  const std::size_t length = records.size() * 4;
+  std::vector<std::uint8_t> imf = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8)};
+  for (const ImfRecord& r : records) {
+    imf.insert(imf.end(),
+               {r.reg, r.value, static_cast<std::uint8_t>(r.delay), static_cast<std::uint8_t>(r.delay >> 8)});
+  }
+  // A footer (the player wants one): its mark and three empty strings.
+  imf.insert(imf.end(), {0x1A, 0, 0, 0});
+  return imf;
+}
+
+std::vector<ImfRecord> imf_voice(std::uint16_t delay) {
+  return {{0x20, 0x21, 0}, {0x23, 0x21, 0}, {0x40, 0x1A, 0}, {0x43, 0x05, 0}, {0x60, 0xF0, 0},    {0x63, 0xF0, 0},
+          {0x80, 0x0F, 0}, {0x83, 0x0F, 0}, {0xC0, 0x0C, 0}, {0xA0, 0x57, 0}, {0xB0, 0x31, delay}};
+}
+
+std::vector<std::uint8_t> make_dro2_held_note(std::uint8_t wait, int waits) {
+  // Codemap: index i names register map[i].
+  const std::vector<std::uint8_t> map = {0x20, 0x23, 0x40, 0x43, 0x60, 0x63, 0x80, 0x83, 0xC0, 0xA0, 0xB0};
+  const std::uint8_t values[] = {0x21, 0x21, 0x1A, 0x05, 0xF0, 0xF0, 0x0F, 0x0F, 0x0C, 0x57, 0x31};
+  std::vector<std::uint8_t> pairs;
+  for (std::uint8_t i = 0; i < map.size(); ++i) pairs.insert(pairs.end(), {i, values[i]});
+  for (int i = 0; i < waits; ++i) pairs.insert(pairs.end(), {0xFE, wait});  // short delay: wait + 1 ms
+  std::vector<std::uint8_t> dro = {'D', 'B', 'R', 'A', 'W', 'O', 'P', 'L', 2, 0, 0, 0};
+  const auto count = static_cast<std::uint32_t>(pairs.size() / 2);
+  for (int i = 0; i < 4; ++i) dro.push_back(static_cast<std::uint8_t>(count >> (8 * i)));
+  const auto ms = static_cast<std::uint32_t>(waits * (wait + 1));
+  for (int i = 0; i < 4; ++i) dro.push_back(static_cast<std::uint8_t>(ms >> (8 * i)));
+  // OPL2, format 0, no compression, the delay codes, the codemap.
+  dro.insert(dro.end(), {0, 0, 0, 0xFE, 0xFF, static_cast<std::uint8_t>(map.size())});
+  dro.insert(dro.end(), map.begin(), map.end());
+  dro.insert(dro.end(), pairs.begin(), pairs.end());
+  return dro;
+}
+
 std::vector<std::uint8_t> registers_after(const std::vector<OplWrite>& writes, std::size_t n) {
   std::vector<std::uint8_t> regs(256, 0);
   for (std::size_t i = 0; i < writes.size() && i < n; ++i) regs[writes[i].reg] = writes[i].value;

@@ -23,6 +23,23 @@
 // Its instrument table holds 0Dh and 1Ah bytes, its padding ends 0Dh 1Ah.
 std::vector<std::uint8_t> make_test_module();
 
+// An IMF record: register, value, then the delay in the player's ticks
+// before the next record.
+struct ImfRecord {
+  std::uint8_t reg, value;
+  std::uint16_t delay;
+};
+// An Apogee IMF module of the records (the 16-bit length of their bytes,
+// the records, an empty footer); named .imf, AdPlug plays it at 560 Hz.
+std::vector<std::uint8_t> make_imf(const std::vector<ImfRecord>& records);
+// Channel 0 set up as a sustained organ voice and keyed on (C-4), each
+// record but the last with no delay, the last with `delay`.
+std::vector<ImfRecord> imf_voice(std::uint16_t delay);
+
+// A DOSBox capture (DRO version 2) of a note: channel 0's voice set up and
+// keyed on, then `waits` waits of wait + 1 ms each, then its end.
+std::vector<std::uint8_t> make_dro2_held_note(std::uint8_t wait, int waits);
+
 // Channel ch's operators' level registers (40h + offset).
 constexpr std::uint8_t modulator_level_register(int ch) {
   return static_cast<std::uint8_t>(0x40 + (ch / 3) * 8 + ch % 3);

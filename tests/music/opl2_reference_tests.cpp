@@ -5,10 +5,19 @@
 // for sample what the library gives with each write made between the right
 // samples. Checked on the carried tune, played by the music player through
 // the machine's ports, and on register workouts that reach every part of
-// the chip an OPL2 has.
+// the chip an OPL2 has. Then the player itself: the show's music, a module
+// of each kind in a table, against AdPlug's own player for the kind driven
+// by hand at the module's rate.
+#include <adplug/dro.h>
+#include <adplug/dro2.h>
 #include <adplug/nemuopl.h>
+#include <adplug/raw.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <cstdint>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -16,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/assets.h"
+#include "music/module_kinds.h"
 #include "music/music_player.h"
 #include "platform/opl2.h"
 #include "music_fixture.h"
@@ -283,5 +293,141 @@ TEST_F(CarriedTune, SoundsSampleForSampleAsAdPlugsEmulatorDrivenByHand) {
   for (std::int16_t v : ours) peak = std::max(peak, std::abs(static_cast<int>(v)));
   EXPECT_GT(peak, 100);
 }
+
+// --- the player against AdPlug's own, driven by hand ---
+
+// AdPlug's emulator as a chip for a player: reset as the show resets the
+// card (0 written to registers 01h-F5h: the card has no reset line), the
+// writes to a second chip dropped (the card has one).
+class ResetByWrites : public Copl {
+ public:
+  ResetByWrites() : opl_(pc::Opl2::kRate) { opl_.init(); }
+  void write(int reg, int value) override {
+    if (getchip() == 0 && reg >= 0 && reg <= 0xFF) opl_.write(reg, value);
+  }
+  void init() override {
+    for (int r = 0x01; r <= 0xF5; ++r) opl_.write(r, 0);
+  }
+  void render(std::vector<std::int16_t>& out, std::int64_t n) {
+    std::vector<short> stereo(2 * static_cast<std::size_t>(n));
+    opl_.update(stereo.data(), static_cast<int>(n));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
+      out.push_back(static_cast<std::int16_t>((stereo[2 * i] + stereo[2 * i + 1]) / 2));
+  }
+
+ private:
+  CNemuopl opl_;
+};
+
+struct KindModule {
+  const char* name;
+  const char* extension;
+  std::vector<std::uint8_t> (*bytes)();
+};
+
+// A capture of a held note, its waits of 256 ms (3.9 Hz: five interrupts a
+// tick), rewound at its end.
+std::vector<std::uint8_t> dro2_of_long_waits() { return make_dro2_held_note(255, 4); }
+
+std::vector<std::uint8_t> carried_tune() { return {MusicModule, MusicModule + kMusicModuleSize}; }
+
+// Our tune as the content tool writes it in another format.
+std::vector<std::uint8_t> test_module(const char* file) {
+  std::ifstream in(std::string(BBSTRO_TEST_MODULES) + "/" + file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+std::vector<std::uint8_t> our_tune_rad() { return test_module("tune.rad"); }
+std::vector<std::uint8_t> our_tune_imf() { return test_module("tune.imf"); }
+std::vector<std::uint8_t> our_tune_dro() { return test_module("tune.dro"); }
+
+// An IMF of notes struck and released with waits of 1 to 100 of its 560 Hz
+// ticks: the rate moves with every record, to the BIOS's (31: the 1Ch
+// form), below it (32 and more: two or more interrupts a tick) and back.
+std::vector<std::uint8_t> imf_of_changing_waits() {
+  std::vector<ImfRecord> records = imf_voice(3);
+  const std::uint16_t waits[] = {1, 7, 2, 40, 1, 13, 100, 5, 31, 32, 1, 60, 3};
+  for (std::size_t i = 0; i < std::size(waits); ++i) {
+    const auto fnum = static_cast<std::uint8_t>(0x40 + 23 * i);
+    records.push_back({0xB0, 0x11, 0});  // key off
+    records.push_back({0xA0, fnum, 0});
+    records.push_back({0xB0, static_cast<std::uint8_t>(0x30 | (i % 2)), waits[i]});
+  }
+  return make_imf(records);
+}
+
+// The PCM of AdPlug's player for the kind from machine time 0 (the start)
+// to `end`: update j at PIT clock C_j = C_(j-1) + the clocks of the tick
+// the player asked after update j - 1 (after its load for j = 1), the
+// samples up to the one that time falls on rendered before each update;
+// the players that stay at their end rewound after two "ended" in a row.
+std::vector<std::int16_t> adplug_by_hand(const ModuleKind& kind, const std::vector<std::uint8_t>& bytes,
+                                         pc::MachineTime end) {
+  ResetByWrites chip;
+  std::unique_ptr<CPlayer> player = make_module_player(kind, &chip, bytes.data(), bytes.size());
+  EXPECT_TRUE(player);
+  std::vector<std::int16_t> out;
+  if (!player) return out;
+  const bool rewinds = dynamic_cast<CdroPlayer*>(player.get()) || dynamic_cast<Cdro2Player*>(player.get()) ||
+                       dynamic_cast<CrawPlayer*>(player.get());
+  bool ended = false;
+  std::uint64_t clock = 0;
+  for (;;) {
+    // The tick's clocks: the divisor to the rate, or for a rate more than
+    // 1/64 below the BIOS's, n interrupts of at most 65,536 clocks.
+    const double clocks = 1'193'182.0 / static_cast<double>(player->getrefresh());
+    if (clocks <= 65536.0 * (1.0 + 1.0 / 64)) {
+      clock += static_cast<std::uint64_t>(std::clamp(std::round(clocks), 1.0, 65536.0));
+    } else {
+      const double n = std::ceil(clocks / 65536.0);
+      clock += static_cast<std::uint64_t>(n * std::round(clocks / n));
+    }
+    const pc::MachineTime t = pc::pit_clock_time(clock);
+    if (t >= end) break;
+    chip.render(out, static_cast<std::int64_t>(pc::Opl2::sample_at(t)) - static_cast<std::int64_t>(out.size()));
+    const bool going_on = player->update();
+    if (rewinds && !going_on && ended) {
+      player->rewind(0);
+      ended = false;
+    } else {
+      ended = !going_on;
+    }
+  }
+  chip.render(out, static_cast<std::int64_t>(pc::Opl2::sample_at(end)) - static_cast<std::int64_t>(out.size()));
+  return out;
+}
+
+class PlayerReference : public MusicTest, public ::testing::WithParamInterface<KindModule> {};
+
+TEST_P(PlayerReference, TheShowsPlayerSoundsSampleForSampleAsAdPlugsPlayerDrivenByHand) {
+  const KindModule& c = GetParam();
+  const ModuleKind* kind = find_module_kind(c.extension);
+  ASSERT_NE(kind, nullptr);
+  const std::vector<std::uint8_t> bytes = c.bytes();
+  ASSERT_LE(bytes.size(), 65535u);
+  start_music(bytes.data(), static_cast<std::uint16_t>(bytes.size()), *kind, 1);
+  ASSERT_TRUE(music_playing());
+  const pc::MachineTime end = pc::from_seconds(8.0);
+  m.advance_to(end);
+  std::vector<std::int16_t> ours;
+  m.opl2.render_until(end, [&](const std::int16_t* s, std::size_t n) { ours.insert(ours.end(), s, s + n); });
+  const std::vector<std::int16_t> library = adplug_by_hand(*kind, bytes, end);
+  std::string where;
+  EXPECT_EQ(first_difference(ours, library, where), -1) << where;
+  int peak = 0;
+  for (std::int16_t v : ours) peak = std::max(peak, std::abs(static_cast<int>(v)));
+  EXPECT_GT(peak, 100);
+}
+
+// A kind's module for the table: its extension and its bytes.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Kinds, PlayerReference, ::testing::Values(
+    KindModule{"HscCarriedTune", "hsc", carried_tune},
+    KindModule{"ImfOfChangingWaits", "imf", imf_of_changing_waits},
+    KindModule{"Dro2OfLongWaits", "dro", dro2_of_long_waits},
+    KindModule{"OurTuneAsRad", "rad", our_tune_rad},
+    KindModule{"OurTuneAsImf", "imf", our_tune_imf},
+    KindModule{"OurTuneAsDro", "dro", our_tune_dro}),
+    [](const ::testing::TestParamInfo<KindModule>& p) { return std::string(p.param.name); });
+// clang-format on
 
 }  // namespace

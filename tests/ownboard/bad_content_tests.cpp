@@ -15,8 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "bundle/content_bundle.h"
 #include "media/media.h"
+#include "music/module_kinds.h"
 #include "support/test_files.h"
+#include "support/tiny_modules.h"
 
 namespace {
 
@@ -285,7 +288,8 @@ std::vector<BadFile> bad_files() {
       {"HandleThatIsAPng", Input::handle, good_png, "not an ANSI text file (it starts like a PNG picture)"},
       {"HandleWithANulByte", Input::handle, std::string("TiDE\0iNK", 8),
        "not an ANSI text file (it holds a NUL byte at offset 4"},
-      {"ModuleTooShortToLoad", Input::module, std::string(100, '\0'), "not an HSC-Tracker module the player loads"},
+      {"ModuleTooShortToLoad", Input::module, std::string(100, '\0'),
+       "module is 100 bytes, not 2739 to 59188 (one to fifty patterns)"},
       {"ModuleLongerThanFiftyPatterns", Input::module, std::string(60000, '\0'), "60000 bytes, not 2739 to 59188"},
       {"ModuleWhoseOrderPlaysNothing", Input::module, std::string(3000, '\xff'), "the order list plays no pattern"},
       {"ModuleOrderingAPatternItLacks", Input::module, module_with(1536, 40), "order entry 0 plays pattern 40"},
@@ -451,6 +455,67 @@ TEST(BoardFile, LinesOrHandleAloneTakeOursForTheOther) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors.rfind("bbstro-content: " OUR_ASSETS "/handle.txt: ", 0), 0u) << run.errors;
   EXPECT_FALSE(fs::exists(folder / "refused.cpp"));
+}
+
+// A board's music of any carried kind: board-module takes the kind from the
+// file's extension, in the case the sysop gave it, checks the module by it
+// and copies it; the bundle carries the kind of its module's file. A name of
+// no kind is refused naming the kinds, a module its kind's player does not
+// load with the check's line, each naming the file.
+TEST(BoardModule, OfAnyKindIsCheckedByItsExtension) {
+  ScratchFolder scratch;
+  const fs::path& folder = scratch.path();
+  const std::string imf = tiny_modules::imf();
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string fault;  // "" when taken
+  } cases[] = {
+      {"music.imf", imf, ""},
+      {"music.IMF", imf, ""},
+      {"music.wlf", imf, ""},
+      {"music.hsc", module_bytes(), ""},
+      {"music.mod", imf, ".mod is not a kind of music the show plays (" + module_kind_list() + ")"},
+      {"music", imf, "a music file's name ends in its kind's extension (" + module_kind_list() + ")"},
+      {"music.rad", imf, "is not a module AdPlug's Reality AdLib Tracker player loads"},
+      {"music.d00", module_bytes(), "is not a module AdPlug's Packed EdLib player loads"},
+      {"music.imf.hsc", imf,
+       "module is " + std::to_string(imf.size()) + " bytes, not 2739 to 59188 (one to fifty patterns)"},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = folder / c.name, out = folder / "out.bin";
+    write_text(file, c.bytes);
+    write_text(out, "left by an earlier run");
+    const CommandRun run = run_content(folder, "board-module '" + file.string() + "' '" + out.string() + "'");
+    if (c.fault.empty()) {
+      EXPECT_EQ(run.status, 0) << c.name << ": " << run.errors;
+      EXPECT_EQ(read_text(out), c.bytes) << c.name;
+    } else {
+      EXPECT_EQ(run.status, 1) << c.name;
+      EXPECT_EQ(run.errors, "bbstro-content: " + file.string() + ": " + c.fault + "\n") << c.name;
+      EXPECT_FALSE(fs::exists(out)) << c.name;
+    }
+    fs::remove(file);
+  }
+
+  // The module's kind in the bundle is its file's extension.
+  write_text(folder / "lines.txt", kGoodLines);
+  write_text(folder / "handle.txt", kGoodHandle);
+  write_text(folder / "music.imf", imf);
+  const fs::path bundle = folder / "content.bundle";
+  const CommandRun run =
+      run_content(folder, "bundle '" OUR_BLOCKS "/picture.rix' '" OUR_BLOCKS "/text-screen.bin' '" +
+                              (folder / "music.imf").string() + "' board-lines '" + (folder / "lines.txt").string() +
+                              "' board-handle '" + (folder / "handle.txt").string() + "' '" + bundle.string() + "'");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const std::string bytes = read_text(bundle);
+  content::ContentView view;
+  std::string error;
+  ASSERT_TRUE(
+      content::read_content_bundle(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), view, error))
+      << error;
+  EXPECT_EQ(view.module_kind->extension, "imf");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(view.module), view.module_size), imf);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "content/lines.h"
 #include "content/picture.h"
 #include "content/screen.h"
+#include "music/module_kinds.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -447,6 +449,61 @@ TEST(BoardHandle, IsEightCharactersTakenAsTheyStand) {
     EXPECT_TRUE(content::parse_board_handle(c.file, handle, error)) << c.file << ": " << error;
     EXPECT_EQ(handle, c.handle);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The music's kinds as the build read them (content/board_files.h, from
+// src/music/module_kinds.cpp by cmake/board_files.cmake) are the C++ table's.
+TEST(BoardFiles, MusicKindsAreTheTableOfModuleKinds) {
+  std::string list = module_kind_list();
+  for (std::size_t at = list.find(", "); at != std::string::npos; at = list.find(", ", at)) list.replace(at, 2, " ");
+  EXPECT_EQ(std::string(content::kBoardModuleKinds), list);
+  const content::BoardFileRow& music = content::kBoardFiles[static_cast<int>(content::BoardFile::module)];
+  EXPECT_EQ(std::string(music.file), "music.*");
+  EXPECT_TRUE(music.any_kind);
+  for (const content::BoardFileRow& row : content::kBoardFiles) {
+    if (&row != &music) {
+      EXPECT_FALSE(row.any_kind) << row.file;
+    }
+  }
+}
+
+// The pages a sysop reads name every kind: docs/own-board.md in its table
+// of kinds, a row "| `ext`, ... | name |" for each, and the README in the
+// list the tools' messages give.
+TEST(BoardFiles, TheDocsNameEveryKindOfMusic) {
+  const std::string doc = test_files::read_file(SOURCE_ROOT "/docs/own-board.md");
+  ASSERT_FALSE(doc.empty());
+  for (const ModuleKind& kind : module_kinds()) {
+    const std::string name = " | " + std::string(kind.name) + " |\n";
+    std::size_t row_end = doc.find(name);
+    ASSERT_NE(row_end, std::string::npos) << kind.name;
+    const std::size_t row_start = doc.rfind('\n', row_end) + 1;
+    const std::string row = doc.substr(row_start, row_end - row_start);
+    EXPECT_NE(row.find("`" + std::string(kind.extension) + "`"), std::string::npos)
+        << kind.extension << " is not in the row of " << kind.name << ": " << row;
+  }
+  // And no more: every extension in the doc's table is one of the table's.
+  const std::size_t table = doc.find("| extension | kind |\n|---|---|\n");
+  ASSERT_NE(table, std::string::npos);
+  const std::string rows = doc.substr(table, doc.find("\n\n", table) - table);
+  int named = 0;
+  for (std::size_t at = rows.find('`'); at != std::string::npos; at = rows.find('`', at + 1)) {
+    const std::size_t end = rows.find('`', at + 1);
+    ASSERT_NE(end, std::string::npos);
+    const std::string extension = rows.substr(at + 1, end - at - 1);
+    EXPECT_NE(find_module_kind(extension), nullptr) << "docs/own-board.md names ." << extension << ", no kind";
+    ++named;
+    at = end;
+  }
+  EXPECT_EQ(named, static_cast<int>(module_kinds().size()));
+  const std::string readme = test_files::read_file(SOURCE_ROOT "/README.md");
+  std::string flat = readme;
+  for (std::size_t at = flat.find('\n'); at != std::string::npos; at = flat.find('\n', at)) flat[at] = ' ';
+  EXPECT_NE(flat.find(module_kind_list()), std::string::npos) << "README.md does not list " << module_kind_list();
 }
 
 }  // namespace

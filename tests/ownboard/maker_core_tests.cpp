@@ -18,6 +18,7 @@
 #include "host/common/icon.h"
 #include "maker/page_icon.h"
 #include "media/media.h"
+#include "support/tiny_modules.h"
 
 namespace {
 
@@ -94,9 +95,30 @@ TEST(MakerCore, KeepsWhatItTakesOverOurOwnAndRefusesWithTheToolsLines) {
   const std::vector<std::uint8_t> with_module = bundle();
   const content::ContentView taken = view_of(with_module);
   EXPECT_EQ(std::vector<std::uint8_t>(taken.module, taken.module + taken.module_size), module);
+  EXPECT_EQ(taken.module_kind->extension, "hsc");
   EXPECT_EQ(maker_take(2, module.data(), 100, "short.hsc"), 0);
-  EXPECT_EQ(std::string(maker_error()).rfind("short.hsc: not an HSC-Tracker module the player loads (", 0), 0u)
-      << maker_error();
+  EXPECT_EQ(std::string(maker_error()), "short.hsc: module is 100 bytes, not 2739 to 59188 (one to fifty patterns)");
+  EXPECT_EQ(bundle(), with_module) << "a refusal keeps what was taken";
+
+  // Of another kind: the file name's extension, in any case, is the kind
+  // the bundle carries; an extension of no kind is refused, naming the
+  // kinds, and so is a module that its kind's player does not load.
+  const std::string imf = tiny_modules::imf();
+  ASSERT_EQ(take_text(2, imf, "Arpeggio.IMF"), 1) << maker_error();
+  const std::vector<std::uint8_t> with_imf = bundle();
+  const content::ContentView imf_view = view_of(with_imf);
+  EXPECT_EQ(imf_view.module_kind->extension, "imf");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(imf_view.module), imf_view.module_size), imf);
+  EXPECT_EQ(take_text(2, imf, "song.mod"), 0);
+  EXPECT_EQ(std::string(maker_error()),
+            "song.mod: .mod is not a kind of music the show plays (" + module_kind_list() + ")");
+  EXPECT_EQ(take_text(2, imf, "song"), 0);
+  EXPECT_EQ(std::string(maker_error()),
+            "song: a music file's name ends in its kind's extension (" + module_kind_list() + ")");
+  EXPECT_EQ(take_text(2, imf, "song.rad"), 0);
+  EXPECT_EQ(std::string(maker_error()), "song.rad: is not a module AdPlug's Reality AdLib Tracker player loads");
+  EXPECT_EQ(maker_take(2, module.data(), module.size(), "music.imf"), 0) << "an HSC-Tracker module named .imf";
+  EXPECT_EQ(bundle(), with_imf);
   maker_clear(2);
   EXPECT_EQ(bundle(), ours);
 

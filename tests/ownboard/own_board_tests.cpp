@@ -317,10 +317,12 @@ TEST_F(BoardCapture, TheCreditLineTypesTheBoardsHandle) {
 TEST(BoardBuild, CarriesTheBoardsModuleAndStagesItsLength) {
   const auto module = read_bytes(BOARD_SOURCE "/music.hsc");
   ASSERT_FALSE(module.empty());
-  EXPECT_EQ(read_bytes(BOARD_BUILD "/src/assets/generated/tune.hsc"), module);
+  // The block is the board's file under the name of its kind.
+  EXPECT_EQ(read_bytes(BOARD_BUILD "/src/assets/generated/music.hsc"), module);
   const std::string size_header = read_text(BOARD_BUILD "/src/assets/generated/include/assets/music_module_size.h");
   EXPECT_NE(size_header.find("kMusicModuleSize = " + std::to_string(module.size()) + ";"), std::string::npos)
       << size_header;
+  EXPECT_NE(size_header.find("kMusicModuleKind = \"hsc\";"), std::string::npos) << size_header;
   EXPECT_NE(module.size(), sizeof MusicModule) << "the board's module must differ in length from ours";
 }
 

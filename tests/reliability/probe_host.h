@@ -65,7 +65,8 @@ class ProbeHost : public ScriptedHost {
     const int code = pc::run_program(m, bbstro_main);
     end_time = m.now;
     heap_left = m.dos.heap_in_use;
-    tick_vector_left = m.vectors[0x1C] != nullptr;
+    tick_vector_left = m.vectors[0x1C] != nullptr || m.vectors[0x08] != pc::bios_timer_interrupt ||
+                       m.timer.divisor != 65536;
     return code;
   }
 

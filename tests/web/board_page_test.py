@@ -203,7 +203,7 @@ def bad_board_files():
         if os.path.exists(os.path.join(out, "bbstro.html")):
             fail("a bad %s: the build still wrote a page" % name)
         said = " ".join(run.stderr.split())
-        if said.count("is none of") != 1 or ("BBSTRO_CONTENT: %s is none of picture.png screen.ans music.hsc lines.txt "
+        if said.count("is none of") != 1 or ("BBSTRO_CONTENT: %s is none of picture.png screen.ans music.* lines.txt "
                                              "handle.txt: not used" % stray) not in said:
             fail("a bad %s with a stray file: not the one warning naming %s, but %r" % (name, stray, run.stderr))
         print("bad %s: refused with exit status %d: %s" % (name, run.returncode, last))

@@ -7,6 +7,7 @@
 #include "content/screen.h"
 #include "content/tune.h"
 #include "media/media.h"
+#include "music/module_check.h"
 
 namespace content {
 
@@ -99,17 +100,38 @@ bool board_screen(std::string_view bytes, std::vector<std::uint8_t>& block, std:
   return true;
 }
 
-bool board_module(std::string_view bytes, std::vector<std::uint8_t>& block, std::string& error) {
+const ModuleKind* board_module_kind(std::string_view file_name, std::string& error) {
+  const std::string_view name = file_name.substr(file_name.find_last_of("/\\") + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 == name.size()) {
+    error = "a music file's name ends in its kind's extension (" + module_kind_list() + ")";
+    return nullptr;
+  }
+  const std::string_view extension = name.substr(dot + 1);
+  const ModuleKind* kind = find_module_kind(extension);
+  if (kind == nullptr)
+    error = "." + std::string(extension) + " is not a kind of music the show plays (" + module_kind_list() + ")";
+  return kind;
+}
+
+bool board_module(std::string_view file_name, std::string_view bytes, std::vector<std::uint8_t>& block,
+                  std::string& kind, std::string& error) {
   if (!file_taken(BoardFile::module, bytes, error)) return false;
+  const ModuleKind* module_kind = board_module_kind(file_name, error);
+  if (module_kind == nullptr) return false;
   std::vector<std::uint8_t> module(bytes.begin(), bytes.end());
-  std::vector<std::string> faults = check_module(module);
-  if (faults.empty() && !adplug_loads_module(module)) faults.push_back("AdPlug's HSC player refuses it");
-  if (!faults.empty()) {
-    error = "not an HSC-Tracker module the player loads (" + faults.front() + ")";
+  if (const auto faults = module_faults(*module_kind, module.data(), module.size()); !faults.empty()) {
+    error = faults.front();
     return false;
   }
   block = std::move(module);
+  kind = std::string(module_kind->extension);
   return true;
+}
+
+bool board_module(std::string_view bytes, std::vector<std::uint8_t>& block, std::string& error) {
+  std::string kind;
+  return board_module("music.hsc", bytes, block, kind, error);
 }
 
 bool board_lines(std::string_view bytes, std::vector<std::string>& lines, std::string& error) {

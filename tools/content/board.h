@@ -14,6 +14,7 @@
 
 #include "content/board_files.h"
 #include "content/picture.h"
+#include "music/module_kinds.h"
 
 namespace content {
 
@@ -59,8 +60,20 @@ bool board_picture(std::string_view bytes, std::vector<std::uint8_t>& block, std
 // screen block, which must pass the board's screen check.
 bool board_screen(std::string_view bytes, std::vector<std::uint8_t>& block, std::string& error);
 
-// music.hsc: an HSC-Tracker module that the layout check and AdPlug's HSC
-// player both take; the block is the file itself.
+// The kind of a board's music file by its name's extension (any case: a
+// sysop's MUSIC.RAD is a rad), or null with the refusal in error: a name
+// without an extension, or one whose extension is none of the kinds the
+// show carries (".xyz is not a kind of music the show plays (a2m, adl,
+// ...)").
+const ModuleKind* board_module_kind(std::string_view file_name, std::string& error);
+
+// music.<ext>: a module of the kind its name's extension names
+// (board_module_kind) that the show's one module check (module_faults)
+// takes; refused with the check's first line. The block is the file itself,
+// kind its kind's extension (lower case).
+bool board_module(std::string_view file_name, std::string_view bytes, std::vector<std::uint8_t>& block,
+                  std::string& kind, std::string& error);
+// The same for music.hsc.
 bool board_module(std::string_view bytes, std::vector<std::uint8_t>& block, std::string& error);
 
 // lines.txt: the thirteen advert lines (parse_board_lines), after

@@ -2,6 +2,7 @@
 #include "content/bundle.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace content {
 
@@ -28,11 +29,16 @@ std::vector<std::uint8_t> make_content_bundle(const ContentBlocks& blocks) {
     lines.push_back(static_cast<std::uint8_t>(line.size()));
     lines.insert(lines.end(), line.begin(), line.end());
   }
+  if (blocks.module_kind.size() > kLongestModuleKind)
+    throw std::length_error("a module's kind is longer than " + std::to_string(kLongestModuleKind) + " characters");
+  std::vector<std::uint8_t> module(1, static_cast<std::uint8_t>(blocks.module_kind.size()));
+  module.insert(module.end(), blocks.module_kind.begin(), blocks.module_kind.end());
+  module.insert(module.end(), blocks.module.begin(), blocks.module.end());
   std::vector<std::uint8_t> out(std::begin(kBundleMagic), std::end(kBundleMagic));
   put_u32(out, kBundleVersion);
   put_section(out, 0, blocks.picture.data(), blocks.picture.size());
   put_section(out, 1, blocks.screen.data(), blocks.screen.size());
-  put_section(out, 2, blocks.module.data(), blocks.module.size());
+  put_section(out, 2, module.data(), module.size());
   put_section(out, 3, lines.data(), lines.size());
   put_section(out, 4, reinterpret_cast<const std::uint8_t*>(blocks.handle.data()), blocks.handle.size());
   return out;

@@ -12,20 +12,23 @@
 namespace content {
 
 // The five blocks as the show reads them: the picture block, the crunched
-// screen, the module's bytes, the thirteen advertisement lines and the
-// eight-character handle.
+// screen, the module's bytes and its kind, the thirteen advertisement lines
+// and the eight-character handle.
 struct ContentBlocks {
   std::vector<std::uint8_t> picture;
   std::vector<std::uint8_t> screen;
   std::vector<std::uint8_t> module;
+  std::string module_kind = std::string(kHscKind);  // its extension, lower case (music/module_kinds.h)
   std::vector<std::string> lines;
   std::string handle;
 };
 
-// The bundle holding the blocks, byte for byte, in the layout's order. The
-// blocks are the checked ones (read_content_bundle takes the result back);
-// a block too long for its section's length field, or a line longer than
-// 255 characters, is a programming fault and throws std::length_error.
+// The bundle holding the blocks, byte for byte, in the layout's order, of
+// the current version (kBundleVersion). The blocks are the checked ones
+// (read_content_bundle takes the result back); a block too long for its
+// section's length field, a line longer than 255 characters or a kind
+// longer than kLongestModuleKind is a programming fault and throws
+// std::length_error.
 std::vector<std::uint8_t> make_content_bundle(const ContentBlocks& blocks);
 
 }  // namespace content

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "music/module_check.h"
+#include "music/module_kinds.h"
 #include "music/module_provider.h"
 
 namespace content {
@@ -193,11 +194,12 @@ bool expand(const std::vector<std::string>& words, std::size_t& i, std::vector<C
 
 }  // namespace
 
-bool compile_tune(const std::string& text, std::vector<std::uint8_t>& module, std::string& error) {
-  module.assign(kHscHeaderBytes + kHscMostPatterns * kHscPatternBytes, 0);
+bool parse_tune(const std::string& text, Tune& tune, std::string& error) {
+  tune = Tune{};
+  std::vector<TunePattern> patterns(kHscMostPatterns);
   std::map<std::string, int> channels;
   std::vector<bool> pattern_seen(kHscMostPatterns, false);
-  std::vector<int> order;
+  std::vector<int>& order = tune.order;
   int instrument = -1, pattern = -1;
   std::vector<std::vector<Cell>> pattern_cells(kChannels);
   int pattern_line = 0;
@@ -211,11 +213,8 @@ bool compile_tune(const std::string& text, std::vector<std::uint8_t>& module, st
                 std::to_string(ch) + " has " + std::to_string(cells.size()) + " rows, not 64";
         return false;
       }
-      for (std::size_t row = 0; row < cells.size(); ++row) {
-        const std::size_t at = kHscHeaderBytes + pattern * kHscPatternBytes + (row * kChannels + ch) * 2;
-        module[at] = cells[row].note;
-        module[at + 1] = cells[row].effect;
-      }
+      for (std::size_t row = 0; row < cells.size(); ++row)
+        patterns[pattern][row * kChannels + ch] = TuneCell{cells[row].note, cells[row].effect};
     }
     for (auto& cells : pattern_cells) cells.clear();
     return true;
@@ -241,7 +240,7 @@ bool compile_tune(const std::string& text, std::vector<std::uint8_t>& module, st
       if (words.size() != 3 || !parse_int(words[1], 0, 127, instrument)) return fail("instrument N NAME");
     } else if (head == "carrier" || head == "modulator" || head == "voice") {
       if (instrument < 0) return fail(head + " outside an instrument");
-      std::uint8_t* bytes = module.data() + instrument * 12;
+      std::uint8_t* bytes = tune.instruments[instrument].data();
       const bool ok = head == "voice" ? apply_voice(words, bytes, error)
                                       : apply_operator(words, bytes, head == "carrier", error);
       if (!ok) return fail(error);
@@ -268,18 +267,18 @@ bool compile_tune(const std::string& text, std::vector<std::uint8_t>& module, st
   }
   if (!finish_pattern()) return false;
   // The patterns are 0 up to the highest one written, every one of them.
-  std::size_t patterns = kHscMostPatterns;
-  while (patterns > 0 && !pattern_seen[patterns - 1]) --patterns;
-  if (patterns == 0) {
+  std::size_t count = kHscMostPatterns;
+  while (count > 0 && !pattern_seen[count - 1]) --count;
+  if (count == 0) {
     error = "no pattern";
     return false;
   }
   for (int n : order)
-    if (static_cast<std::size_t>(n) >= patterns) {
+    if (static_cast<std::size_t>(n) >= count) {
       error = "the order plays pattern " + std::to_string(n) + ", which is not written";
       return false;
     }
-  for (std::size_t p = 0; p < patterns; ++p)
+  for (std::size_t p = 0; p < count; ++p)
     if (!pattern_seen[p]) {
       error = "pattern " + std::to_string(p) + " is missing";
       return false;
@@ -288,10 +287,28 @@ bool compile_tune(const std::string& text, std::vector<std::uint8_t>& module, st
     error = "the order holds 1 to 50 entries";
     return false;
   }
+  patterns.resize(count);
+  tune.patterns = std::move(patterns);
+  return true;
+}
+
+bool compile_tune(const std::string& text, std::vector<std::uint8_t>& module, std::string& error) {
+  Tune tune;
+  if (!parse_tune(text, tune, error)) return false;
+  const std::size_t patterns = tune.patterns.size();
+  module.assign(kHscHeaderBytes + patterns * kHscPatternBytes, 0);
+  for (std::size_t i = 0; i < kHscInstruments; ++i)
+    std::copy(tune.instruments[i].begin(), tune.instruments[i].end(), module.begin() + i * 12);
   for (std::size_t i = 0; i < kHscOrderBytes; ++i)
-    module[kHscOrderOffset + i] = i < order.size() ? static_cast<std::uint8_t>(order[i]) : kHscOrderEnd;
+    module[kHscOrderOffset + i] = i < tune.order.size() ? static_cast<std::uint8_t>(tune.order[i]) : kHscOrderEnd;
+  for (std::size_t p = 0; p < patterns; ++p)
+    for (std::size_t c = 0; c < tune.patterns[p].size(); ++c) {
+      const std::size_t at = kHscHeaderBytes + p * kHscPatternBytes + c * 2;
+      module[at] = tune.patterns[p][c].note;
+      module[at + 1] = tune.patterns[p][c].effect;
+    }
   // The padding stops at the longest file the player loads.
-  module.resize(std::min(kHscLargestModule, kHscHeaderBytes + patterns * kHscPatternBytes + kModulePadding));
+  module.resize(std::min(kHscLargestModule, module.size() + kModulePadding), 0);
   return true;
 }
 
@@ -306,21 +323,34 @@ bool adplug_loads_module(const std::vector<std::uint8_t>& block) {
 }
 
 double module_seconds(const std::vector<std::uint8_t>& block, double limit) {
+  return module_seconds(*find_module_kind(kHscKind), block, limit);
+}
+
+double module_seconds(const ModuleKind& kind, const std::vector<std::uint8_t>& block, double limit) {
   CNemuopl opl(49716);
-  ChscPlayer player(&opl);
-  if (!player.load("module.hsc", ModuleInMemory(block.data(), block.size()))) return 0;
-  player.rewind(0);
-  const double tick = 1.0 / player.getrefresh();
+  const std::unique_ptr<CPlayer> player = make_module_player(kind, &opl, block.data(), block.size());
+  if (!player) return 0;
+  player->rewind(0);
   double seconds = 0;
-  while (seconds < limit && player.update()) seconds += tick;
+  // A tick lasts as long as the refresh rate says before it is played (the
+  // rate of some kinds changes as they play).
+  for (double tick = 1.0 / player->getrefresh(); seconds < limit && player->update();
+       tick = 1.0 / player->getrefresh())
+    seconds += tick;
   return seconds;
 }
 
 std::vector<std::int16_t> render_module(const std::vector<std::uint8_t>& block, int rate, double seconds, bool loop) {
+  return render_module(*find_module_kind(kHscKind), block, rate, seconds, loop);
+}
+
+std::vector<std::int16_t> render_module(const ModuleKind& kind, const std::vector<std::uint8_t>& block, int rate,
+                                        double seconds, bool loop) {
   CNemuopl opl(rate);
-  ChscPlayer player(&opl);
   std::vector<std::int16_t> out;
-  if (!player.load("module.hsc", ModuleInMemory(block.data(), block.size()))) return out;
+  const std::unique_ptr<CPlayer> owned = make_module_player(kind, &opl, block.data(), block.size());
+  if (!owned) return out;
+  CPlayer& player = *owned;
   player.rewind(0);
   const auto total = static_cast<std::size_t>(seconds * rate);
   std::vector<std::int16_t> stereo;

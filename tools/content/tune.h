@@ -3,18 +3,38 @@
 // render through AdPlug's HSC player on its Nuked OPL3 emulator.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "music/hsc_format.h"
+#include "music/module_kinds.h"
 
 namespace content {
 
 // The bytes the compiler writes after the last pattern (the layout itself is
 // the player's, music/hsc_format.h).
 constexpr std::size_t kModulePadding = 2;
+
+// The tune as its source gives it, in the HSC-Tracker's own values (the
+// vocabulary the source is written in): the writers of every format take
+// it from here.
+struct TuneCell {
+  std::uint8_t note = 0;    // 0 none, 1-96 a note (octave * 12 + semitone + 1), kHscKeyOff
+  std::uint8_t effect = 0;  // the HSC effect byte
+};
+using TunePattern = std::array<TuneCell, kHscRows * kHscChannels>;  // row * 9 + channel
+struct Tune {
+  std::array<std::array<std::uint8_t, 12>, kHscInstruments> instruments{};  // HSC's 12-byte layout
+  std::vector<TunePattern> patterns;                                        // 0 to the highest written
+  std::vector<int> order;                                                   // pattern numbers
+};
+
+// Reads the tune source (the syntax below); on a fault returns false with
+// "line N: reason".
+bool parse_tune(const std::string& text, Tune& tune, std::string& error);
 
 // Compiles the tune source; on a fault returns false with "line N: reason".
 //
@@ -49,10 +69,15 @@ bool adplug_loads_module(const std::vector<std::uint8_t>& block);
 // How long the song plays before it loops, from AdPlug's player run tick by
 // tick without sound; limit bounds the count for a song that never ends.
 double module_seconds(const std::vector<std::uint8_t>& block, double limit = 3600);
+// The same for a module of the kind, played by the kind's player.
+double module_seconds(const ModuleKind& kind, const std::vector<std::uint8_t>& block, double limit = 3600);
 
 // Renders seconds of the module, mono 16-bit at rate, from its start
 // (stopping early if the song ends and loop is false).
 std::vector<std::int16_t> render_module(const std::vector<std::uint8_t>& block, int rate, double seconds,
                                         bool loop = true);
+// The same for a module of the kind, played by the kind's player.
+std::vector<std::int16_t> render_module(const ModuleKind& kind, const std::vector<std::uint8_t>& block, int rate,
+                                        double seconds, bool loop = true);
 
 }  // namespace content

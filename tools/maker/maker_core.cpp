@@ -53,7 +53,8 @@ void refuse(const char* file_name, const std::string& message) {
 
 // One case a kind of the board's file table: a kind added to it does not
 // compile until it has its own.
-bool take(content::BoardFile kind, std::string_view bytes, std::string& error) {
+// The music's kind is its file name's extension.
+bool take(content::BoardFile kind, std::string_view bytes, std::string_view file_name, std::string& error) {
   content::ContentBlocks& kept = maker().kept;
   switch (kind) {
     case content::BoardFile::picture:
@@ -61,7 +62,7 @@ bool take(content::BoardFile kind, std::string_view bytes, std::string& error) {
     case content::BoardFile::screen:
       return content::board_screen(bytes, kept.screen, error);
     case content::BoardFile::module:
-      return content::board_module(bytes, kept.module, error);
+      return content::board_module(file_name, bytes, kept.module, kept.module_kind, error);
     case content::BoardFile::lines: {
       std::vector<std::string> lines;
       if (!content::board_lines(bytes, lines, error)) return false;
@@ -84,7 +85,10 @@ content::ContentBlocks current() {
   content::ContentBlocks blocks = *m.ours;
   if (m.given[kPicture]) blocks.picture = m.kept.picture;
   if (m.given[kScreen]) blocks.screen = m.kept.screen;
-  if (m.given[kModule]) blocks.module = m.kept.module;
+  if (m.given[kModule]) {
+    blocks.module = m.kept.module;
+    blocks.module_kind = m.kept.module_kind;
+  }
   if (m.given[kLines]) blocks.lines = m.kept.lines;
   if (m.given[kHandle]) blocks.handle = m.kept.handle;
   return blocks;
@@ -109,7 +113,8 @@ int maker_take(int kind, const std::uint8_t* bytes, std::size_t size, const char
   std::string error;
   bool taken = false;
   try {
-    taken = take(board_file(kind), std::string_view(reinterpret_cast<const char*>(bytes), bytes ? size : 0), error);
+    taken = take(board_file(kind), std::string_view(reinterpret_cast<const char*>(bytes), bytes ? size : 0),
+                 file_name != nullptr ? file_name : "", error);
   } catch (const std::bad_alloc&) {
     error = "too large for the memory this page may use";
   } catch (const std::exception& e) {
@@ -157,6 +162,7 @@ int maker_defaults(const std::uint8_t* bytes, std::size_t size) {
   ours.picture.assign(view.picture, view.picture + view.picture_size);
   ours.screen.assign(view.screen, view.screen + view.screen_size);
   ours.module.assign(view.module, view.module + view.module_size);
+  ours.module_kind = std::string(view.module_kind->extension);
   for (const std::string_view line : view.lines) ours.lines.emplace_back(line);
   ours.handle = std::string(view.handle);
   m.ours = std::move(ours);

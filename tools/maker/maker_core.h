@@ -26,7 +26,9 @@ extern "C" {
 // when it is refused (maker_error() tells why; what was kept for the kind
 // before stays) or when kind is none of the five. A file of more than
 // maker_largest_file(kind) bytes is refused by its size alone: its bytes are
-// not read, so bytes may then be null.
+// not read, so bytes may then be null. The music's kind is file_name's
+// extension, in any case (music/module_kinds.h: "song.RAD" is a rad); a
+// name whose extension is none of the kinds is refused.
 int maker_take(int kind, const std::uint8_t* bytes, std::size_t size, const char* file_name);
 
 // The last refusal's one line, "<file_name>: <message>": the line

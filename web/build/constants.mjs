@@ -18,8 +18,10 @@
 //                            host::PageClock before it moved, in ms)
 //   contentElementId         the id of the element holding the content
 //                            bundle (content::kBundleElementId)
-//   bundleMagic, bundleVersion, bundleHeaderSize, bundleSectionHeaderSize,
-//   bundleTags               the bundle's frame (content::kBundle*)
+//   bundleMagic, bundleVersion, bundleOldestVersion, bundleHeaderSize,
+//   bundleSectionHeaderSize, bundleTags
+//                            the bundle's frame (content::kBundle*): the
+//                            version it is written in, the oldest one read
 //
 // Each is found by a strict pattern over its declaration; one that is not
 // found, or found in a shape the pattern does not expect, stops the build
@@ -123,6 +125,11 @@ export function readConstants(root) {
     if (chars.length !== int(magic[1])) throw new Error(`${file}: kBundleMagic holds ${chars.length} characters, not ${magic[1]}`);
     out.bundleMagic = chars.join("");
     out.bundleVersion = int(one(text, file, /^constexpr std::uint32_t kBundleVersion = (\d+);$/m, "kBundleVersion")[1]);
+    out.bundleOldestVersion = int(one(text, file, /^constexpr std::uint32_t kBundleOldestVersion = (\d+);$/m,
+                                      "kBundleOldestVersion")[1]);
+    if (out.bundleOldestVersion > out.bundleVersion) {
+      throw new Error(`${file}: kBundleOldestVersion ${out.bundleOldestVersion} is newer than kBundleVersion ${out.bundleVersion}`);
+    }
     out.bundleHeaderSize = int(one(text, file, /^constexpr std::size_t kBundleHeaderSize = (\d+);/m, "kBundleHeaderSize")[1]);
     out.bundleSectionHeaderSize = int(one(text, file, /^constexpr std::size_t kBundleSectionHeaderSize = (\d+);/m,
                                           "kBundleSectionHeaderSize")[1]);

@@ -69,6 +69,9 @@ function makerCoreLargest(core, kinds) {
 // The answer to one of the page's requests (web/js/maker_requests.js):
 //   {take, kind, bytes (ArrayBuffer), name}  the kind's file
 //   {tooLarge, kind, size, name}             a file refused by its size, unread
+//   {refused, kind, name}                    a file the page refused, with
+//                                            the line refused (a picture the
+//                                            browser cannot decode)
 //   {clear, kind}                            ours for the kind
 // A refused file leaves ours in its place. Every request is answered, the
 // page waits for each: should the core fail (it aborts on what it cannot
@@ -86,6 +89,9 @@ function makerCoreAnswer(core, m, describe) {
       if (error !== null) core._maker_clear(m.kind);
     } else if (m.tooLarge) {
       error = makerCoreTooLarge(core, m.kind, m.size, m.name);
+      core._maker_clear(m.kind);
+    } else if (m.refused) {
+      error = m.refused;
       core._maker_clear(m.kind);
     } else {
       core._maker_clear(m.kind);

@@ -3,7 +3,7 @@
 // files. Each file goes to the maker core (through requests, web/js/
 // maker_requests.js) and its verdict into verdicts (web/js/maker_verdicts.js).
 //
-//   const inputs = makerInputs({ document, files, verdicts, requests, largest, changed })
+//   const inputs = makerInputs({ document, files, verdicts, requests, largest, changed, picture })
 //
 //   files          the board's files (BBSTRO_BOARD_FILES); each kind's
 //                  fieldset[data-kind] holds its file input and, for a file
@@ -12,13 +12,32 @@
 //   largest()      per kind: the largest file the core reads
 //   changed()      runs after each verdict or clearing, once the kind's own
 //                  lines show it (the page's list of refused files, Save)
+//   picture(buffer, name, type)
+//                  the picture file's bytes as the core takes them, a PNG
+//                  (makerPicturePng, web/js/maker_picture.js): a promise of
+//                  {bytes, made}, failing with the line that refuses it
+//
+// Each file input takes what its row of the table says (its accept list);
+// a row of several kinds (kinds, the extensions) has them named in the
+// box's .kinds element.
 'use strict';
 
-function makerInputs({ document, files, verdicts, requests, largest, changed }) {
+function makerInputs({ document, files, verdicts, requests, largest, changed, picture }) {
   const fieldsets = Array.from(document.querySelectorAll('fieldset[data-kind]'));
   const inputOf = (kind) => fieldsets[kind].querySelector('input[type=file]');
   const fieldOf = (kind) => fieldsets[kind].querySelector('textarea, input[type=text]');
   const oneLine = (kind) => fieldOf(kind).tagName === 'INPUT';
+  files.forEach((f, kind) => {
+    const input = fieldsets[kind] && inputOf(kind);
+    if (input) input.accept = f.accept;
+    // A file of several kinds (the music: music.<ext> for each kind the
+    // show plays) names them in its box.
+    const named = fieldsets[kind] && fieldsets[kind].querySelector('.kinds');
+    if (named) named.textContent = f.kinds ? f.kinds.join(', ') : '';
+  });
+  // The PNG made here of the last picture given in another kind (a
+  // Uint8Array), or null: what went to the core for it.
+  let madePicture = null;
 
   // Per kind: a count of what was given (a file, the field's text, ours), so
   // that a file read after a newer one was given is dropped unread by the
@@ -82,7 +101,16 @@ function makerInputs({ document, files, verdicts, requests, largest, changed }) 
         state.className = 'state';
         state.textContent = 'Reading ' + file.name + ' (' + buffer.byteLength.toLocaleString('en') + ' bytes)...';
       }
-      return give(kind, buffer, file.name);
+      if (files[kind].key !== 'picture') return give(kind, buffer, file.name);
+      return picture(buffer, file.name, file.type).then((png) => {
+        if (gift !== gifts[kind]) return undefined;
+        madePicture = png.made ? new Uint8Array(png.bytes.slice(0)) : null;
+        return give(kind, png.bytes, file.name);
+      }, (e) => {
+        if (gift !== gifts[kind]) return undefined;
+        madePicture = null;
+        return requests.ask(kind, { refused: e.message, name: file.name }, (error) => judged(kind, file.name, error));
+      });
     });
   }
 
@@ -117,19 +145,19 @@ function makerInputs({ document, files, verdicts, requests, largest, changed }) 
   }
 
   // The first of the board's files that has no box of its own on the page
-  // (its fieldset, of its kind, under its name, with a file input taking
-  // what the file's row says and a text field if it is typed), or null.
+  // (its fieldset, of its kind, under its name, with a file input and a
+  // text field if it is typed), or null.
   function missing() {
     const k = files.find((f, kind) => {
       const box = fieldsets[kind];
       return !box || Number(box.dataset.kind) !== kind || !box.querySelector('legend') ||
              box.querySelector('legend').textContent !== f.file || !inputOf(kind) ||
-             inputOf(kind).accept !== f.accept || !fieldOf(kind) !== !f.typed;
+             !fieldOf(kind) !== !f.typed;
     });
     return k ? k.file : fieldsets.length > files.length ? 'a box of no board file' : null;
   }
 
-  return { fieldsets, showState, giveFile, wire, missing };
+  return { fieldsets, showState, giveFile, wire, missing, madePicture: () => madePicture };
 }
 
 if (typeof module === "object") module.exports = { makerInputs };

@@ -44,7 +44,8 @@ function makerMain(window) {
   const preview = makerPreviewFrame({ document, frame: byId('frame'), waiting, pageText: board.text,
                                       say: saver.say });
   const inputs = makerInputs({ document, files, verdicts, requests, largest: () => largest,
-                               changed: showErrors });
+                               changed: showErrors,
+                               picture: (buffer, name, type) => makerPicturePng(window, buffer, name, type) });
   const dropped = makerDropper({
     kindOf: (name) => makerKindOfFile(files, name),
     giveFile: inputs.giveFile,
@@ -86,6 +87,10 @@ function makerMain(window) {
     // the kind its name tells); a promise that resolves once all are taken
     // or refused.
     put(list) { return whenReady().then(() => dropped(Array.from(list), -1)); },
+    // The PNG the maker made of the last picture given in another kind
+    // than PNG (a Uint8Array: what the core judged and the page carries),
+    // or null when the picture given was a PNG or none was made.
+    get madePicture() { return inputs.madePicture(); },
     // The file name Save gives the page.
     fileName() { return makerPageFileName(board.name()); },
     // The names of the files taken, kind by kind (null: ours stands in, or

@@ -7,7 +7,11 @@
 
 namespace host {
 
-bool music_playing(const pc::Machine& m) { return m.vectors[0x1C] != nullptr; }
+// The music plays from the user tick (interrupt 1Ch) at the BIOS's rate, or
+// from its own timer interrupt (08h) at a module's own rate.
+bool music_playing(const pc::Machine& m) {
+  return m.vectors[0x1C] != nullptr || m.vectors[0x08] != pc::bios_timer_interrupt;
+}
 
 std::string trace_line(std::uint64_t frame, pc::MachineTime t, const pc::DisplayState& display, bool music) {
   char line[160];

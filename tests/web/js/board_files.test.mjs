@@ -43,12 +43,13 @@ test("the tree's table: one frozen entry a kind, in kind order, with its columns
   const files = load(run.out);
   assert.ok(Object.isFrozen(files));
   assert.deepEqual(files.map((f) => f.kind), files.map((_, i) => i));
-  assert.deepEqual(files.map((f) => f.file), ["picture.png", "screen.ans", "music.hsc", "lines.txt", "handle.txt"]);
+  assert.deepEqual(files.map((f) => f.file), ["picture.png", "screen.ans", "music.*", "lines.txt", "handle.txt"]);
   const picture = files[0];
   assert.ok(Object.isFrozen(picture));
   assert.deepEqual(
     { largest: picture.largest, text: picture.text, typed: picture.typed, accept: picture.accept },
-    { largest: 100000000, text: false, typed: false, accept: ".png,image/png" });
+    { largest: 100000000, text: false, typed: false,
+      accept: ".png,.jpg,.jpeg,.gif,.bmp,.webp,.avif,image/png,image/jpeg,image/gif,image/bmp,image/webp,image/avif" });
   assert.deepEqual(files.filter((f) => f.typed).map((f) => f.key), ["lines", "handle"]);
   assert.deepEqual(files.filter((f) => f.text).map((f) => f.key), ["screen", "lines", "handle"]);
 });
@@ -57,11 +58,45 @@ test("the tree's drop patterns send a dropped file to the kind its name tells", 
   const files = load(write(null).out);
   const kindOf = (name) => files.findIndex((f) => new RegExp(f.drop).test(name.toLowerCase()));
   const cases = [
-    ["Harbour.PNG", "picture"], ["logo.asc", "screen"], ["board.diz", "screen"], ["art.ans", "screen"],
-    ["tune.HSC", "module"], ["my-lines.txt", "lines"], ["line.txt", "lines"], ["handle-2.txt", "handle"],
+    ["Harbour.PNG", "picture"], ["sky.jpg", "picture"], ["sky.JPEG", "picture"], ["anim.gif", "picture"],
+    ["paint.bmp", "picture"], ["shot.webp", "picture"], ["new.avif", "picture"], ["logo.asc", "screen"],
+    ["board.diz", "screen"], ["art.ans", "screen"],
+    ["tune.HSC", "module"], ["song.rad", "module"], ["Intro.D00", "module"], ["capture.dro", "module"],
+    ["my-lines.txt", "lines"], ["line.txt", "lines"], ["handle-2.txt", "handle"],
   ];
   for (const [name, key] of cases) assert.equal(files[kindOf(name)]?.key, key, name);
-  for (const name of ["readme.txt", "picture.png.zip", "song.mod"]) assert.equal(kindOf(name), -1, name);
+  for (const name of ["readme.txt", "picture.png.zip", "song.mod", "song.rad.bak", "rad", "sky.jpg.txt", "sky.tiff"]) {
+    assert.equal(kindOf(name), -1, name);
+  }
+});
+
+// The kinds of music, read from the C++ table of module kinds: every one
+// of them in the music's accept list, its drop pattern and its kinds, and
+// nothing else.
+test("the music's row takes every kind of src/music/module_kinds.cpp", () => {
+  const table = fs.readFileSync(path.join(ROOT, "src", "music", "module_kinds.cpp"), "utf8");
+  const kinds = [...table.matchAll(/^ {4}\{"([a-z0-9]+)", "[^"]*", k[A-Za-z0-9]+\},$/gm)].map((m) => m[1]);
+  assert.ok(kinds.includes("hsc") && kinds.includes("rad") && kinds.includes("imf"), kinds.join(" "));
+  const music = load(write(null).out).find((f) => f.key === "module");
+  assert.ok(Object.isFrozen(music.kinds));
+  assert.deepEqual(music.kinds, kinds);
+  assert.deepEqual(music.accept.split(","), kinds.map((k) => "." + k));
+  const drop = new RegExp(music.drop);
+  for (const k of kinds) assert.ok(drop.test("tune." + k), k);
+  for (const name of ["tune.mod", "tune.hscx", "tunehsc"]) assert.ok(!drop.test(name), name);
+  for (const other of load(write(null).out).filter((f) => f.key !== "module")) assert.equal(other.kinds, null);
+});
+
+test("a row's \"*\" stands for the kinds only where its file is NAME.*", () => {
+  const run = write(HEADER + "picture  picture.png  100  no  no  *  \\.png$  a picture\n");
+  assert.notEqual(run.status, 0);
+  assert.ok(run.errors.replace(/\s+/g, " ").includes("stands for the module kinds only in a row whose file is NAME.*"),
+            run.errors);
+  const good = write(HEADER + "tune  tune.*  100  no  no  *  *  a tune\n");
+  assert.equal(good.status, 0, good.errors);
+  const [tune] = load(good.out);
+  assert.equal(tune.file, "tune.*");
+  assert.ok(tune.kinds.includes("rad"));
 });
 
 test("quotes and backslashes in a column reach the page as they are in the table", () => {

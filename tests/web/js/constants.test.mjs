@@ -40,7 +40,8 @@ test("the constants as the C++ defines them", () => {
   assert.equal(c.clockMaxLagMs, 250);
   assert.equal(c.contentElementId, "bbstro-content");
   assert.equal(c.bundleMagic, "BBSTROCB");
-  assert.equal(c.bundleVersion, 1);
+  assert.equal(c.bundleVersion, 2);
+  assert.equal(c.bundleOldestVersion, 1);
   assert.equal(c.bundleHeaderSize, 12);
   assert.equal(c.bundleSectionHeaderSize, 8);
   assert.deepEqual(c.bundleTags, ["PICT", "SCRN", "MODL", "LINE", "HNDL"]);

@@ -102,6 +102,15 @@ test("a file refused by its size, and a kind cleared: ours in its place", () => 
   assert.deepEqual([cleared.error, bundle(cleared), core.cleared], [null, [0xbb, 0, 0, 0, 0, 0], [0, 4]]);
 });
 
+test("a file the page refused: its line, and ours in place of the kind's last file", () => {
+  const core = fakeCore();
+  core._maker_defaults(0, 1);
+  makerCoreAnswer(core, { id: 1, take: true, kind: 0, bytes: buffer(0x50), name: "p.png" }, describe);
+  const line = "sky.jpg: this browser cannot open it as a picture";
+  const a = makerCoreAnswer(core, { id: 2, refused: line, kind: 0, name: "sky.jpg" }, describe);
+  assert.deepEqual([a.error, bundle(a), core.cleared], [line, [0xbb, 0, 0, 0, 0, 0], [0]]);
+});
+
 test("a core that fails on a file: the file refused with that said, the kind cleared", () => {
   const core = fakeCore({ take: "out of memory" });
   core._maker_defaults(0, 1);

@@ -20,7 +20,7 @@ test("other names go by their extension, and text files by what their name says"
   for (const [name, kind] of [
     ["harbour.PNG", 0], ["logo.png.txt", -1],
     ["art.ans", 1], ["FILE_ID.DIZ", 1], ["welcome.asc", 1], ["screen.txt", -1],
-    ["tune.hsc", 2], ["tune.hsc.bak", -1],
+    ["tune.hsc", 2], ["tune.hsc.bak", -1], ["song.RAD", 2], ["game.imf", 2], ["song.mod", -1],
     ["my-lines.txt", 3], ["adline.txt", 3], ["LINES_v2.TXT", 3], ["lines.md", -1],
     ["handle2.txt", 4], ["sysop-handle.txt", 4],
     ["readme.txt", -1], ["picture", -1], ["", -1],
@@ -31,7 +31,7 @@ test("other names go by their extension, and text files by what their name says"
 
 test("a name that tells no kind is left out with a line listing the board's files", () => {
   assert.equal(makerNotABoardFile(TABLE, "notes.doc"), "notes.doc: not one of the board's files " +
-    "(picture.png, screen.ans, music.hsc, lines.txt, handle.txt), left out.");
+    "(picture.png, screen.ans, music.*, lines.txt, handle.txt), left out.");
 });
 
 test("the page's file name keeps the board name's letters and digits, one hyphen for the rest", () => {

@@ -12,13 +12,13 @@
 
 namespace {
 
-// A kind whose player in the system's AdPlug (2.3.3) crashes, spins or
-// allocates past 64 MB on a damaged file of a few bytes (found by fuzzing
-// each kind; the inputs are the fuzz targets' found-* seeds), through reads
-// the file's fields steer and the library does not bound; what it does, as
-// one line ends it. The kinds built on AdPlug's tracker player (CmodPlayer)
-// share its update, which takes order entries as pattern numbers without a
-// check against the patterns loaded.
+// A carried kind whose player in the system's AdPlug (2.3.3) crashes on a
+// damaged file of a few bytes (found by fuzzing each kind; the inputs are
+// the fuzz targets' found-* seeds), through reads the file's fields steer
+// and the library does not bound; what it does, as one line ends it. The
+// kinds built on AdPlug's tracker player (CmodPlayer) share its update,
+// which takes order entries as pattern numbers without a check against the
+// patterns loaded. The kind table should not carry these.
 struct UnsafeKind {
   std::string_view extension;
   std::string_view why;
@@ -26,60 +26,12 @@ struct UnsafeKind {
 
 // clang-format off
 constexpr UnsafeKind kUnsafe[] = {
-    {"a2m", "unpacks its packed blocks past the file's bytes"},
-    {"adl", "runs the file's sound programs at the offsets they give, past the file's bytes"},
-    {"agd",
-     "unpacks HSQ and SQX packing, and copies tracks at the file's offsets, past the file's bytes"},
+    {"a2m", "unpacks its packed blocks past the file's bytes (a SEGV found)"},
     {"amd",
-     "is built on AdPlug's tracker player, which takes order entries as pattern numbers unchecked (a SEGV found through mad and sa2)"},
-    {"bam",
-     "can loop without end inside one update on the file's jumps"},
-    {"cff",
-     "unpacks its LZW packing past the file's bytes"},
-    {"cmf",
-     "loops without end inside one update on a song that runs past its data without an end; its Macs Opera player "
-     "follows the file's pattern order and instrument numbers unchecked"},
-    {"d00",
-     "follows the file's pointers unchecked and can loop without end inside one update"},
-    {"dfm",
-     "is built on AdPlug's tracker player, which takes order entries as pattern numbers unchecked (a SEGV found through mad and sa2)"},
-    {"dmo",
-     "allocates the unpacked size the file claims (up to 512 MB) and unpacks without bounds"},
-    {"dtm",
-     "is built on AdPlug's tracker player, which takes order entries as pattern numbers unchecked (a SEGV found through mad and sa2)"},
-    {"ha2",
-     "unpacks HSQ and SQX packing, and copies tracks at the file's offsets, past the file's bytes"},
-    {"hsq",
-     "unpacks HSQ and SQX packing, and copies tracks at the file's offsets, past the file's bytes"},
-    {"jbm",
-     "reads its header, sequences and tracks at the file's offsets, past the file's bytes"},
-    {"laa",
-     "can loop without end inside one update on the file's MIDI events"},
-    {"lds",
-     "indexes its patch and pattern tables with the file's numbers unchecked"},
-    {"m",
-     "can loop without end inside one update on the file's compressed data"},
-    {"mad",
-     "is built on AdPlug's tracker player, which takes order entries as pattern numbers unchecked (a SEGV found through mad and sa2)"},
-    {"mid",
-     "can loop without end inside one update on the file's MIDI events"},
-    {"mkj",
-     "can loop without end inside one update on the file's notes"},
-    {"mtk", "plays the unpacked order list unchecked, into patterns the file did not fill"},
-    {"msc",
-     "unpacks its blocks past the file's bytes"},
-    {"sa2",
-     "is built on AdPlug's tracker player, which takes order entries as pattern numbers unchecked (a SEGV found through mad and sa2)"},
-    {"sat",
-     "is built on AdPlug's tracker player, which takes order entries as pattern numbers unchecked (a SEGV found through mad and sa2)"},
-    {"sdb",
-     "unpacks HSQ and SQX packing, and copies tracks at the file's offsets, past the file's bytes"},
-    {"sng",
-     "tries AdPlug's tracker player among its three, which takes order entries as pattern numbers unchecked (a SEGV found through mad and sa2)"},
-    {"sqx",
-     "unpacks HSQ and SQX packing, and copies tracks at the file's offsets, past the file's bytes"},
-    {"vgm",
-     "allocates the data size the file's offsets give, negative or past 64 MB"},
+     "fills its track order for as many patterns as the file claims, past the 64 it holds, and plays track numbers "
+     "unchecked"},
+    {"sa2", "is built on AdPlug's tracker player, which takes order entries as pattern numbers unchecked (a SEGV found through sa2)"},
+    {"sat", "is built on AdPlug's tracker player, which takes order entries as pattern numbers unchecked (a SEGV found through sa2)"},
 };
 // clang-format on
 

@@ -275,9 +275,8 @@ TEST(ModuleKindCheck, WhatFuzzingFoundIsRefused) {
   for (const auto& folder : std::filesystem::directory_iterator(MODULE_CORPUS_DIR)) {
     const std::string name = folder.path().filename().string();
     if (name.rfind("module_", 0) != 0 || name == "module_guard_fuzz") continue;
-    // A kind the table no longer carries is refused before any check.
     const ModuleKind* kind = find_module_kind(name.substr(7, name.size() - 7 - 5));
-    if (kind == nullptr) continue;
+    ASSERT_NE(kind, nullptr) << name;
     for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
       if (file.path().filename().string().rfind("found-", 0) != 0) continue;
       const Bytes module = read_file(file.path());
@@ -293,30 +292,19 @@ TEST(ModuleKindCheck, WhatFuzzingFoundIsRefused) {
       ++found;
     }
   }
-  EXPECT_GE(found, 1);
-}
-
-// AdPlug 2.3.3's RAD player takes every RAD module, version 1 too, for an
-// OPL3 one: it plays the tune's channels 3 to 8 on the second register set.
-// Our tune as RAD, the RAD fuzz target's seed, is refused for it.
-TEST(ModuleKindCheck, OurTuneAsRadNeedsAnOpl3) {
-  const Bytes module = read_file(std::filesystem::path(MODULE_CORPUS_DIR) / "module_rad_fuzz" / "our-tune");
-  ASSERT_GT(module.size(), 17u);
-  EXPECT_EQ(module[16], 0x10) << "a RAD version 1 module";
-  EXPECT_EQ(module_faults(*find_module_kind("rad"), module.data(), module.size()),
-            std::vector<std::string>{kOpl3 + "plays a note on channel 3 of a second register set at 0.00 s"});
+  EXPECT_GE(found, 3);
 }
 
 // Our own modules, the fuzz targets' seeds, pass the check of their kind
-// (but RAD, above, and what fuzzing found).
+// (but what fuzzing found); our tune as RAD version 1 among them, which the
+// kind's player plays on the OPL2's nine channels.
 TEST(ModuleKindCheck, OurModulesPass) {
   int checked = 0;
   for (const auto& folder : std::filesystem::directory_iterator(MODULE_CORPUS_DIR)) {
     const std::string name = folder.path().filename().string();
-    if (name.rfind("module_", 0) != 0 || name == "module_guard_fuzz" || name == "module_rad_fuzz") continue;
-    const std::string extension = name.substr(7, name.size() - 7 - 5);
-    const ModuleKind* kind = find_module_kind(extension);
-    ASSERT_NE(kind, nullptr) << name;
+    if (name.rfind("module_", 0) != 0 || name == "module_guard_fuzz") continue;
+    const ModuleKind* kind = find_module_kind(name.substr(7, name.size() - 7 - 5));
+    ASSERT_NE(kind, nullptr) << name << ": a seed folder of a kind the table does not carry";
     for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
       if (file.path().filename().string().rfind("found-", 0) == 0) continue;
       const Bytes module = read_file(file.path());

@@ -97,10 +97,36 @@ std::string hsp_fault(const std::uint8_t* bytes, std::size_t size) {
   return {};
 }
 
+// DOSBox Raw OPL, version 2: AdPlug's loader
+//   0   "DBRAWOPL", then 2 (a 32-bit word)
+//   12  dword  the count of register pairs
+//   16  dword  length in ms;  20 hardware, 21 format, 22 packing
+//   23  byte   short delay code;  24 long delay code;  25 byte  code map length
+//   26  the code map, then the pairs
+// checks the pair count against the bytes left but then reads twice as many
+// bytes into a buffer of that size: past the file, the buffer holds whatever
+// the heap held, and the player plays it (differently each run). A count of
+// pairs the file does not hold whole is refused.
+std::string dro2_fault(const std::uint8_t* bytes, std::size_t size) {
+  constexpr std::size_t kHeader = 26;
+  const auto dword = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16)) |
+           (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+  };
+  if (size < kHeader || std::string_view(reinterpret_cast<const char*>(bytes), 8) != "DBRAWOPL" || dword(8) != 2)
+    return {};
+  const std::uint64_t pairs = dword(12);
+  const std::uint64_t held = (size - kHeader - std::min<std::size_t>(bytes[25], size - kHeader)) / 2;
+  if (pairs <= held) return {};
+  return "claims " + std::to_string(pairs) + " register pairs, but its file holds " + std::to_string(held) +
+         "; AdPlug's DOSBox Raw OPL player would play the memory after them";
+}
+
 }  // namespace
 
 std::string loader_fault(const ModuleKind& kind, const std::uint8_t* bytes, std::size_t size) {
   if (kind.extension == "hsp") return hsp_fault(bytes, size);
+  if (kind.extension == "dro") return dro2_fault(bytes, size);
   for (const UnsafeKind& unsafe : kUnsafe)
     if (unsafe.extension == kind.extension) {
       return "is a module of the kind " + std::string(kind.name) +

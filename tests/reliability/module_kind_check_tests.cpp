@@ -146,7 +146,13 @@ std::vector<KindCase> kind_cases() {
       {"dro2_note_on_second_chip", "dro", dro2(codemap, pairs + Bytes{0x89, 0x31} + wait + wait),
        kOpl3 + "plays a note on channel 0 of a second register set at 0.00 s"},
       {"dro2_claims_a_billion_pairs", "dro", dro2(codemap, pairs + wait + wait, 0x3FFFFFFF),
-       kNotLoaded + "DOSBox Raw OPL player loads"},
+       "claims 1073741823 register pairs, but its file holds 12; AdPlug's DOSBox Raw OPL player would play the "
+       "memory after them"},
+      // The loader checks the count against the bytes left, then reads twice
+      // as many: the pairs past the file would be the heap's.
+      {"dro2_claims_more_pairs_than_it_holds", "dro", dro2(codemap, pairs + wait + wait, 20),
+       "claims 20 register pairs, but its file holds 12; AdPlug's DOSBox Raw OPL player would play the memory after "
+       "them"},
       {"imf_one_chip", "imf", imf({{0x20, 0x01, 0}, {0xA0, 0x58, 0}, {0xB0, 0x31, 560}, {0xB0, 0x11, 560}}), ""},
       {"imf_ends_at_once", "imf", imf({{0xA0, 0x58, 0}, {0xB0, 0x31, 56}, {0xB0, 0x11, 56}}),
        "stops in its first second (its song ends at 0.10 s)"},
@@ -282,7 +288,7 @@ TEST(ModuleKindCheck, WhatFuzzingFoundIsRefused) {
       const Bytes module = read_file(file.path());
       const std::vector<std::string> faults = module_faults(*kind, module.data(), module.size());
       ASSERT_EQ(faults.size(), 1u) << file.path();
-      if (kind->extension != "hsp") {
+      if (kind->extension != "hsp" && kind->extension != "dro") {
         EXPECT_EQ(faults.front().rfind("is a module of the kind " + std::string(kind->name) +
                                            ", which the show does not play: AdPlug's player for it ",
                                        0),
@@ -292,7 +298,7 @@ TEST(ModuleKindCheck, WhatFuzzingFoundIsRefused) {
       ++found;
     }
   }
-  EXPECT_GE(found, 3);
+  EXPECT_GE(found, 5);
 }
 
 // Our own modules, the fuzz targets' seeds, pass the check of their kind

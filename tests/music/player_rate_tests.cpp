@@ -37,7 +37,7 @@ const ModuleKind& kind(const char* extension) { return *find_module_kind(extensi
 // ticks: 560 Hz throughout, a held note.
 std::vector<std::uint8_t> steady_imf() {
   std::vector<ImfRecord> records = imf_voice(1);
-  for (int i = 0; i < 200; ++i) records.push_back({0xA0, 0x57, 1});
+  for (int i = 0; i < 600; ++i) records.push_back({0xA0, 0x57, 1});
   return make_imf(records);
 }
 

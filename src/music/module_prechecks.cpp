@@ -12,29 +12,6 @@
 
 namespace {
 
-// A carried kind whose player in the system's AdPlug (2.3.3) crashes on a
-// damaged file of a few bytes (found by fuzzing each kind; the inputs are
-// the fuzz targets' found-* seeds), through reads the file's fields steer
-// and the library does not bound; what it does, as one line ends it. The
-// kinds built on AdPlug's tracker player (CmodPlayer) share its update,
-// which takes order entries as pattern numbers without a check against the
-// patterns loaded. The kind table should not carry these.
-struct UnsafeKind {
-  std::string_view extension;
-  std::string_view why;
-};
-
-// clang-format off
-constexpr UnsafeKind kUnsafe[] = {
-    {"a2m", "unpacks its packed blocks past the file's bytes (a SEGV found)"},
-    {"amd",
-     "fills its track order for as many patterns as the file claims, past the 64 it holds, and plays track numbers "
-     "unchecked"},
-    {"sa2", "is built on AdPlug's tracker player, which takes order entries as pattern numbers unchecked (a SEGV found through sa2)"},
-    {"sat", "is built on AdPlug's tracker player, which takes order entries as pattern numbers unchecked (a SEGV found through sa2)"},
-};
-// clang-format on
-
 // HSC Packed: the HSC-Tracker module, run-length packed. AdPlug's loader
 //   0       word   the unpacked size (at most 59187, else refused)
 //   2       pairs  (count, byte): count copies of byte
@@ -127,10 +104,5 @@ std::string dro2_fault(const std::uint8_t* bytes, std::size_t size) {
 std::string loader_fault(const ModuleKind& kind, const std::uint8_t* bytes, std::size_t size) {
   if (kind.extension == "hsp") return hsp_fault(bytes, size);
   if (kind.extension == "dro") return dro2_fault(bytes, size);
-  for (const UnsafeKind& unsafe : kUnsafe)
-    if (unsafe.extension == kind.extension) {
-      return "is a module of the kind " + std::string(kind.name) +
-             ", which the show does not play: AdPlug's player for it " + std::string(unsafe.why);
-    }
   return {};
 }

@@ -68,9 +68,10 @@ sudo=""
 # the capture's PNGs. Node and npm are Debian's unless the machine has a node
 # of its own (which brings its npm); the page's build steps gzip with
 # node-pako, a port of zlib, whose bytes are zlib's (node's own zlib is a
-# fork that compresses otherwise).
+# fork that compresses otherwise), and the show's WebAssembly with zopfli,
+# whose gzip is about 5% smaller than zlib's.
 packages=(emscripten dpkg-dev cmake ninja-build chromium chromium-driver python3-selenium python3-pil
-          firefox-esr webkit2gtk-driver xvfb pulseaudio pulseaudio-utils node-pako)
+          firefox-esr webkit2gtk-driver xvfb pulseaudio pulseaudio-utils node-pako zopfli)
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 if [ "$install" -eq 1 ]; then
   missing=()

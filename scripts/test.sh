@@ -26,24 +26,14 @@ cmake --build build-clang -j "$jobs"
 ctest --test-dir build-clang --output-on-failure -j "$jobs" -L 'unit|golden'
 
 # Every libFuzzer target in tests/fuzz, built with clang, for a set time each
-# (FUZZ_SECONDS, 45 by default); a finding fails the run and leaves its input
-# in build-fuzz/findings.
+# (FUZZ_SECONDS, 45 by default), as many at once as the machine has cores: a
+# second of work and 64 MB of allocation at most for any input (the rss limit
+# leaves room for ASan's own memory); a finding fails the run and leaves its
+# input in build-fuzz/findings.
 fuzz_seconds=${FUZZ_SECONDS:-45}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBBSTRO_FUZZ=ON -DBBSTRO_BENCH=OFF
 cmake --build build-fuzz -j "$jobs" --target tests/fuzz/all
-mkdir -p build-fuzz/findings
-for target in build-fuzz/tests/fuzz/*_fuzz; do
-  [ -x "$target" ] || continue
-  name=$(basename "$target")
-  corpus=build-fuzz/corpus/$name
-  mkdir -p "$corpus"
-  seeds=()
-  [ -d "tests/fuzz/corpus/$name" ] && seeds=("tests/fuzz/corpus/$name")
-  echo "fuzzing $name for ${fuzz_seconds} s"
-  "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -artifact_prefix=build-fuzz/findings/"$name"- \
-    "$corpus" "${seeds[@]}" 2>build-fuzz/"$name".log || { tail -40 build-fuzz/"$name".log; exit 1; }
-  tail -1 build-fuzz/"$name".log
-done
+bash scripts/fuzz.sh build-fuzz "$fuzz_seconds" "$jobs"
 
 # One whole capture under valgrind, keys in every phase (the chatter, the dot
 # show, the text screen, the typing): any error it reports

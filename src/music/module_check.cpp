@@ -2,10 +2,14 @@
 // player before it is given a block and for the build's content tool.
 #include "music/module_check.h"
 
+#include <adplug/opl.h>
 #include <adplug/player.h>
-#include <adplug/silentopl.h>
 
+#include <cstdio>
+#include <memory>
 #include <utility>
+
+#include "music/module_prechecks.h"
 
 namespace {
 
@@ -118,6 +122,115 @@ bool playable_hsc_module(const std::uint8_t* bytes, std::size_t size) {
   return hsc_module_faults(bytes, size, 1).empty();
 }
 
+namespace {
+
+// How much of a module's music the check runs, and the timer rates the
+// show's PIT gives a player.
+constexpr double kCheckedSeconds = 60;
+constexpr double kFirstSecond = 1;
+constexpr double kSlowestHz = 1;
+constexpr double kFastestHz = 1000;
+// At the fastest rate, the most updates the checked minute holds: a bound on
+// the run however the player reports its rate.
+constexpr long kMostUpdates = static_cast<long>(kCheckedSeconds * kFastestHz);
+
+std::string seconds_text(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", seconds);
+  return text;
+}
+
+// The chip the check plays a module on: an OPL2, as the show's card is, that
+// makes no sound and notes the first thing the module asks of it that one
+// OPL2 cannot do. AdPlug's players reach a second chip, or the OPL3's second
+// register set, by setchip(1) (the RAD player by registers 100h-1FFh, which
+// its wrapper turns into setchip(1)); the OPL3's own features are
+//   second set  B0h-B8h  bit 5 key-on: a note on a channel the OPL2 lacks
+//               BDh      bit 5 rhythm mode (a second OPL2's drums)
+//               04h      bits 5-0 four-operator channel pairs
+//               05h      bit 0 OPL3 mode, which lets E0h-F5h choose waves 4-7
+// Writes to the second set that make no sound there (the players' resets of
+// every register, the mode bit alone) are passed: the OPL2 has no use for
+// them, and without a key-on they are silent on an OPL3 too.
+class RecordingChip : public Copl {
+ public:
+  RecordingChip() { currType = TYPE_OPL2; }
+
+  void init() override {}
+
+  void write(int reg, int value) override {
+    if (!need_.empty()) return;
+    const bool second = currChip != 0 || reg > 0xFF;
+    const int r = reg & 0xFF, v = value & 0xFF;
+    if (reg < 0 || reg > 0x1FF) {
+      note_need("writes register " + hex(reg) + ", past the OPL3's 1FFh");
+    } else if (second && r >= 0xB0 && r <= 0xB8 && (v & 0x20)) {
+      note_need("plays a note on channel " + std::to_string(r - 0xB0) + " of a second register set");
+    } else if (second && r == 0xBD && (v & 0x20)) {
+      note_need("turns on the rhythm drums of a second chip");
+    } else if (second && r == 0x04 && (v & 0x3F)) {
+      note_need("joins channels into four-operator voices (" + hex(reg) + " = " + hex(v) + ")");
+    } else if (second && r == 0x05 && (v & 0x01)) {
+      opl3_mode_ = true;
+    } else if (r >= 0xE0 && r <= 0xF5 && (v & 0x04) && wave_.empty()) {
+      wave_ = "selects wave " + std::to_string(v & 0x07) + " (" + hex(reg) + " = " + hex(v) + ")";
+      wave_at_ = now;
+    }
+    if (need_.empty() && opl3_mode_ && !wave_.empty()) {
+      need_ = "turns on the OPL3's mode and " + wave_ + ", a wave only the OPL3 has, at " + seconds_text(wave_at_);
+    }
+  }
+
+  // The module's music time of the writes that follow, in seconds.
+  double now = 0;
+
+  // What the module does that one OPL2 cannot, with its time; empty while
+  // it has done nothing of the kind.
+  const std::string& need() const { return need_; }
+
+ private:
+  static std::string hex(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02Xh", static_cast<unsigned>(value));
+    return text;
+  }
+  void note_need(const std::string& what) { need_ = what + " at " + seconds_text(now); }
+
+  std::string need_;
+  bool opl3_mode_ = false;
+  std::string wave_;  // the first choice of waves 4-7, for when the mode is on
+  double wave_at_ = 0;
+};
+
+// Runs the loaded module's first minute of music on the chip; the reason the
+// show refuses what it plays, or an empty string.
+std::string run_fault(CPlayer& player, RecordingChip& chip) {
+  // Each update plays the music due at its time; the rate the player then
+  // gives sets the wait for the next, as the show's timer takes it.
+  double now = 0;
+  for (long update = 0; update < kMostUpdates && now < kCheckedSeconds; ++update) {
+    chip.now = now;
+    const bool more = player.update();
+    if (!chip.need().empty()) break;
+    if (!more) {
+      if (now < kFirstSecond) return "stops in its first second (its song ends at " + seconds_text(now) + ")";
+      break;
+    }
+    const double hz = player.getrefresh();
+    if (!(hz >= kSlowestHz && hz <= kFastestHz)) {
+      char rate[48];
+      std::snprintf(rate, sizeof rate, "%g Hz", hz);
+      return "asks for its updates at " + std::string(rate) + " at " + seconds_text(now) +
+             "; the show's timer runs them at 1 Hz to 1 kHz";
+    }
+    now += 1 / hz;
+  }
+  if (!chip.need().empty()) return "needs an OPL3; the show's card has one OPL2: it " + chip.need();
+  return {};
+}
+
+}  // namespace
+
 std::vector<std::string> module_faults(const ModuleKind& kind, const std::uint8_t* bytes, std::size_t size) {
   if (bytes == nullptr) return {"no module"};
   if (size > kLargestModule) {
@@ -128,8 +241,12 @@ std::vector<std::string> module_faults(const ModuleKind& kind, const std::uint8_
     std::vector<std::string> faults = hsc_module_faults(bytes, size, 1);
     if (!faults.empty()) return faults;
   }
-  CSilentopl chip;
-  if (!make_module_player(kind, &chip, bytes, size))
-    return {"is not a module AdPlug's " + std::string(kind.name) + " player loads"};
+  // What AdPlug's loader would take too far (a claimed size it allocates, a
+  // count it loops over) is refused before the loader sees it.
+  if (std::string fault = loader_fault(kind, bytes, size); !fault.empty()) return {fault};
+  RecordingChip chip;
+  const std::unique_ptr<CPlayer> player = make_module_player(kind, &chip, bytes, size);
+  if (!player) return {"is not a module AdPlug's " + std::string(kind.name) + " player loads"};
+  if (std::string fault = run_fault(*player, chip); !fault.empty()) return {fault};
   return {};
 }

@@ -34,9 +34,20 @@ bool playable_hsc_module(const std::uint8_t* bytes, std::size_t size);
 // The one check of a board's module of any kind the show carries, which the
 // build, the content tool, the bundle reader and the board maker all run:
 // every reason the show refuses it, one line each, without the file's name
-// (the caller names the file); empty when the show plays it. The module's
-// block holds at most kLargestModule bytes (its size is 16 bits); AdPlug's
-// player for the kind must load it; an HSC-Tracker module must also pass
-// hsc_module_faults.
+// (the caller names the file); empty when the show plays it.
+//   - the block holds at most kLargestModule bytes (its size is 16 bits);
+//   - an HSC-Tracker module passes hsc_module_faults;
+//   - the header fields that drive AdPlug's loader for the kind keep it
+//     inside a second, 64 MB and the file's bytes (loader_fault; a kind no
+//     such check makes safe is refused whole);
+//   - AdPlug's player for the kind loads it;
+//   - played on a silent OPL2 for its first minute of music (the sum of
+//     1/getrefresh() over its updates, at most 60,000 updates), it writes
+//     nothing that needs a second chip or an OPL3 (a note, the drums or
+//     four-operator voices on a second register set, the OPL3's waves),
+//     asks for its updates at 1 Hz to 1 kHz each time, and does not end in
+//     its first second.
+// The check takes well under a second and a few MB on any block
+// (bench/module_check_bench.sh).
 constexpr std::size_t kLargestModule = 65535;
 std::vector<std::string> module_faults(const ModuleKind& kind, const std::uint8_t* bytes, std::size_t size);

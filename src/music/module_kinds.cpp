@@ -2,8 +2,6 @@
 // a kind's player from a module in memory.
 #include "music/module_kinds.h"
 
-#include <adplug/a2m.h>
-#include <adplug/amd.h>
 #include <adplug/dro.h>
 #include <adplug/dro2.h>
 #include <adplug/hsc.h>
@@ -12,7 +10,6 @@
 #include <adplug/player.h>
 #include <adplug/rad2.h>
 #include <adplug/raw.h>
-#include <adplug/sa2.h>
 
 #include <algorithm>
 #include <array>
@@ -114,20 +111,15 @@ bool rad_version_1(const ModuleKind& kind, const std::uint8_t* bytes, std::size_
 
 // The players of each kind, in the order of AdPlug's own list.
 // clang-format off
-constexpr ModulePlayerFactory kA2m[] = {Ca2mLoader::factory};
-constexpr ModulePlayerFactory kAmd[] = {CamdLoader::factory};
 constexpr ModulePlayerFactory kDro[] = {CdroPlayer::factory, Cdro2Player::factory};
 constexpr ModulePlayerFactory kHsc[] = {ChscPlayer::factory};
 constexpr ModulePlayerFactory kHsp[] = {ChspLoader::factory};
 constexpr ModulePlayerFactory kImf[] = {CimfPlayer::factory};
 constexpr ModulePlayerFactory kRad[] = {Crad2Player::factory};
 constexpr ModulePlayerFactory kRaw[] = {CrawPlayer::factory};
-constexpr ModulePlayerFactory kSa2[] = {Csa2Loader::factory};
 
 const ModuleKind kKinds[] = {
-    {"a2m", "AdLib Tracker II", kA2m},
     {"adlib", "Apogee IMF", kImf},
-    {"amd", "AMUSIC", kAmd},
     {"dro", "DOSBox Raw OPL", kDro},
     {"hsc", "HSC-Tracker", kHsc},
     {"hsp", "HSC Packed", kHsp},
@@ -135,8 +127,6 @@ const ModuleKind kKinds[] = {
     {"rac", "Raw AdLib Capture", kRaw},
     {"rad", "Reality AdLib Tracker", kRad},
     {"raw", "Raw AdLib Capture", kRaw},
-    {"sa2", "Surprise! AdLib Tracker", kSa2},
-    {"sat", "Surprise! AdLib Tracker", kSa2},
     {"wlf", "Apogee IMF", kImf},
 };
 
@@ -162,6 +152,10 @@ const LeftOutKind kLeftOut[] = {
     {"d00", "AdPlug's player for it is not safe on a damaged file"},
     {"m", "AdPlug's player for it is not safe on a damaged file"},
     {"dmo", "AdPlug's player for it is not safe on a damaged file"},
+    {"a2m", "AdPlug's player for it is not safe on a damaged file"},
+    {"amd", "AdPlug's player for it is not safe on a damaged file"},
+    {"sa2", "AdPlug's player for it is not safe on a damaged file"},
+    {"sat", "AdPlug's player for it is not safe on a damaged file"},
     // Players the web page has no room for (it carries every player the
     // show carries, within its size).
     {"adl", "the show does not carry its player"},

@@ -227,7 +227,7 @@ std::vector<BadBundle> bad_bundles() {
        "the module: music.rad: is not a module AdPlug's Reality AdLib Tracker player loads"},
       {"an IMF song said to be an hsc", [](B& c) { c.module = imf_bytes(); }, {}, "the module: music.hsc: "},
       {"a kind none carries", [](B& c) { c.module_kind = "mod"; }, {},
-       "the module: the kind \"mod\" is none the show carries (a2m, adlib, amd, "},
+       "the module: the kind \"mod\" is none the show carries (adlib, dro, hsc, "},
       {"a kind in capitals", [](B& c) { c.module_kind = "HSC"; }, {},
        "the module: its kind holds character 72, not a lower-case letter or digit"},
       {"a kind with a dot", [](B& c) { c.module_kind = ".hsc"; }, {},

@@ -69,7 +69,7 @@ TEST(ModuleKinds, FoundByExtensionInAnyCaseWithOrWithoutItsDot) {
 
 TEST(ModuleKinds, TheListNamesEveryKindInOrder) {
   const std::string list = module_kind_list();
-  EXPECT_EQ(list.substr(0, 12), "a2m, adlib, ");
+  EXPECT_EQ(list.substr(0, 12), "adlib, dro, ");
   EXPECT_NE(list.find(", rad, "), std::string::npos);
   EXPECT_EQ(list.substr(list.size() - 5), ", wlf");
 }

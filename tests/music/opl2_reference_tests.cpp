@@ -345,7 +345,7 @@ std::vector<std::uint8_t> our_tune_dro() { return test_module("tune.dro"); }
 // form), below it (32 and more: two or more interrupts a tick) and back.
 std::vector<std::uint8_t> imf_of_changing_waits() {
   std::vector<ImfRecord> records = imf_voice(3);
-  const std::uint16_t waits[] = {1, 7, 2, 40, 1, 13, 100, 5, 31, 32, 1, 60, 3};
+  const std::uint16_t waits[] = {1, 7, 2, 40, 1, 13, 100, 5, 300, 31, 32, 1, 60, 3};
   for (std::size_t i = 0; i < std::size(waits); ++i) {
     const auto fnum = static_cast<std::uint8_t>(0x40 + 23 * i);
     records.push_back({0xB0, 0x11, 0});  // key off

@@ -37,7 +37,7 @@ const ModuleKind& kind(const char* extension) { return *find_module_kind(extensi
 // ticks: 560 Hz throughout, a held note.
 std::vector<std::uint8_t> steady_imf() {
   std::vector<ImfRecord> records = imf_voice(1);
-  for (int i = 0; i < 200; ++i) records.push_back({0xA0, 0x57, 1});
+  for (int i = 0; i < 600; ++i) records.push_back({0xA0, 0x57, 1});
   return make_imf(records);
 }
 
@@ -145,6 +145,12 @@ struct UpdateSeen {
 };
 std::vector<UpdateSeen> Updates;
 
+// The script starts after kHold updates at the BIOS's rate (65.9 s): past
+// the minute the kind's check plays on a silent chip before the show takes
+// the module, so that the rates the check refuses (0.5 Hz, 3 MHz) reach the
+// player as a module that changes its rate later would.
+constexpr std::size_t kHold = 1200;
+
 class RateScriptPlayer : public CPlayer {
  public:
   explicit RateScriptPlayer(Copl* chip) : CPlayer(chip) {}
@@ -162,11 +168,11 @@ class RateScriptPlayer : public CPlayer {
         {m.now, m.timer.divisor,
          pc::get_interrupt_vector(0x1C) != user_tick && pc::get_interrupt_vector(0x08) == pc::bios_timer_interrupt,
          pc::get_interrupt_vector(0x08) != pc::bios_timer_interrupt && pc::get_interrupt_vector(0x1C) == user_tick});
-    if (step_ + 1 < kRates.size()) ++step_;
+    if (step_ + 1 < kHold + kRates.size()) ++step_;
     return true;
   }
   void rewind(int) override { opl->init(); }
-  float getrefresh() override { return kRates[step_].hertz; }
+  float getrefresh() override { return step_ < kHold ? 18.2f : kRates[step_ - kHold].hertz; }
   std::string gettype() override { return "rate script"; }
 
  private:
@@ -180,13 +186,13 @@ TEST_F(RateTest, ARateChangeReprogramsTheChannelAndMovesBetweenThe1ChAnd08hForms
   const std::uint8_t module[16] = {};
   start_music(module, sizeof module, kRateScriptKind, 1);
   ASSERT_TRUE(music_playing());
-  m.advance_to(pc::from_seconds(5));
-  ASSERT_GT(Updates.size(), kRates.size() + 20);
+  m.advance_to(pc::from_seconds(71));
+  ASSERT_GT(Updates.size(), kHold + kRates.size() + 20);
   // Update j falls at PIT clock C_j = C_(j-1) + the clocks of the tick
   // asked after update j - 1 (after the load for j = 1), C_0 = 0: the start.
   std::uint64_t clock = 0;
   for (std::size_t j = 0; j < Updates.size(); ++j) {
-    const RateStep& asked = kRates[std::min(j, kRates.size() - 1)];
+    const RateStep& asked = j < kHold ? kRates[0] : kRates[std::min(j - kHold, kRates.size() - 1)];
     clock += std::uint64_t{asked.divisor} * asked.interrupts;
     const UpdateSeen& u = Updates[j];
     ASSERT_EQ(u.t, pc::pit_clock_time(clock)) << "update " << j + 1;
@@ -253,7 +259,7 @@ TEST_F(RateTest, ADroThatStaysAtItsEndIsRewoundAndItsResetKeepsTheFade) {
 std::vector<std::uint8_t> raw_held_note(bool end_mark) {
   std::vector<std::uint8_t> raw = {'R', 'A', 'W', 'A', 'D', 'A', 'T', 'A', 0x9C, 0x2E};
   for (const ImfRecord& r : imf_voice(0)) raw.insert(raw.end(), {r.value, r.reg});  // data, then register
-  for (int i = 0; i < 5; ++i) raw.insert(raw.end(), {20, 0});                       // wait 20 ticks
+  for (int i = 0; i < 7; ++i) raw.insert(raw.end(), {20, 0});                       // wait 20 ticks
   if (end_mark) raw.insert(raw.end(), {0xFF, 0xFF});
   return raw;
 }
@@ -271,11 +277,11 @@ TEST_P(RawEnds, ARawCaptureLoopsWithOneResetEachTimeRoundWithOrWithoutItsEndMark
     if (w.reg == 0xB0 && (w.value & 0x20)) ++key_ons;
     if (w.reg == 0xF5) ++resets;  // the last register a chip reset writes
   }
-  // Each time round with the mark: 100 ticks of song and the tick of the
-  // mark (key-ons at about 0, 1, 2, 3, 4 and 5 s). Without it, the player
+  // Each time round with the mark: 140 ticks of song and the tick of the
+  // mark (key-ons at 0, 1.41, 2.82 and 4.23 s). Without it, the player
   // says "ended" once the last wait begins (its 19 ticks are not played)
-  // and again at the next tick: 83 ticks, 7 key-ons.
-  EXPECT_EQ(key_ons, GetParam() ? 6 : 7);
+  // and again at the next tick: 123 ticks, key-ons every 1.23 s, 5 of them.
+  EXPECT_EQ(key_ons, GetParam() ? 4 : 5);
   EXPECT_EQ(resets, key_ons) << "a reset before each time the song starts, the load's first";
 }
 

@@ -483,7 +483,7 @@ TEST(BoardModule, OfAnyKindIsCheckedByItsExtension) {
       {"music.ksm", imf,
        ".ksm is a kind AdPlug plays that the show leaves out: its player needs the instrument file "
        "insts.dat beside it"},
-      {"music.sa2", imf, "is not a module AdPlug's Surprise! AdLib Tracker player loads"},
+      {"music.raw", imf, "is not a module AdPlug's Raw AdLib Capture player loads"},
       {"music.imf.hsc", imf,
        "module is " + std::to_string(imf.size()) + " bytes, not 2739 to 59188 (one to fifty patterns)"},
   };

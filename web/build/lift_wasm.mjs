@@ -16,7 +16,7 @@
 // instead). The element is data, never run, so the page's
 // Content-Security-Policy, whose hashes cover the inline scripts, does not
 // cover it.
-import { StepError, fromBase64, isMain, packed, readText, runStep, writeReplacing } from "./page_files.mjs";
+import { StepError, fromBase64, isMain, packedSmallest, readText, runStep, writeReplacing } from "./page_files.mjs";
 
 const PREFIX = "data:application/octet-stream;base64,";
 
@@ -31,7 +31,7 @@ export function lifted(page) {
   // Before the page's own script, the first plain <script> element.
   const script = page.indexOf("<script>");
   if (script < 0) throw new StepError("no inline script");
-  const element = `<script id="bbstro-wasm" type="application/gzip">${packed(fromBase64(data))}</script>\n`;
+  const element = `<script id="bbstro-wasm" type="application/gzip">${packedSmallest(fromBase64(data))}</script>\n`;
   return page.slice(0, script) + element + page.slice(script);
 }
 

@@ -1,7 +1,9 @@
 // What the page build's steps share: the page's own script modules under
-// node, base64 (the pages' module, js/base64.js), gzip as zlib makes it, and
-// writing a file by replacing it whole.
+// node, base64 (the pages' module, js/base64.js), gzip as zlib makes it and
+// as zopfli does, and writing a file by replacing it whole.
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
 import { fileURLToPath } from "node:url";
@@ -40,9 +42,37 @@ export function gzip(bytes) {
   return pako().gzip(bytes, { level: 9 });
 }
 
+// The smallest gzip stream of the bytes we can make: Debian's zopfli, which
+// searches far longer than zlib does for a stream any gzip reader takes
+// (about 5% smaller on the show's WebAssembly). The same bytes each time.
+// For the show's module, packed once at the build; the pages' content
+// stays with gzip() above, which the board maker also runs in the browser.
+export function smallestGzip(bytes) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "bbstro-zopfli-"));
+  try {
+    const file = path.join(dir, "data");
+    fs.writeFileSync(file, bytes);
+    let out;
+    try {
+      out = execFileSync("zopfli", ["--gzip", "-c", file], { maxBuffer: 1 << 28 });
+    } catch (e) {
+      throw new StepError(
+        e.code === "ENOENT" ? "zopfli is not installed (apt-get install zopfli)" : `zopfli failed: ${e.message}`);
+    }
+    return new Uint8Array(out.buffer, out.byteOffset, out.length);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 // Data as it goes into a page's data element: gzipped, in base64.
 export function packed(bytes) {
   return toBase64(gzip(bytes));
+}
+
+// The same with smallestGzip.
+export function packedSmallest(bytes) {
+  return toBase64(smallestGzip(bytes));
 }
 
 export function readText(file) {

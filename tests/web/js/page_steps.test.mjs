@@ -8,7 +8,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
-import { fromBase64, gzip, packed, toBase64, writeReplacing } from "../../../web/build/page_files.mjs";
+import { fromBase64, gzip, packed, smallestGzip, toBase64, writeReplacing } from "../../../web/build/page_files.mjs";
 import { lifted } from "../../../web/build/lift_wasm.mjs";
 import { policy, sealed } from "../../../web/build/seal_page.mjs";
 import { inline, makerPage } from "../../../web/build/make_maker.mjs";
@@ -23,6 +23,22 @@ test("gzip: zlib's stream at level 9, no time in its header, the same bytes each
   assert.deepEqual(zlib.gunzipSync(packedOnce), data);
   assert.deepEqual(zlib.gunzipSync(fromBase64(packed(data))), data);
   assert.equal(toBase64(new Uint8Array([0, 1, 2, 250])), "AAEC+g==");
+});
+
+test("smallest gzip: a stream any gzip reader takes, the same bytes each time, smaller than zlib's", () => {
+  const words = ["retrace", "palette", "cursor", "module", "chip", "tick", "frame", "dot"];
+  let text = "";
+  let x = 12345;
+  for (let i = 0; i < 20000; ++i) {
+    x = (x * 1103515245 + 12345) % 2147483648;
+    text += words[x % words.length] + (x % 7 === 0 ? "\n" : " ");
+  }
+  const data = Buffer.from(text);
+  const small = smallestGzip(data);
+  assert.deepEqual(smallestGzip(data), small);
+  assert.deepEqual([...small.subarray(0, 3)], [0x1f, 0x8b, 8]);
+  assert.deepEqual(zlib.gunzipSync(small), data);
+  assert.ok(small.length < gzip(data).length, `${small.length} against ${gzip(data).length}`);
 });
 
 test("write-then-replace leaves the whole new file and nothing beside it", () => {

@@ -66,6 +66,9 @@ function sections(bundle) {
     out[tag] = view.subarray(at + 8, at + 8 + length);
     at += 8 + length;
   }
+  // From version 2 on the module's section starts with its kind (a length
+  // byte, the extension): the module is what follows.
+  if (out.MODL && view.readUInt32LE(8) >= 2) out.MODL = out.MODL.subarray(1 + out.MODL[0]);
   return out;
 }
 
@@ -226,7 +229,9 @@ factory().then((core) => {
 
   // The example board, every file given: the bundle the native tool makes.
   const board = FILE_NAMES.map((name) => path.join(boardDir, name));
-  const blocks = [0, 1, 2].map((kind) => path.join(scratch, 'native-' + TAGS[kind]));
+  // The module's block keeps its file's extension: the bundle takes its kind from it.
+  const blocks = [0, 1, 2].map((kind) =>
+    path.join(scratch, 'native-' + TAGS[kind] + (kind === 2 ? path.extname(FILE_NAMES[kind]) : '')));
   for (let kind = 0; kind < 3; kind++) {
     const run = native(nativeCommand(kind, board[kind], blocks[kind]));
     if (!check(run.status === 0, 'native ' + FILE_NAMES[kind] + ' of the example board', run.errors)) process.exit(1);
@@ -446,7 +451,7 @@ factory().then((core) => {
       if (!same && sameEverywhere) {
         sameEverywhere = false;
         firstMismatch = `${FILE_NAMES[kind]} damaged with seed ${1000 * (kind + 1) + n}: native ` +
-          `${JSON.stringify(run.errors)}, web ${JSON.stringify(error)}`;
+          `${JSON.stringify(run.errors)} (status ${run.status}), web ${JSON.stringify(error)}`;
       }
     }
   }

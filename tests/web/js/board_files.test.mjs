@@ -61,11 +61,11 @@ test("the tree's drop patterns send a dropped file to the kind its name tells", 
     ["Harbour.PNG", "picture"], ["sky.jpg", "picture"], ["sky.JPEG", "picture"], ["anim.gif", "picture"],
     ["paint.bmp", "picture"], ["shot.webp", "picture"], ["new.avif", "picture"], ["logo.asc", "screen"],
     ["board.diz", "screen"], ["art.ans", "screen"],
-    ["tune.HSC", "module"], ["song.rad", "module"], ["Intro.D00", "module"], ["capture.dro", "module"],
+    ["tune.HSC", "module"], ["song.rad", "module"], ["Intro.IMF", "module"], ["capture.dro", "module"],
     ["my-lines.txt", "lines"], ["line.txt", "lines"], ["handle-2.txt", "handle"],
   ];
   for (const [name, key] of cases) assert.equal(files[kindOf(name)]?.key, key, name);
-  for (const name of ["readme.txt", "picture.png.zip", "song.mod", "song.rad.bak", "rad", "sky.jpg.txt", "sky.tiff"]) {
+  for (const name of ["readme.txt", "picture.png.zip", "song.mod", "intro.d00", "song.rad.bak", "rad", "sky.jpg.txt", "sky.tiff"]) {
     assert.equal(kindOf(name), -1, name);
   }
 });

@@ -17,7 +17,7 @@ const zlib = require('zlib');
 const { spawnSync } = require('child_process');
 const { bbstroPageFacts } = require('../../web/js/page_facts.js');
 
-const [corePath, contentTool, ourBundlePath, boardDir, scratch] = process.argv.slice(2);
+const [corePath, contentTool, ourBundlePath, boardDir, scratch, testModules] = process.argv.slice(2);
 if (!scratch) {
   console.error('usage: node maker_core_test.js CORE.js BBSTRO_CONTENT OUR_BUNDLE BOARD_DIR SCRATCH');
   process.exit(2);
@@ -256,6 +256,27 @@ factory().then((core) => {
   check(sameBytes(webBundle, nativeBundle), 'example board: the whole bundle byte for byte');
   check(bbstroPageFacts(core, webBundle).name ===
         fs.readFileSync(board[LINES], 'latin1').split(/\r?\n/)[0].trim(), 'the board\'s name is its first line, trimmed');
+
+  // The example board with our tune in each other kind we write as its
+  // music: the core's bundle is the native tool's, byte for byte (and so the
+  // saved page, the same splice of it, is the native build's).
+  for (const kindName of ['rad', 'imf', 'dro']) {
+    const music = path.join(testModules, 'tune.' + kindName);
+    const block = path.join(scratch, 'native-MODL.' + kindName);
+    const taken = native(['board-module', music, block]);
+    if (!check(taken.status === 0, `native music.${kindName} of our tune`, taken.errors)) continue;
+    const bundlePath = path.join(scratch, 'native-' + kindName + '.bundle');
+    const made = native(['bundle', blocks[0], blocks[1], block, 'board-lines', board[LINES], 'board-handle',
+      board[HANDLE], bundlePath]);
+    if (!check(made.status === 0, `native bundle with music.${kindName}`, made.errors)) continue;
+    const error = makerCoreTake(core, MODULE, fs.readFileSync(music), 'music.' + kindName.toUpperCase());
+    check(error === null, `music.${kindName.toUpperCase()} of our tune is taken`, error);
+    const withKind = makerCoreBundle(core);
+    check(withKind && sameBytes(withKind, fs.readFileSync(bundlePath)),
+      `example board with music.${kindName}: the whole bundle byte for byte`);
+    check(withKind && sections(withKind).MODL && sameBytes(sections(withKind).MODL, fs.readFileSync(music)),
+      `example board with music.${kindName}: the module's bytes as the file has them`);
+  }
 
   // Each kind back to ours.
   for (let kind = 0; kind < 5; kind++) core._maker_clear(kind);

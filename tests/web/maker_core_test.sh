@@ -27,8 +27,8 @@ need_web_build
 
 bash scripts/build-web.sh --no-install >/dev/null
 # Our own bundle, the defaults the maker page gives its core.
-cmake --build "$native" -j8 --target bbstro-content bbstro_generated_content >/dev/null
+cmake --build "$native" -j8 --target bbstro-content bbstro_generated_content bbstro_test_modules >/dev/null
 
 "$node" tests/web/maker_core_test.js "$web/core/maker/bbstro-maker-core.js" \
   "$native/tools/bbstro-content" "$native/src/assets/generated/content.bundle" \
-  "$root/examples/boards/night-harbor" "$web/maker-test"
+  "$root/examples/boards/night-harbor" "$web/maker-test" "$native/test-modules"

@@ -187,21 +187,28 @@ const LeftOutKind kLeftOut[] = {
 
 std::span<const ModuleKind> module_kinds() { return kKinds; }
 
-const ModuleKind* find_module_kind(std::string_view extension) {
+namespace {
+
+// An extension as the tables hold it: without its dot, in lower case.
+std::string table_extension(std::string_view extension) {
   if (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
   std::string lower(extension);
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+}  // namespace
+
+const ModuleKind* find_module_kind(std::string_view extension) {
+  const std::string lower = table_extension(extension);
   for (const ModuleKind& kind : kKinds)
     if (kind.extension == lower) return &kind;
   return nullptr;
 }
 
 const char* module_kind_left_out(std::string_view extension) {
-  if (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
-  std::string lower(extension);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = table_extension(extension);
   for (const LeftOutKind& kind : kLeftOut)
     if (kind.extension == lower) return kind.why;
   return nullptr;

@@ -30,19 +30,7 @@ function(configure)
   set(configure_errors "${errors}" PARENT_SCOPE)
 endfunction()
 
-function(build result output)
-  execute_process(COMMAND ${CMAKE_COMMAND} --build "${tree}" RESULT_VARIABLE built OUTPUT_VARIABLE out
-    ERROR_VARIABLE out)
-  set(${result} ${built} PARENT_SCOPE)
-  set(${output} "${out}" PARENT_SCOPE)
-endfunction()
-
-function(tool)
-  execute_process(COMMAND ${TOOL} ${ARGN} RESULT_VARIABLE status ERROR_VARIABLE errors)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "bbstro-content ${ARGN}: ${errors}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/content_tree_steps.cmake)
 
 function(same_bundle what expected)
   file(SHA256 "${bundle}" got)

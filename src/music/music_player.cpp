@@ -24,6 +24,7 @@
 #include "music/module_provider.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/machine_time.h"
 #include "platform/ports.h"
 
 namespace {
@@ -36,14 +37,13 @@ constexpr std::uint16_t kTimerControlPort = 0x43;
 constexpr std::uint16_t kTimerCountPort = 0x40;
 // Channel 0, low byte then high byte, mode 3 (square wave), binary.
 constexpr std::uint8_t kChannel0SquareWave = 0x36;
-constexpr double kPitClockHz = 1'193'182.0;
 // The BIOS's divisor: 18.2 Hz.
 constexpr std::uint32_t kBiosDivisor = 65536;
 // Rates down to 1/64 below the BIOS's (17.92 Hz) play at the BIOS's: HSC
 // asks 18.2 Hz.
 constexpr double kBiosRateReach = 1.0 + 1.0 / 64;
 // The longest tick played: an hour of PIT clocks.
-constexpr double kSlowestTick = kPitClockHz * 3600;
+constexpr double kSlowestTick = static_cast<double>(pc::kPitClockHz) * 3600;
 // Fade out: one step of total level a tick, down to the quietest (63).
 constexpr int kFadeSteps = 63;
 
@@ -201,7 +201,7 @@ struct TickRate {
 
 TickRate rate_for(float hertz) {
   if (!(hertz > 0)) return {kBiosDivisor, 1};  // no rate (or not a number): the BIOS's
-  const double clocks = std::min(kPitClockHz / static_cast<double>(hertz), kSlowestTick);
+  const double clocks = std::min(static_cast<double>(pc::kPitClockHz) / static_cast<double>(hertz), kSlowestTick);
   if (clocks <= kBiosDivisor * kBiosRateReach) {
     return {static_cast<std::uint32_t>(std::clamp(std::round(clocks), 1.0, static_cast<double>(kBiosDivisor))), 1};
   }

@@ -40,6 +40,7 @@ WATCH_ERRORS = ("globalThis.bbstroTestErrors = [];"
                 "addEventListener('error', (e) => bbstroTestErrors.push(String(e.message)));"
                 "addEventListener('unhandledrejection', (e) => bbstroTestErrors.push(String(e.reason)));")
 SOUND_STARTS_S = 5
+SINK_LISTENS_S = 3.0
 
 
 def rad_board_page():
@@ -77,7 +78,13 @@ def plays_in(engine, sink, page):
         running, _ = poll(lambda: browser.run("return bbstro.audio.state === 'running'"), seconds=SOUND_STARTS_S)
         if not running:
             fail("%s: the AudioContext did not run within %d s" % (where, SOUND_STARTS_S))
-        played = array.array("h", sink.record(1.0)) if sink else array.array("h")
+        # An engine's output reaches the sink some time after its context
+        # says it runs (WebKit's, under load, more than a second later):
+        # the page has handed samples over before the sink listens, and it
+        # listens long enough to hear them.
+        poll(lambda: browser.run("return bbstro.audio.samples > 0"), seconds=SOUND_STARTS_S)[0] or fail(
+            "%s: the page handed no samples to its AudioContext within %d s" % (where, SOUND_STARTS_S))
+        played = array.array("h", sink.record(SINK_LISTENS_S)) if sink else array.array("h")
         samples = browser.run("return bbstro.audio.samples")
         browser.press("Space")
         poll(lambda: browser.run("return bbstro.mode === 3"), seconds=10)[0] or fail(

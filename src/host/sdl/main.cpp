@@ -1,8 +1,8 @@
 // bbstro: the show in a desktop window, in real time, with sound.
 //
-// The main thread owns SDL (window, events, drawing); the show runs on a
-// thread of its own on the emulated PC; the audio callback renders the FM
-// chip. Closing the window ends the show with code 0, SIGINT with 130,
+// The main thread owns SDL (window, events, drawing) and runs the show on
+// the emulated PC, doing the window's work each time the show is about to
+// sleep; the audio callback renders the FM chip. Closing the window ends the show with code 0, SIGINT with 130,
 // SIGTERM with 143; the show's exit procedures run (music stopped, temporary
 // file gone) before the program exits. When the show ends in a text mode,
 // the screen's text down to the cursor is printed on standard output, as the
@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "host/common/cp437.h"
 #include "host/common/stop_signals.h"
@@ -32,18 +31,11 @@ namespace {
 // its number: host/common/stop_signals.h).
 constexpr int kClosedCode = 0;
 
-// The SDL event that wakes the main thread: a new frame, or the show ended.
-Uint32 g_wake_event = static_cast<Uint32>(-1);
+// The sound device's buffer, in samples.
+constexpr int kAudioBufferSamples = 2048;
+
 // Whether the show's thread got its real-time priority.
 std::atomic<bool> g_show_realtime{false};
-// Set by the show's thread when the program has ended.
-std::atomic<bool> g_show_done{false};
-
-void push_wake() {
-  SDL_Event e{};
-  e.type = g_wake_event;
-  SDL_PushEvent(&e);
-}
 
 void audio_callback(void* userdata, Uint8* stream, int length) {
   static_cast<host::SdlHost*>(userdata)->fill_audio(reinterpret_cast<std::int16_t*>(stream), length / 2);
@@ -56,7 +48,9 @@ SDL_AudioDeviceID open_audio(host::SdlHost& h, pc::Opl2& chip) {
   want.freq = pc::Opl2::kRate;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
-  want.samples = 1024;  // about 21 ms at the chip's rate
+  // About 41 ms at the chip's rate: the audio thread wakes 24 times a
+  // second, and the sound is heard about that much after the picture.
+  want.samples = kAudioBufferSamples;
   want.callback = audio_callback;
   want.userdata = &h;
   SDL_AudioSpec have{};
@@ -137,41 +131,23 @@ int main(int, char**) {
     SDL_Quit();
     return 1;
   }
-  g_wake_event = SDL_RegisterEvents(1);
 
   host::SteadyClock wall_clock;
-  host::SdlHost sdl_host(wall_clock, push_wake);
+  host::SdlHost sdl_host(wall_clock);
   pc::Machine machine(sdl_host);
   const SDL_AudioDeviceID audio = open_audio(sdl_host, machine.opl2);
 
-  host::take_stop_signals([&](int status) {
-    sdl_host.stop(machine, status);
-    push_wake();
-  });
+  host::take_stop_signals([&](int status) { sdl_host.stop(machine, status); });
 
-  int exit_code = 0;
-  std::thread show([&] {
-    // The show's thread wakes at each retrace's due time; where the system
-    // grants it (a real-time limit for the user, or root), the lowest
-    // real-time priority lets that wake-up come before ordinary work. The
-    // thread sleeps between retraces. Elsewhere the call fails and nothing
-    // changes.
-    sched_param realtime{};
-    realtime.sched_priority = sched_get_priority_min(SCHED_FIFO);
-    g_show_realtime.store(pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime) == 0);
-    sdl_host.restart_clock();  // the first retrace is due as the show starts
-    exit_code = pc::run_program(machine, bbstro_main);
-    g_show_done.store(true);
-    push_wake();
-  });
-
-  // Frames move between the show's thread, this one and the window by
-  // swapping buffers, not by copying them.
+  // Frames move between the show, the host and the window by swapping
+  // buffers, not by copying them.
   auto frame = std::make_unique<pc::DisplayState>();
-  SDL_Event e;
-  while (!g_show_done.load()) {
-    if (!SDL_WaitEvent(&e)) continue;
-    do {
+  // The window's work, done each time the show is about to sleep (once a
+  // retrace): SDL's events, then the newest frame drawn. Keys and a close
+  // reach the machine before the sleep (they end it at once).
+  sdl_host.set_before_sleep([&] {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
       switch (e.type) {
         case SDL_QUIT:
           sdl_host.stop(machine, kClosedCode);
@@ -200,14 +176,31 @@ int main(int, char**) {
         default:
           break;
       }
-    } while (SDL_PollEvent(&e));
+    }
     if (sdl_host.take_frame(frame)) {
       const bool graphics = pc::is_graphics_mode(frame->mode);
       display.show(frame);
       sdl_host.pacing().frame_drawn(graphics);
     }
-  }
-  show.join();
+  });
+
+  // The show runs on this thread, which owns the window: it wakes at each
+  // retrace's due time, and the window's events and drawing ride on that
+  // wake-up. Where the system grants it (a real-time limit for the user, or
+  // root), the lowest real-time priority lets the wake-up come before
+  // ordinary work; it is asked for once SDL's audio thread and the signals'
+  // thread are made, so that they keep their own. Elsewhere the call fails
+  // and nothing changes.
+  sched_param realtime{};
+  realtime.sched_priority = sched_get_priority_min(SCHED_FIFO);
+  sched_param ordinary{};
+  int ordinary_policy = SCHED_OTHER;
+  pthread_getschedparam(pthread_self(), &ordinary_policy, &ordinary);
+  g_show_realtime.store(pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime) == 0);
+  sdl_host.restart_clock();  // the first retrace is due as the show starts
+  const int exit_code = pc::run_program(machine, bbstro_main);
+  if (g_show_realtime.load()) pthread_setschedparam(pthread_self(), ordinary_policy, &ordinary);
+  sdl_host.set_before_sleep(nullptr);
 
   if (audio) SDL_CloseAudioDevice(audio);
   write_pacing_report(sdl_host.pacing(), display);

@@ -43,6 +43,24 @@ void PacingMonitor::audio_buffer(std::int64_t wall, std::int64_t buffer_ns) {
   last_ask_ = wall;
 }
 
+std::int64_t PacingMonitor::thread_cpu_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * pc::kNanosPerSecond + ts.tv_nsec;
+}
+
+void PacingMonitor::fm_time(std::int64_t cpu_ns) {
+  const std::int64_t total = fm_cpu_ns_.load(std::memory_order_relaxed) + cpu_ns;
+  fm_cpu_ns_.store(total, std::memory_order_relaxed);
+  const std::int64_t now = wall_ns();
+  const std::size_t count = fm_mark_count_.load(std::memory_order_relaxed);
+  if (count < kFmMarks && (count == 0 || now - fm_last_mark_ns_ >= pc::kNanosPerSecond)) {
+    fm_marks_[count] = {now, total};
+    fm_mark_count_.store(count + 1, std::memory_order_release);
+    fm_last_mark_ns_ = now;
+  }
+}
+
 void PacingMonitor::frame_drawn(bool graphics) {
   drawn_.fetch_add(1, std::memory_order_relaxed);
   std::int64_t none = 0;
@@ -72,7 +90,13 @@ std::string PacingMonitor::report() const {
                 replaced_.load(), drawn_.load(), audio_buffers_.load(), underruns_.load(),
                 worst_audio_gap_ns_.load() / 1000, first_frame_ns_.load(), first_graphics_ns_.load());
   // clang-format on
-  return text;
+  std::string out = text;
+  out += "fm_cpu_ns " + std::to_string(fm_cpu_ns_.load()) + "\n";
+  const std::size_t marks = fm_mark_count_.load(std::memory_order_acquire);
+  for (std::size_t i = 0; i < marks; ++i) {
+    out += "fm_cpu_at " + std::to_string(fm_marks_[i][0]) + " " + std::to_string(fm_marks_[i][1]) + "\n";
+  }
+  return out;
 }
 
 }  // namespace host

@@ -2,13 +2,15 @@
 // against its due time on the wall clock, frames the window never drew,
 // sound buffers fetched too late, and when the first pictures were shown.
 //
-// The show's thread calls retrace and reanchored, the audio callback calls
-// audio_buffer, the main thread calls frame_drawn; report is read after the
+// The show's thread calls retrace and reanchored and, on the same thread,
+// frame_drawn; the audio callback calls audio_buffer and fm_time; report is
+// read after the
 // show has ended and the sound device is closed. bbstro writes the report
 // to the file named by BBSTRO_PACING_REPORT at its end, for the benchmark
 // script; without that variable nothing is written.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -41,7 +43,17 @@ class PacingMonitor {
   // device without sound for a moment: an underrun.
   void audio_buffer(std::int64_t wall, std::int64_t buffer_ns);
 
-  // The main thread: a frame reached the window.
+  // The processor time of the calling thread so far (ns).
+  static std::int64_t thread_cpu_ns();
+
+  // The audio callback: the FM emulator took cpu_ns of its thread's
+  // processor time. The running total is noted with the wall clock's time
+  // (wall_ns) at most once a second, so that a script can tell the
+  // emulator's share of any stretch of the run from the rest of the
+  // process's.
+  void fm_time(std::int64_t cpu_ns);
+
+  // The window's side: a frame reached the window.
   void frame_drawn(bool graphics);
 
   // One "name value" line a figure.
@@ -61,6 +73,13 @@ class PacingMonitor {
   std::atomic<std::uint64_t> underruns_{0};
   std::atomic<std::int64_t> worst_audio_gap_ns_{0};
   std::int64_t last_ask_ = 0;  // audio thread only: the previous ask, 0 before the first
+
+  // The emulator's processor time: the total, and (wall_ns, total) marks.
+  static constexpr std::size_t kFmMarks = 3600;
+  std::atomic<std::int64_t> fm_cpu_ns_{0};
+  std::array<std::array<std::int64_t, 2>, kFmMarks> fm_marks_{};
+  std::atomic<std::size_t> fm_mark_count_{0};
+  std::int64_t fm_last_mark_ns_ = 0;  // audio thread only
 
   std::atomic<std::uint64_t> drawn_{0};
   std::atomic<std::int64_t> first_frame_ns_{0};

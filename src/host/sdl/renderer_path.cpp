@@ -5,7 +5,10 @@
 namespace host {
 
 std::unique_ptr<RendererPath> RendererPath::open(SDL_Window* window) {
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  // No vsync: the show's thread draws, and a present that waited for the
+  // display's refresh would hold up the next retrace. Each frame is shown
+  // as it is finished, as on the other paths.
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   if (!renderer) return nullptr;
   std::unique_ptr<RendererPath> path(new RendererPath(renderer));
   SDL_RendererInfo info;

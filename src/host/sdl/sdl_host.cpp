@@ -37,6 +37,14 @@ pc::MachineTime SdlHost::wait_until(pc::MachineTime now, pc::MachineTime target)
   if (deadline - wall < kMaxLeadNs && pc::retrace_at_or_before(target) == pc::retrace_at_or_before(now)) {
     return target;
   }
+  if (before_sleep_) {
+    lock.unlock();
+    before_sleep_();
+    lock.lock();
+    if (stopping_) return target;
+    wall = clock_.now_ns();
+    machine_clock_.frame(wall);
+  }
   while (!wake_ && wall < deadline) {
     clock_.sleep_until(lock, input_cv_, deadline);
     wall = clock_.now_ns();
@@ -122,6 +130,7 @@ void SdlHost::fill_audio(std::int16_t* out, int n) {
   pacing_.audio_buffer(clock_.now_ns(), buffer_ns);
   int filled = 0;
   if (pc::Opl2* chip = chip_.load()) {
+    const std::int64_t cpu_before = PacingMonitor::thread_cpu_ns();
     // The earliest machine time that falls on sample k.
     auto time_of = [](std::int64_t k) {
       return static_cast<pc::MachineTime>((static_cast<pc::WideInt>(k) * pc::kNanosPerSecond + kRate - 1) / kRate);
@@ -167,6 +176,7 @@ void SdlHost::fill_audio(std::int16_t* out, int n) {
                                             filled += static_cast<int>(take);
                                           });
     }
+    pacing_.fm_time(PacingMonitor::thread_cpu_ns() - cpu_before);
   }
   std::fill(out + filled, out + n, std::int16_t{0});
 }

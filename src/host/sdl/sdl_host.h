@@ -4,18 +4,24 @@
 // buffer, the newest finished frame for the window, and the FM chip's sound
 // for the audio callback.
 //
-// The show runs on a thread of its own and calls wait_until, poll_input and
-// present from there; the main thread (SDL's) calls the queue_* and
-// take_frame calls; the audio callback calls fill_audio, which renders the
-// machine's FM chip (platform/opl2.h) on SDL's audio thread.
+// The show runs on SDL's main thread and calls wait_until, poll_input and
+// present_filled; before each wait it sleeps, the host calls the work the
+// window has for that thread (before_sleep: SDL's events, which reach the
+// host through queue_key and stop, and drawing the frame from take_frame),
+// so that the thread wakes once a retrace for the show and the window
+// together. A signal's thread calls stop. The audio callback calls
+// fill_audio, which renders the machine's FM chip (platform/opl2.h) on
+// SDL's audio thread.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "host/common/anchor_clock.h"
@@ -50,6 +56,12 @@ class SdlHost : public pc::Host {
   explicit SdlHost(Clock& clock, void (*frame_ready)() = nullptr);
 
   // --- the show's thread ---
+  // Called on the show's thread at each wait that is going to sleep, before
+  // it sleeps, without the host's locks held: it may queue keys, stop the
+  // machine and take frames. Keys or a stop it brings end the wait without
+  // a sleep; the time it takes is taken off the sleep. Set before the show
+  // starts.
+  void set_before_sleep(std::function<void()> work) { before_sleep_ = std::move(work); }
   pc::MachineTime wait_until(pc::MachineTime now, pc::MachineTime target) override;
   // Machine time 0 is now: called as the show starts.
   void restart_clock();
@@ -95,6 +107,7 @@ class SdlHost : public pc::Host {
  private:
   Clock& clock_;
   void (*frame_ready_)();
+  std::function<void()> before_sleep_;
   PacingMonitor pacing_;
 
   // Machine time on the clock, by the hosts' one rule (re-anchored after a

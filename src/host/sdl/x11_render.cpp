@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrender.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 
@@ -57,6 +58,7 @@ struct X11RenderOutput::X {
   // and how many frames had to wait for the one before.
   unsigned long frame_end = 0;
   unsigned long waits = 0;
+  Atom frame_done = 0;  // the kind of the message sent behind each frame
   std::uint32_t red = 0, green = 0, blue = 0;
 
   void free_source() {
@@ -126,6 +128,7 @@ bool X11RenderOutput::open(SDL_Window* window) {
   x->window = info.info.x11.window;
   x->depth = attributes.depth;
   x->picture_format = format;
+  x->frame_done = XInternAtom(display, "BBSTRO_FRAME_DONE", False);
   x->red = format_->Rmask;
   x->green = format_->Gmask;
   x->blue = format_->Bmask;
@@ -136,6 +139,12 @@ bool X11RenderOutput::open(SDL_Window* window) {
     x->window_picture = 0;
     return false;
   }
+  // Room in the connection for a few frames of requests: with the socket's
+  // usual send buffer, a frame sent while the server still reads the one
+  // before would wait for it in XFlush, a sleep and a wake-up of the show's
+  // thread in the middle of its retrace.
+  const int send_buffer = 1 << 20;
+  setsockopt(ConnectionNumber(display), SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
   x_ = std::move(x);
   return true;
 }
@@ -230,15 +239,29 @@ void X11RenderOutput::clear_outside(int window_w, int window_h, const Rect& rect
 
 void X11RenderOutput::finish() {
   if (!x_) return;
-  XFlush(x_->display);
   x_->frame_end = NextRequest(x_->display) - 1;
+  // An event to our own window right behind the frame: the server sends it
+  // once it has got through the frame, and it waits in the connection
+  // until SDL reads the events before the next frame (it ignores a message
+  // of no kind it knows). So the next begin learns that the frame was
+  // drawn without asking the server, and nothing wakes for it.
+  XEvent done{};
+  done.xclient.type = ClientMessage;
+  done.xclient.window = x_->window;
+  done.xclient.format = 32;
+  done.xclient.message_type = x_->frame_done;
+  XSendEvent(x_->display, x_->window, False, NoEventMask, &done);
+  XFlush(x_->display);
 }
 
 void X11RenderOutput::begin() {
   if (!x_ || x_->frame_end == 0) return;
   // Every event from the server tells how far it got through our requests,
-  // the wake-up that brought this frame too: usually it shows the last
-  // frame done. Only when it does not is the server asked and waited for.
+  // the message sent behind the last frame too, which reaches the
+  // connection once the server is through that frame; the events are read
+  // non-blocking here. Only when they do not show the frame done is the
+  // server asked and waited for.
+  XEventsQueued(x_->display, QueuedAfterReading);
   const unsigned long done = LastKnownRequestProcessed(x_->display);
   if (static_cast<long>(done - x_->frame_end) < 0) {
     XSync(x_->display, False);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <string>
@@ -295,6 +296,82 @@ TEST(SdlHostPacing, OneSleepARetraceOnTimeAndALagMadeUpOrAStallCarriedOn) {
   expect_sleeps_to_retraces(clock, slept_before_stall, anchor, pc::retrace_at_or_before(one) + 1, end);
 }
 
+// The window's work rides on the show's sleeps: it runs once before each
+// wait that sleeps, never for one that does not, and the time it takes
+// comes off the sleep, so that every retrace is still on time; each time
+// it finds the frame of the retrace just handed over, none replaced.
+TEST(SdlHostBeforeSleep, RunsOnceASleepAndItsTimeComesOffTheSleep) {
+  FakeClock clock;
+  host::SdlHost h(clock);
+  pc::Machine m(h);
+  pc::MachineScope scope(m);
+  std::vector<std::uint64_t> taken;
+  std::size_t calls = 0, sleeps_at_calls = 0;
+  auto frame = std::make_unique<pc::DisplayState>();
+  h.set_before_sleep([&] {
+    ++calls;
+    sleeps_at_calls += clock.sleeps().size() + 1 == calls;
+    if (h.take_frame(frame)) taken.push_back(frame->frame);
+    clock.advance(3 * pc::kNanosPerMilli);  // a slow drawing
+  });
+  h.restart_clock();
+  const pc::MachineTime half = pc::from_seconds(0.5);
+  m.advance_to(half);
+  expect_sleeps_to_retraces(clock, 0, FakeClock::kStart, 1, half);
+  EXPECT_EQ(calls, clock.sleeps().size());
+  EXPECT_EQ(sleeps_at_calls, calls) << "once before each sleep, not after it";
+  std::vector<std::uint64_t> each;
+  for (std::uint64_t n = 0; n < taken.size(); ++n) each.push_back(n);
+  EXPECT_EQ(taken, each);
+  EXPECT_EQ(taken.size(), calls);
+  EXPECT_EQ(figure(h, "late_retraces"), 0);
+  EXPECT_EQ(figure(h, "frames_replaced_before_drawn"), 0);
+}
+
+// What the window's work brings ends the wait it ran for: a key, at the
+// clock's time after the work, for the machine to look at; a close (a
+// stop), at once and for every wait after it, which neither sleeps nor
+// runs the work again; work that ran past the wait's end, without a sleep.
+TEST(SdlHostBeforeSleep, KeysAStopOrItsOwnTimeEndTheWaitWithoutASleep) {
+  enum Brings { kNothing, kKey, kStop, kPastTheEnd };
+  struct Case {
+    const char* what;
+    Brings brings;
+    bool sleeps;
+    pc::MachineTime reached;  // from a wait from 0 to the first retrace
+  };
+  const pc::MachineTime r1 = pc::retrace_start(1);
+  for (const Case& c : {
+           Case{"nothing", kNothing, true, r1},
+           Case{"a key", kKey, false, 2 * pc::kNanosPerMilli},
+           Case{"a close", kStop, false, r1},
+           Case{"work past the wait's end", kPastTheEnd, false, r1},
+       }) {
+    SCOPED_TRACE(c.what);
+    FakeClock clock;
+    host::SdlHost h(clock);
+    pc::Machine m(h);
+    int calls = 0;
+    h.set_before_sleep([&] {
+      ++calls;
+      clock.advance(c.brings == kPastTheEnd ? r1 + pc::kNanosPerMilli : 2 * pc::kNanosPerMilli);
+      if (c.brings == kKey) h.queue_key(host::PcKey{host::PcKey::kKey, ' ', 0x39});
+      if (c.brings == kStop) h.stop(m, 0);
+    });
+    EXPECT_EQ(h.wait_until(0, r1), c.reached);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(clock.sleeps().size(), c.sleeps ? 1u : 0u);
+    h.poll_input(m);
+    EXPECT_EQ(pc::bios_key_available(m), c.brings == kKey);
+    if (c.brings == kStop) {
+      EXPECT_TRUE(m.stop_requested.load());
+      EXPECT_EQ(h.wait_until(r1, pc::retrace_start(2)), pc::retrace_start(2));
+      EXPECT_EQ(calls, 1);
+      EXPECT_TRUE(clock.sleeps().empty());
+    }
+  }
+}
+
 // Sound buffers asked for on the clock: an ask more than one and a half
 // buffers after the one before is an underrun, and the worst gap is kept.
 TEST(SdlHostPacing, AudioAsksTooFarApartAreUnderruns) {
@@ -480,6 +557,40 @@ TEST(SdlHost, AudioWaitsInSilenceWhenTheClockWentBack) {
   EXPECT_GT(energy(buffer), 0);
   EXPECT_EQ(chip.render_until(0, nothing), pc::Opl2::sample_at(h.wall_machine_time()))
       << "the buffer ends at the clock's machine time";
+}
+
+// The audio callback times the FM emulator on its own thread's processor
+// clock: nothing without sound, a total that grows with what is rendered,
+// and marks on the wall clock for a script to split a run by.
+TEST(SdlHostPacing, TheEmulatorsProcessorTimeIsReportedApart) {
+  FakeClock clock;
+  host::SdlHost h(clock);
+  pc::Opl2 chip;
+  std::vector<std::int16_t> buffer(2048);
+  clock.advance(50 * pc::kNanosPerMilli);
+  h.fill_audio(buffer.data(), 2048);
+  EXPECT_EQ(figure(h, "fm_cpu_ns"), 0) << "no sound device: no emulator";
+  EXPECT_EQ(h.pacing().report().find("fm_cpu_at "), std::string::npos);
+  h.enable_audio(chip);
+  for (const auto& [reg, value] : kTone) chip.write(h.wall_machine_time(), reg, value);
+  const std::int64_t before = host::PacingMonitor::wall_ns();
+  std::int64_t last = 0;
+  for (int i = 0; i < 20; ++i) {
+    clock.advance(41 * pc::kNanosPerMilli);
+    h.fill_audio(buffer.data(), 2048);
+    const std::int64_t total = figure(h, "fm_cpu_ns");
+    EXPECT_GT(total, last) << "buffer " << i;
+    last = total;
+  }
+  const std::string report = h.pacing().report();
+  const std::size_t at = report.find("fm_cpu_at ");
+  ASSERT_NE(at, std::string::npos) << report;
+  long long wall = 0, cpu = 0;
+  ASSERT_EQ(std::sscanf(report.c_str() + at, "fm_cpu_at %lld %lld", &wall, &cpu), 2);
+  EXPECT_GE(wall, before);
+  EXPECT_LE(wall, host::PacingMonitor::wall_ns());
+  EXPECT_GT(cpu, 0);
+  EXPECT_LE(cpu, last);
 }
 
 }  // namespace

@@ -18,7 +18,10 @@
 #     bytes to its block;
 #   - bbstro in a window under Xvfb for a little over a minute: processor
 #     share in the graphics show, its fade out, the text screen and the
-#     closing; pacing of the retraces and the sound; start-up; peak memory.
+#     closing, and in the graphics show and the text screen everything but
+#     the FM emulator (timed inside bbstro) beside a bare sleeper at the
+#     retrace rate, and the wake-ups a second of the process; pacing of the
+#     retraces and the sound; start-up; peak memory.
 # Figures that miss their goal are marked MISSED; the script itself only
 # fails when it cannot run (no build, no Xvfb), never on a figure.
 #
@@ -77,20 +80,45 @@ now_ns() { date +%s%N; }
 # beside bbstro's: on the X RENDER path it does the window's scaling.
 x_server_pid() { pgrep -n -f "^Xvfb ${DISPLAY:-none}( |\$)" || pgrep -n Xvfb; }
 
-# share PID SECONDS: the process's share of one core over SECONDS, as a
-# percent, with the audio thread's share and the X server's after it.
+# wakes PID: "all main audio ns" for a process: its threads' context
+# switches (voluntary + not: each is a wake-up of a thread that slept or
+# was put aside), those of its main thread and of SDL's audio thread, and
+# the processor time of all its threads in ns (schedstat).
+wakes() {
+  local t n v ns
+  for t in /proc/"$1"/task/*; do
+    n=$(cat "$t/comm" 2>/dev/null) || continue
+    v=$(awk '/^voluntary_ctxt_switches|^nonvoluntary_ctxt_switches/ { n += $2 } END { print n + 0 }' "$t/status" 2>/dev/null)
+    read -r ns _ < "$t/schedstat" 2>/dev/null || ns=0
+    echo "${t##*/} $n ${v:-0} $ns"
+  done | awk -v main="$1" '{ all += $3; ns += $4 } $1 == main { m += $3 } $2 ~ /SDLAudio/ { a += $3 } END { printf "%.0f %.0f %.0f %.0f\n", all, m, a, ns }'
+}
+
+# share PID FLOOR_PID SECONDS: over SECONDS, the process's share of one
+# core as a percent, the audio thread's share and the X server's; then the
+# wake-ups a second of the process, of its main thread and of its audio
+# thread; its processor time in ns (schedstat); the bare sleeper's share
+# and wake-ups a second; and the span's ends on CLOCK_REALTIME (ns), for the
+# emulator's own processor time that bbstro reports (fm_cpu_at).
 share() {
-  local pid=$1 seconds=$2 a b t0 t1 audio_a audio_b x x_a=0 x_b=0
+  local pid=$1 floor=$2 seconds=$3 a b t0 t1 audio_a audio_b x x_a=0 x_b=0
+  local w0 m0 au0 ns0 w1 m1 au1 ns1 fw0 fns0 fw1 fns1
   x=$(x_server_pid)
   [ -n "$x" ] && x_a=$(process_ticks "$x")
   a=$(process_ticks "$pid"); audio_a=$(thread_ticks "$pid" | awk '/SDLAudio/ { n += $2 } END { print n + 0 }')
+  read -r w0 m0 au0 ns0 < <(wakes "$pid")
+  read -r fw0 _ _ fns0 < <(wakes "$floor")
   t0=$(now_ns)
   sleep "$seconds"
+  t1=$(now_ns)
+  read -r w1 m1 au1 ns1 < <(wakes "$pid")
+  read -r fw1 _ _ fns1 < <(wakes "$floor")
   b=$(process_ticks "$pid"); audio_b=$(thread_ticks "$pid" | awk '/SDLAudio/ { n += $2 } END { print n + 0 }')
   [ -n "$x" ] && x_b=$(process_ticks "$x")
-  t1=$(now_ns)
   local span="(($t1 - $t0) / 1e9)"
-  echo "$(calc "100 * ($b - $a) / $clock_ticks / $span") $(calc "100 * ($audio_b - $audio_a) / $clock_ticks / $span") $(calc "100 * ($x_b - $x_a) / $clock_ticks / $span")"
+  echo "$(calc "100 * ($b - $a) / $clock_ticks / $span") $(calc "100 * ($audio_b - $audio_a) / $clock_ticks / $span") $(calc "100 * ($x_b - $x_a) / $clock_ticks / $span")" \
+    "$(calc "($w1 - $w0) / $span" 1) $(calc "($m1 - $m0) / $span" 1) $(calc "($au1 - $au0) / $span" 1) $((ns1 - ns0))" \
+    "$(calc "100 * ($fns1 - $fns0) / 1e9 / $span" 3) $(calc "($fw1 - $fw0) / $span" 1) $t0 $t1"
 }
 
 window_run() {
@@ -110,11 +138,12 @@ window_run() {
   [ -n "$wid" ] || { echo "run-all: the window did not appear" >&2; kill "$pid"; exit 2; }
   # The fade in is over after about two seconds.
   sleep 3
-  read -r graphics audio_graphics x_graphics < <(share "$pid" "$graphics_s")
+  local graphics_rest text_rest
+  read -r graphics audio_graphics x_graphics graphics_rest < <(share "$pid" "$floor_pid" "$graphics_s")
   xdotool key --window "$wid" space
-  read -r fade _ < <(share "$pid" 2)
+  read -r fade _ < <(share "$pid" "$floor_pid" 2)
   sleep 1
-  read -r text audio_text x_text < <(share "$pid" "$text_s")
+  read -r text audio_text x_text text_rest < <(share "$pid" "$floor_pid" "$text_s")
   local hwm
   hwm=$(awk '/VmHWM/ { print $2 }' /proc/"$pid"/status)
   xdotool key --window "$wid" space
@@ -142,6 +171,10 @@ window_run() {
   echo "text_pct $text"
   echo "text_audio_pct $audio_text"
   echo "text_x_pct $x_text"
+  # wakes a second (process, main, audio), processor ns, the floor's share
+  # and wakes a second, the span on CLOCK_REALTIME
+  echo "graphics_rest $graphics_rest"
+  echo "text_rest $text_rest"
   echo "closing_pct $closing"
   echo "peak_rss_kb $hwm"
   cat "$work/pacing.txt" 2>/dev/null
@@ -241,7 +274,42 @@ first_ms=$(calc "($(value first_frame_wall_ns) - $start) / 1e6" 0)
 graphics_ms=$(calc "($(value first_graphics_frame_wall_ns) - $start) / 1e6" 0)
 retraces=$(value retraces)
 run_s=$(calc "$retraces / 70.086" 1)
+# The FM emulator's processor time over a span of the run, from the marks
+# that bbstro's audio callback leaves (fm_cpu_at WALL_NS TOTAL_NS, once a
+# second; the emulator timed on its own thread's processor clock around
+# each render), by linear interpolation between the marks on either side
+# of each end.
+fm_ns_between() {
+  awk -v t0="$1" -v t1="$2" '
+    $1 == "fm_cpu_at" { w[n] = $2; c[n] = $3; n++ }
+    function at(t,   i) {
+      if (n == 0) return 0
+      if (t <= w[0]) return c[0]
+      for (i = 1; i < n; i++) if (t <= w[i]) return c[i - 1] + (c[i] - c[i - 1]) * (t - w[i - 1]) / (w[i] - w[i - 1])
+      return c[n - 1]
+    }
+    END { printf "%.0f", at(t1) - at(t0) }' "$work/window.txt"
+}
+# The rest of a phase's figures: the process's wake-ups, and everything but
+# the emulator beside the bare sleeper at the retrace rate (the floor).
+wake_figures() {
+  local name=$1 w m au ns floor_pct floor_w t0 t1 fm span
+  read -r w m au ns floor_pct floor_w t0 t1 <<< "$(awk -v k="${name}_rest" '$1 == k { $1 = ""; print }' "$work/window.txt")"
+  [ -n "$t1" ] || return
+  fm=$(fm_ns_between "$t0" "$t1")
+  span="(($t1 - $t0) / 1e9)"
+  local rest_pct
+  rest_pct=$(calc "100 * ($ns - $fm) / 1e9 / $span")
+  figure "  everything but the FM emulator" "${rest_pct}%" "<= 1%" "$(holds "$rest_pct <= 1")"
+  figure "    a bare sleeper at the retrace rate (the floor)" "${floor_pct}%" "(the floor)" 1
+  figure "  the FM emulator, timed inside bbstro" "$(calc "100 * $fm / 1e9 / $span")%" "" 1
+  figure "  wake-ups a second, the whole process" "$w" "<= 100 (70 + 24 sound)" "$(holds "$w <= 100")"
+  figure "    the main thread (the show and the window)" "$m" "" 1
+  figure "    SDL's audio thread" "$au" "" 1
+  figure "    a bare sleeper at the retrace rate (the floor)" "$floor_w" "" 1
+}
 figure "graphics show with music, share of one core" "$(value graphics_pct)%" "<= 4%" "$(holds "$(value graphics_pct) <= 4")"
+wake_figures graphics
 figure "  of it the sound thread (the floor)" "$(value graphics_audio_pct)%" "" 1
 figure "  ratio to the sound thread" "$(calc "$(value graphics_pct) / $(value graphics_audio_pct)" 1)x" "" 1
 figure "  ratio to the FM emulator alone (bench_capture)" "$(calc "$(value graphics_pct) / ${synth_pct:-1}" 1)x" "" 1
@@ -249,6 +317,7 @@ figure "  the X server meanwhile (not bbstro's)" "$(value graphics_x_pct)%" "" 1
 # A busy wait would take a whole core: anything near the show's own share is none.
 figure "graphics show's fade out" "$(value fade_pct)%" "no busy wait (< 10%)" "$(holds "$(value fade_pct) < 10")"
 figure "text screen, share of one core" "$(value text_pct)%" "<= 3%" "$(holds "$(value text_pct) <= 3")"
+wake_figures text
 figure "  of it the sound thread" "$(value text_audio_pct)%" "" 1
 figure "  the X server meanwhile (not bbstro's)" "$(value text_x_pct)%" "" 1
 figure "closing (music fade, typed line, pauses)" "$(value closing_pct)%" "no busy wait (< 10%)" "$(holds "$(value closing_pct) < 10")"

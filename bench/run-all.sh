@@ -296,13 +296,22 @@ wake_figures() {
   local name=$1 w m au ns floor_pct floor_w t0 t1 fm span
   read -r w m au ns floor_pct floor_w t0 t1 <<< "$(awk -v k="${name}_rest" '$1 == k { $1 = ""; print }' "$work/window.txt")"
   [ -n "$t1" ] || return
-  fm=$(fm_ns_between "$t0" "$t1")
   span="(($t1 - $t0) / 1e9)"
-  local rest_pct
-  rest_pct=$(calc "100 * ($ns - $fm) / 1e9 / $span")
+  local rest_pct fm_pct how="timed inside bbstro"
+  if grep -q '^fm_cpu_at ' "$work/window.txt"; then
+    fm=$(fm_ns_between "$t0" "$t1")
+    fm_pct=$(calc "100 * $fm / 1e9 / $span")
+    rest_pct=$(calc "100 * ($ns - $fm) / 1e9 / $span")
+  else
+    # A bbstro that does not time its emulator: its whole sound thread
+    # stands for it (which leaves that thread's wake-ups out of the rest).
+    how="its sound thread (not timed)"
+    fm_pct=$(value "${name}_audio_pct")
+    rest_pct=$(calc "100 * $ns / 1e9 / $span - $fm_pct")
+  fi
   figure "  everything but the FM emulator" "${rest_pct}%" "<= 1%" "$(holds "$rest_pct <= 1")"
   figure "    a bare sleeper at the retrace rate (the floor)" "${floor_pct}%" "(the floor)" 1
-  figure "  the FM emulator, timed inside bbstro" "$(calc "100 * $fm / 1e9 / $span")%" "" 1
+  figure "  the FM emulator, $how" "${fm_pct}%" "" 1
   figure "  wake-ups a second, the whole process" "$w" "<= 100 (70 + 24 sound)" "$(holds "$w <= 100")"
   figure "    the main thread (the show and the window)" "$m" "" 1
   figure "    SDL's audio thread" "$au" "" 1

@@ -2,11 +2,12 @@
 //
 // The main thread owns SDL (window, events, drawing) and runs the show on
 // the emulated PC, doing the window's work each time the show is about to
-// sleep; the audio callback renders the FM chip. Closing the window ends the show with code 0, SIGINT with 130,
-// SIGTERM with 143; the show's exit procedures run (music stopped, temporary
-// file gone) before the program exits. When the show ends in a text mode,
-// the screen's text down to the cursor is printed on standard output, as the
-// DOS prompt would have kept it in view.
+// sleep; the audio callback renders the FM chip. Closing the window ends
+// the show with code 0, SIGINT with 130, SIGTERM with 143; the show's exit
+// procedures run (music stopped, temporary file gone) before the program
+// exits. When the show ends in a text mode, the screen's text down to the
+// cursor is printed on standard output, as the DOS prompt would have kept
+// it in view.
 #include <SDL.h>
 #include <pthread.h>
 #include <sched.h>

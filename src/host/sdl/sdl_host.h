@@ -51,8 +51,8 @@ class SdlHost : public pc::Host {
 
   // Machine time runs on clock (SteadyClock in bbstro), which must outlive
   // the host. frame_ready is called from the show's thread after a new
-  // frame was left for take_frame (to wake the main thread); it may be
-  // empty.
+  // frame was left for take_frame (to wake a thread that draws); it may be
+  // empty, as in bbstro, which draws on the show's thread.
   explicit SdlHost(Clock& clock, void (*frame_ready)() = nullptr);
 
   // --- the show's thread ---
@@ -72,7 +72,8 @@ class SdlHost : public pc::Host {
   pc::DisplayState* frame_buffer() override { return back_.get(); }
   void present_filled() override;
 
-  // --- the main thread ---
+  // --- the window's side: in bbstro the show's thread in before_sleep
+  // (stop from the signals' thread too); any thread may call them ---
   void queue_key(const PcKey& key);
   // Asks the machine to end with code and wakes the show's thread.
   void stop(pc::Machine& m, int code);

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libx11-dev libxrender-dev libadplug-dev libpng-dev zlib1g-dev
+  libsdl2-dev libx11-dev libxext-dev libxrender-dev libadplug-dev libpng-dev zlib1g-dev
   console-data
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth adplay xdotool imagemagick

@@ -4,7 +4,10 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrender.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -34,6 +37,14 @@ bool without_x_errors(Display* display, What what) {
   return !g_x_error;
 }
 
+// Frees an image from XShmCreateImage, whose pixels and segment record are
+// not Xlib's to free.
+void destroy_shm_image(XImage* image) {
+  image->data = nullptr;
+  image->obdata = nullptr;
+  XDestroyImage(image);
+}
+
 // A mask of bits from a RENDER direct format's shift and width mask.
 std::uint32_t mask_of(short shift, short width_mask) {
   return static_cast<std::uint32_t>(static_cast<unsigned short>(width_mask)) << shift;
@@ -59,14 +70,69 @@ struct X11RenderOutput::X {
   unsigned long frame_end = 0;
   unsigned long waits = 0;
   Atom frame_done = 0;  // the kind of the message sent behind each frame
+  Visual* visual = nullptr;
   std::uint32_t red = 0, green = 0, blue = 0;
 
+  // Where the server can share our memory (MIT-SHM on the same machine):
+  // an image of the source's size in a segment it reads the changed
+  // pixels from, so that they do not go through the connection.
+  bool shm_possible = false;
+  XShmSegmentInfo shm{};
+  XImage* shm_image = nullptr;
+
+  void free_shm() {
+    if (!shm_image) return;
+    XShmDetach(display, &shm);
+    destroy_shm_image(shm_image);
+    shmdt(shm.shmaddr);
+    shm_image = nullptr;
+    shm = XShmSegmentInfo{};
+  }
   void free_source() {
+    free_shm();
     if (source_picture) XRenderFreePicture(display, source_picture);
     if (source) XFreePixmap(display, source);
     source_picture = 0;
     source = 0;
     source_w = source_h = 0;
+  }
+  // The shared image for a source of width x height; none (uploads go
+  // through the connection) where the server cannot attach it.
+  void make_shm(int width, int height) {
+    if (!shm_possible) return;
+    XImage* image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &shm,
+                                    static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!image) return;
+    if (image->bits_per_pixel != 32) {
+      destroy_shm_image(image);
+      return;
+    }
+    shm.shmid = shmget(IPC_PRIVATE,
+                       static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height),
+                       IPC_CREAT | 0600);
+    if (shm.shmid < 0) {
+      destroy_shm_image(image);
+      return;
+    }
+    shm.shmaddr = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+    if (shm.shmaddr == reinterpret_cast<char*>(-1)) {
+      shmctl(shm.shmid, IPC_RMID, nullptr);
+      destroy_shm_image(image);
+      return;
+    }
+    image->data = shm.shmaddr;
+    shm.readOnly = True;
+    const bool attached = without_x_errors(display, [&] { XShmAttach(display, &shm); });
+    // Gone once both sides let go of it, even if the program is killed.
+    shmctl(shm.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+      shm_possible = false;  // a server elsewhere: not asked again
+      destroy_shm_image(image);
+      shmdt(shm.shmaddr);
+      shm = XShmSegmentInfo{};
+      return;
+    }
+    shm_image = image;
   }
   ~X() {
     // After SDL_Quit the connection is closed, and the server freed all of
@@ -129,6 +195,8 @@ bool X11RenderOutput::open(SDL_Window* window) {
   x->depth = attributes.depth;
   x->picture_format = format;
   x->frame_done = XInternAtom(display, "BBSTRO_FRAME_DONE", False);
+  x->visual = attributes.visual;
+  x->shm_possible = XShmQueryExtension(display) == True;
   x->red = format_->Rmask;
   x->green = format_->Gmask;
   x->blue = format_->Bmask;
@@ -174,11 +242,25 @@ bool X11RenderOutput::set_source(int width, int height) {
   }
   x_->source_w = width;
   x_->source_h = height;
+  x_->make_shm(width, height);
   return true;
 }
 
 void X11RenderOutput::upload(const std::uint32_t* pixels, int pitch, const Rect& part) {
   if (!x_ || !x_->source || part.w <= 0 || part.h <= 0) return;
+  if (XImage* shared = x_->shm_image) {
+    // The server has read the segment for the frame before (begin waited
+    // for that when it had to), and a frame's uploads never overlap.
+    for (int y = part.y; y < part.y + part.h; ++y) {
+      std::copy_n(pixels + static_cast<std::ptrdiff_t>(y) * pitch + part.x, part.w,
+                  reinterpret_cast<std::uint32_t*>(shared->data +
+                                                   static_cast<std::ptrdiff_t>(y) * shared->bytes_per_line) +
+                      part.x);
+    }
+    XShmPutImage(x_->display, x_->source, x_->gc, shared, part.x, part.y, part.x, part.y,
+                 static_cast<unsigned>(part.w), static_cast<unsigned>(part.h), False);
+    return;
+  }
   XImage image{};
   image.width = pitch;
   image.height = part.y + part.h;

@@ -155,7 +155,9 @@ void X11RenderOutput::close() {
   format_ = nullptr;
 }
 
-bool X11RenderOutput::open(SDL_Window* window) {
+bool X11RenderOutput::shares_memory() const { return x_ && x_->shm_image; }
+
+bool X11RenderOutput::open(SDL_Window* window, bool share_memory) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
@@ -196,7 +198,7 @@ bool X11RenderOutput::open(SDL_Window* window) {
   x->picture_format = format;
   x->frame_done = XInternAtom(display, "BBSTRO_FRAME_DONE", False);
   x->visual = attributes.visual;
-  x->shm_possible = XShmQueryExtension(display) == True;
+  x->shm_possible = share_memory && XShmQueryExtension(display) == True;
   x->red = format_->Rmask;
   x->green = format_->Gmask;
   x->blue = format_->Bmask;

@@ -26,8 +26,12 @@ class X11RenderOutput {
   X11RenderOutput& operator=(const X11RenderOutput&) = delete;
 
   // Takes the window's X11 connection: true when SDL runs the window on
-  // X11, the server has RENDER and the window's visual suits it.
-  bool open(SDL_Window* window);
+  // X11, the server has RENDER and the window's visual suits it. Uploads
+  // go through shared memory where the server can attach it, unless
+  // share_memory is false (then, as elsewhere, through the connection).
+  bool open(SDL_Window* window, bool share_memory = true);
+  // Whether the uploads to the current source go through shared memory.
+  bool shares_memory() const;
   // The layout of the pixels that upload takes (32 bits each).
   const SDL_PixelFormat* format() const { return format_; }
   // Frees what the server holds for the window; called before the window

@@ -312,6 +312,64 @@ TEST_F(XRenderWindow, ScrollingTypingAndModeChangesEndAsTheLastFrameDrawnWhole) 
 
 // The window pixels that a source run reaches: all of them, by the same
 // centre rule as the server's nearest filter.
+// The source's uploads, whole and in parts frame after frame (a part
+// drawn over again the next frame, two parts in one frame), show the same
+// pixels in the window whether they go through shared memory or through
+// the connection, and the ones uploaded last.
+TEST_F(XRenderWindow, UploadsInSharedMemoryShowWhatTheConnectionShows) {
+  constexpr int kW = 64, kH = 48;
+  std::vector<Shot> shots;
+  std::vector<std::uint32_t> want;
+  for (const bool share : {true, false}) {
+    SCOPED_TRACE(share ? "shared memory" : "the connection");
+    SDL_Window* window = SDL_CreateWindow("bbstro", 0, 0, kW, kH, 0);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_PumpEvents();
+    host::X11RenderOutput out;
+    ASSERT_TRUE(out.open(window, share));
+    ASSERT_TRUE(out.set_source(kW, kH));
+    if (share && !out.shares_memory()) GTEST_SKIP() << "this X server cannot attach our memory";
+    EXPECT_EQ(out.shares_memory(), share);
+    const SDL_PixelFormat* format = out.format();
+    std::vector<std::uint32_t> pixels(kW * kH);
+    want.assign(kW * kH, 0);
+    auto paint = [&](const host::Rect& part, int seed) {
+      for (int y = part.y; y < part.y + part.h; ++y) {
+        for (int x = part.x; x < part.x + part.w; ++x) {
+          const auto r = static_cast<Uint8>(x * 4 + seed), g = static_cast<Uint8>(y * 5 + seed * 3),
+                     b = static_cast<Uint8>(seed * 40 + x + y);
+          pixels[static_cast<std::size_t>(y * kW + x)] = SDL_MapRGB(format, r, g, b);
+          want[static_cast<std::size_t>(y * kW + x)] = static_cast<std::uint32_t>(r << 16 | g << 8 | b);
+        }
+      }
+    };
+    const host::Rect all{0, 0, kW, kH};
+    const std::vector<std::vector<std::pair<host::Rect, int>>> frames = {
+        {{all, 1}},
+        {{host::Rect{5, 10, 20, 7}, 2}},
+        {{host::Rect{8, 12, 3, 2}, 3}, {host::Rect{40, 30, 24, 18}, 4}},
+        {{host::Rect{0, 47, 64, 1}, 5}},
+    };
+    for (const auto& frame : frames) {
+      out.begin();
+      for (const auto& [part, seed] : frame) {
+        paint(part, seed);
+        out.upload(pixels.data(), kW, part);
+      }
+      out.composite(0, kH, all, all);
+      out.finish();
+    }
+    shots.push_back(read_window(window));
+    out.close();
+    SDL_DestroyWindow(window);
+    ASSERT_EQ(shots.back().rgb.size(), want.size());
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) wrong += shots.back().rgb[i] != want[i];
+    EXPECT_EQ(wrong, 0u);
+  }
+  EXPECT_EQ(shots[0].rgb, shots[1].rgb);
+}
+
 TEST(XRenderSpan, CoversEveryWindowPixelThatShowsTheSourceRun) {
   for (const auto& [source, window] : std::vector<std::pair<int, int>>{
            {320, 1280}, {320, 800}, {200, 600}, {200, 700}, {400, 960}, {720, 1001}, {320, 321}, {200, 150}}) {

@@ -160,13 +160,15 @@ def wait_for(browser, what, test, seconds):
 
 
 # snapshot() with its pixels as base64 (a million numbers do not travel well
-# as a JSON list).
+# as a JSON list); in the worker form it is a promise, which the drivers
+# await.
 SNAPSHOT = """
-const s = bbstro.snapshot();
-if (!s) return null;
-let text = '';
-for (let i = 0; i < s.rgba.length; i += 0x8000) text += String.fromCharCode.apply(null, s.rgba.subarray(i, i + 0x8000));
-return {retrace: s.retrace, mode: s.mode, width: s.width, height: s.height, rgba: btoa(text)};
+return Promise.resolve(bbstro.snapshot()).then((s) => {
+  if (!s) return null;
+  let text = '';
+  for (let i = 0; i < s.rgba.length; i += 0x8000) text += String.fromCharCode.apply(null, s.rgba.subarray(i, i + 0x8000));
+  return {retrace: s.retrace, mode: s.mode, width: s.width, height: s.height, rgba: btoa(text)};
+});
 """
 
 

@@ -240,10 +240,10 @@ def phone():
             fail("phone: the wake lock was not taken again after the tab showed (%s)" % json.dumps(s))
         # The tap was typed at its machine time: the text screen is the capture's with Space then.
         time.sleep(0.3)
-        snap = driver.execute_script("const s = bbstro.snapshot(); let t = '';"
+        snap = driver.execute_script("return Promise.resolve(bbstro.snapshot()).then((s) => { let t = '';"
                                      "for (let i = 0; i < s.rgba.length; i += 0x8000)"
                                      " t += String.fromCharCode.apply(null, s.rgba.subarray(i, i + 0x8000));"
-                                     "return {retrace: s.retrace, mode: s.mode, keys: bbstro.typedAt, rgba: btoa(t)};")
+                                     "return {retrace: s.retrace, mode: s.mode, keys: bbstro.typedAt, rgba: btoa(t)}; });")
         if snap["mode"] != 3 or len(snap["keys"]) != 1 or \
                 captured_text(snap["retrace"], snap["keys"]) != base64.b64decode(snap["rgba"]):
             fail("phone: text retrace %d is not the capture's with Space at %s ns" % (snap["retrace"], snap["keys"]))

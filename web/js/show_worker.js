@@ -1,0 +1,262 @@
+// The show in a dedicated Web Worker, drawing into the page's canvas through
+// an OffscreenCanvas on the worker's own animation frames, so that the
+// show, its FM chip and its drawing keep off the page's main thread.
+//
+//   bbstroShowWorker(scope)          runs in the worker (scope: its global)
+//   bbstroWorkerHost(env)            the page's side -> {run, key, visible, snapshot}
+//
+// The worker's script is made on the page from its own text: this file's
+// bbstroShowWorker, drawing.js, base64.js and content.js as their functions'
+// source, then the runtime's script (the page's inline one, or the site's
+// index.js), into a blob: URL. The page hands it the compiled WebAssembly
+// module, the content bundle's text and, once the worker has said it can
+// draw (an OffscreenCanvas with a 2D context and animation frames in the
+// worker), the canvas's control. The worker's runtime then makes an instance
+// of its own and loads the bundle; the page's own instance keeps the
+// prompts (drawn before and after the show, on the main thread) and the
+// content's check.
+//
+// Page to worker:
+//   {kind: 'init', wasm, content, origin}   the module, the bundle, the page's performance.timeOrigin
+//   {kind: 'canvas', canvas}                 the OffscreenCanvas (transferred)
+//   {kind: 'run', phase}                     a run, at a phase (its number; 0 from the start)
+//   {kind: 'key', key, at}                   a key ({code, key, mods}), pressed at `at` (page ms)
+//   {kind: 'visible', visible}               the page shows or is hidden
+//   {kind: 'port', port}                     where FM register writes go (the audio worklet's)
+//   {kind: 'snapshot', id}
+// Worker to page (every message carries the show's stats and what changed
+// since the last: retrace, mode, console text, typed times, firstFrameAt):
+//   {kind: 'can', can}                       whether it can draw and run on its own frames
+//   {kind: 'ready', fault}                   its content loaded (fault: null or the loader's line)
+//   {kind: 'frame'}                          the show yielded at an animation frame
+// (firstFrameAt and graphicsAt, the first mode 13h frame's, on the page's clock)
+//   {kind: 'sound', samples}                 a chunk of samples (a Float32Array, transferred)
+//   {kind: 'writes', writes, until, shownAt} FM writes, when no port was handed over
+//   {kind: 'ended', code, row}
+//   {kind: 'snapshot', id, shot}             drawing.js's snapshot (its pixels transferred), or null
+'use strict';
+
+function bbstroShowWorker(scope) {
+  const now = () => performance.now();
+  const stats = { frames: 0, busyMs: 0, fmMs: 0, renderMs: 0, drawMs: 0, longestMs: 0, presented: 0, drawn: 0 };
+  let origin = 0;             // the page's performance.timeOrigin
+  let content = '';           // the bundle's text (base64)
+  let drawing = null;
+  let keys = [];
+  let wake = null, wokenAt = null, lastFrameAt = null, refresh = 0;
+  let visible = true;
+  let port = null;            // the audio worklet's, once handed over
+  let pending = null;         // a run's phase asked for before the runtime was ready
+  let ready = false;
+  let firstShown = false;
+  let graphics = false;       // a mode 13h frame presented in this run
+  let news = {};              // what changed since the page last heard
+  let gotModule;
+
+  const post = (m, moved) => scope.postMessage(m, moved || []);
+  function tell(kind, more) {
+    const m = Object.assign({ kind, stats }, news, more);
+    news = {};
+    post(m);
+  }
+
+  // As the page's own loop (shell.html): the show runs to the time the
+  // frame reaches the screen; a hidden page wakes it not at all, so that it
+  // waits there and is re-anchored when it shows again.
+  function frame(t) {
+    scope.requestAnimationFrame(frame);
+    if (lastFrameAt !== null && t - lastFrameAt > 2 && t - lastFrameAt < 40) {
+      refresh = refresh ? 0.9 * refresh + 0.1 * (t - lastFrameAt) : t - lastFrameAt;
+    }
+    lastFrameAt = t;
+    if (wake && visible) {
+      const w = wake;
+      wake = null;
+      wokenAt = now();
+      w(t + refresh);
+    }
+  }
+
+  function ran() {
+    if (wokenAt === null) return;
+    const ms = now() - wokenAt;
+    wokenAt = null;
+    stats.frames++;
+    stats.busyMs += ms;
+    if (ms > stats.longestMs) stats.longestMs = ms;
+  }
+
+  function run(phase) {
+    graphics = false;
+    if (port) port.postMessage({ kind: 'restart' });
+    if (phase > 0) scope.Module._bbstro_page_run_from(phase);
+    else scope.Module._bbstro_page_run();
+  }
+
+  scope.bbstroPage = {
+    wasm: new Promise((resolve) => { gotModule = resolve; }),
+    nextFrame() {
+      ran();
+      tell('frame');
+      return new Promise((resolve) => { wake = resolve; });
+    },
+    draw(memory, ptr, width, lines, top, bottom, left, right, first, height, retrace, mode) {
+      drawing.draw(memory, ptr, width, lines, top, bottom, left, right, first, height, retrace, mode);
+      this.same(retrace, mode);
+    },
+    same(retrace, mode) {
+      drawing.same(retrace, mode);
+      if (!firstShown) {
+        firstShown = true;
+        news.firstFrameAt = now() + performance.timeOrigin - origin;
+      }
+      if (mode === 19 && !graphics) {
+        graphics = true;
+        news.graphicsAt = now() + performance.timeOrigin - origin;
+      }
+      news.retrace = retrace;
+      news.mode = mode;
+      stats.presented++;
+    },
+    fmTime(ms) { stats.fmMs += ms; },
+    renderTime(ms) { stats.renderMs += ms; },
+    sound(samples) {
+      const copy = samples.slice();
+      post({ kind: 'sound', samples: copy }, [copy.buffer]);
+    },
+    // The chip's register writes go straight to the audio worklet's port.
+    fmWrites(writes, until, shownAt) {
+      (port || scope).postMessage({ kind: 'writes', writes, until, shownAt: performance.timeOrigin + shownAt },
+                                  [writes.buffer]);
+    },
+    console(text) { news.console = (news.console || '') + text; },
+    typed(at) { (news.typed = news.typed || []).push(at); },
+    hasKey() { return keys.length > 0; },
+    takeKey() { return keys.shift() || null; },
+    ended(code, row) {
+      ran();
+      keys = [];
+      tell('ended', { code, row });
+    },
+  };
+
+  scope.onmessage = (e) => {
+    const m = e.data;
+    if (m.kind === 'key') {
+      keys.push(m.key);
+    } else if (m.kind === 'init') {
+      origin = m.origin;
+      content = m.content;
+      gotModule(m.wasm);
+    } else if (m.kind === 'canvas') {
+      drawing = bbstroDrawing(m.canvas, stats, () => new OffscreenCanvas(1, 1), ImageData, now);
+      scope.requestAnimationFrame(frame);
+    } else if (m.kind === 'run') {
+      if (ready) run(m.phase);
+      else pending = m.phase;
+    } else if (m.kind === 'visible') {
+      visible = m.visible;
+    } else if (m.kind === 'port') {
+      port = m.port;
+    } else if (m.kind === 'snapshot') {
+      const shot = drawing && drawing.snapshot();
+      post({ kind: 'snapshot', id: m.id, shot }, shot ? [shot.rgba.buffer] : []);
+    }
+  };
+
+  let can = typeof scope.requestAnimationFrame === 'function' && typeof OffscreenCanvas === 'function';
+  try {
+    can = can && !!new OffscreenCanvas(1, 1).getContext('2d');
+  } catch (e) {
+    can = false;
+  }
+  post({ kind: 'can', can });
+
+  scope.Module = {
+    onRuntimeInitialized() {
+      const fault = bbstroLoadContent({ textContent: content }, scope.Module, () => {});
+      content = '';
+      ready = true;
+      post({ kind: 'ready', fault });
+      if (pending !== null) run(pending);
+      pending = null;
+    },
+  };
+}
+
+// The page's side. env: canvas (the page's, not yet drawn on), wasm (a
+// promise of the module), content (the bundle's text), runtime (a promise
+// of the runtime script's text), parts (the functions the worker's script
+// is made of), and the page's hooks: can(ok) (whether the worker form
+// runs; false: the worker is gone), ready(), frame(m) (every message: its
+// mirror of the show), sound(samples), writes(m), ended(m), spent(ms) (the
+// main thread's time on each message). Returns null
+// when the browser cannot make the worker at all.
+function bbstroWorkerHost(env) {
+  const snapshots = new Map();
+  let snapshotId = 0;
+  let worker;
+  let settled = false;
+  function give(ok) {
+    if (settled) return;
+    settled = true;
+    if (!ok && worker) worker.terminate();
+    env.can(ok);
+  }
+  return env.runtime.then((runtime) => {
+    const text = '(function () {\n\'use strict\';\n' + env.parts.map(String).join('\n') +
+                 '\nbbstroShowWorker(self);\n})();\n' + runtime;
+    const url = URL.createObjectURL(new Blob([text], { type: 'text/javascript' }));
+    try { worker = new Worker(url); } finally { URL.revokeObjectURL(url); }
+    worker.onerror = (e) => {
+      e.preventDefault();
+      give(false);
+    };
+    worker.onmessage = (e) => {
+      const t0 = performance.now();
+      message(e.data);
+      env.spent(performance.now() - t0);
+    };
+    const message = (m) => {
+      if (m.kind === 'can') {
+        if (m.can) {
+          const offscreen = env.canvas.transferControlToOffscreen();
+          worker.postMessage({ kind: 'canvas', canvas: offscreen }, [offscreen]);
+        }
+        give(m.can);
+        return;
+      }
+      env.frame(m);
+      if (m.kind === 'sound') env.sound(m.samples);
+      else if (m.kind === 'ready') env.ready(m.fault);
+      else if (m.kind === 'ended') env.ended(m);
+      else if (m.kind === 'writes') env.writes(m);
+      else if (m.kind === 'snapshot') {
+        snapshots.get(m.id)(m.shot);
+        snapshots.delete(m.id);
+      }
+    };
+    env.wasm.then((wasm) => {
+      worker.postMessage({ kind: 'init', wasm, content: env.content, origin: performance.timeOrigin });
+    });
+    const post = (m, moved) => worker.postMessage(m, moved || []);
+    return {
+      run(phase) { post({ kind: 'run', phase }); },
+      key(key) { post({ kind: 'key', key, at: performance.now() }); },
+      visible(shown) { post({ kind: 'visible', visible: shown }); },
+      port(port) { post({ kind: 'port', port }, [port]); },
+      snapshot() {
+        const id = ++snapshotId;
+        return new Promise((resolve) => {
+          snapshots.set(id, resolve);
+          post({ kind: 'snapshot', id });
+        });
+      },
+    };
+  }).catch(() => {
+    give(false);
+    return null;
+  });
+}
+
+if (typeof module === "object") module.exports = { bbstroShowWorker, bbstroWorkerHost };

@@ -1,39 +1,11 @@
-// The show in a dedicated Web Worker, drawing into the page's canvas through
-// an OffscreenCanvas on the worker's own animation frames, so that the
-// show, its FM chip and its drawing keep off the page's main thread.
+// The show in a Web Worker, drawing into the page's canvas through an
+// OffscreenCanvas on the worker's own animation frames, off the page's
+// main thread (docs/architecture.md: the worker form, its messages).
 //
-//   bbstroShowWorker(scope)          runs in the worker (scope: its global)
-//   bbstroWorkerHost(env)            the page's side -> {run, key, visible, snapshot}
-//
-// The worker's script is made on the page from its own text: this file's
-// bbstroShowWorker, drawing.js, base64.js and content.js as their functions'
-// source, then the runtime's script (the page's inline one, or the site's
-// index.js), into a blob: URL. The page hands it the compiled WebAssembly
-// module, the content bundle's text and, once the worker has said it can
-// draw (an OffscreenCanvas with a 2D context and animation frames in the
-// worker), the canvas's control. The worker's runtime then makes an instance
-// of its own and loads the bundle; the page's own instance keeps the
-// prompts (drawn before and after the show, on the main thread) and the
-// content's check.
-//
-// Page to worker:
-//   {kind: 'init', wasm, content, origin}   the module, the bundle, the page's performance.timeOrigin
-//   {kind: 'canvas', canvas}                 the OffscreenCanvas (transferred)
-//   {kind: 'run', phase}                     a run, at a phase (its number; 0 from the start)
-//   {kind: 'key', key, at}                   a key ({code, key, mods}), pressed at `at` (page ms)
-//   {kind: 'visible', visible}               the page shows or is hidden
-//   {kind: 'port', port}                     where FM register writes go (the audio worklet's)
-//   {kind: 'snapshot', id}
-// Worker to page (every message carries the show's stats and what changed
-// since the last: retrace, mode, console text, typed times, firstFrameAt):
-//   {kind: 'can', can}                       whether it can draw and run on its own frames
-//   {kind: 'ready', fault}                   its content loaded (fault: null or the loader's line)
-//   {kind: 'frame'}                          the show yielded at an animation frame
-// (firstFrameAt and graphicsAt, the first mode 13h frame's, on the page's clock)
-//   {kind: 'sound', samples}                 a chunk of samples (a Float32Array, transferred)
-//   {kind: 'writes', writes, until, shownAt} FM writes, when no port was handed over
-//   {kind: 'ended', code, row}
-//   {kind: 'snapshot', id, shot}             drawing.js's snapshot (its pixels transferred), or null
+//   bbstroShowWorker(scope)   runs in the worker (scope: its global); the
+//                             worker's script is this function's source,
+//                             drawing.js's and content.js's, then the runtime's
+//   bbstroWorkerHost(env)     the page's side -> a promise of {run, key, visible, port, snapshot}
 'use strict';
 
 function bbstroShowWorker(scope) {
@@ -51,12 +23,14 @@ function bbstroShowWorker(scope) {
   let firstShown = false;
   let graphics = false;       // a mode 13h frame presented in this run
   let news = {};              // what changed since the page last heard
+  let toldAt = -1e9;          // when it last heard
   let gotModule;
 
   const post = (m, moved) => scope.postMessage(m, moved || []);
   function tell(kind, more) {
     const m = Object.assign({ kind, stats }, news, more);
     news = {};
+    toldAt = now();
     post(m);
   }
 
@@ -97,7 +71,9 @@ function bbstroShowWorker(scope) {
     wasm: new Promise((resolve) => { gotModule = resolve; }),
     nextFrame() {
       ran();
-      tell('frame');
+      // The sound's chunks (every 41 ms) carry the news too: a frame tells
+      // only what would otherwise wait longer, or the first pictures.
+      if (now() - toldAt >= 100 || news.firstFrameAt !== undefined || news.graphicsAt !== undefined) tell('frame');
       return new Promise((resolve) => { wake = resolve; });
     },
     draw(memory, ptr, width, lines, top, bottom, left, right, first, height, retrace, mode) {
@@ -184,14 +160,12 @@ function bbstroShowWorker(scope) {
   };
 }
 
-// The page's side. env: canvas (the page's, not yet drawn on), wasm (a
-// promise of the module), content (the bundle's text), runtime (a promise
-// of the runtime script's text), parts (the functions the worker's script
-// is made of), and the page's hooks: can(ok) (whether the worker form
-// runs; false: the worker is gone), ready(), frame(m) (every message: its
-// mirror of the show), sound(samples), writes(m), ended(m), spent(ms) (the
-// main thread's time on each message). Returns null
-// when the browser cannot make the worker at all.
+// The page's side. env: canvas (not yet drawn on), wasm (a promise of the
+// module), content (the bundle's text), runtime (a promise of the runtime
+// script's text), parts (the functions the worker's script is made of);
+// hooks: can(ok) (whether the worker form runs), ready(), frame(m) (each
+// message), sound(samples), writes(m), ended(m), spent(ms) (the main
+// thread's time on a message). Null when no worker can be made.
 function bbstroWorkerHost(env) {
   const snapshots = new Map();
   let snapshotId = 0;

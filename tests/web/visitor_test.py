@@ -238,7 +238,10 @@ def phone(form):
                                   " hidden: document.getElementById('full').hidden};")
         if b["hidden"]:
             fail("phone: the full-screen button is not shown after the second tap")
-        typed = driver.execute_script("return bbstro.typedAt.length")
+        # The tap's key, once the show has taken it (in the worker form the
+        # page hears of it a moment later).
+        typed = wait_for_value(lambda: driver.execute_script("return bbstro.typedAt.length"),
+                               "the second tap typed into the show", lambda n: n >= 1, 2)
         tap(driver, b["x"], b["y"])
         time.sleep(0.5)
         found = driver.execute_script("return {full: document.fullscreenElement !== null,"

@@ -193,7 +193,7 @@ function bbstroWorkerHost(env) {
     };
     const message = (m) => {
       if (m.kind === 'can') {
-        if (m.can) {
+        if (m.can && !settled) {
           const offscreen = env.canvas.transferControlToOffscreen();
           worker.postMessage({ kind: 'canvas', canvas: offscreen }, [offscreen]);
         }

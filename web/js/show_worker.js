@@ -23,14 +23,12 @@ function bbstroShowWorker(scope) {
   let firstShown = false;
   let graphics = false;       // a mode 13h frame presented in this run
   let news = {};              // what changed since the page last heard
-  let toldAt = -1e9;          // when it last heard
   let gotModule;
 
   const post = (m, moved) => scope.postMessage(m, moved || []);
   function tell(kind, more) {
     const m = Object.assign({ kind, stats }, news, more);
     news = {};
-    toldAt = now();
     post(m);
   }
 
@@ -71,9 +69,10 @@ function bbstroShowWorker(scope) {
     wasm: new Promise((resolve) => { gotModule = resolve; }),
     nextFrame() {
       ran();
-      // The sound's chunks (every 41 ms) carry the news too: a frame tells
-      // only what would otherwise wait longer, or the first pictures.
-      if (now() - toldAt >= 100 || news.firstFrameAt !== undefined || news.graphicsAt !== undefined) tell('frame');
+      // Every frame: bbstro.retrace is the frame on the screen, as in the
+      // page form (the sound's chunks, every 41 ms, would leave it behind
+      // its picture by up to that much).
+      tell('frame');
       return new Promise((resolve) => { wake = resolve; });
     },
     draw(memory, ptr, width, lines, top, bottom, left, right, first, height, retrace, mode) {

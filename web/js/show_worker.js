@@ -58,9 +58,12 @@ function bbstroShowWorker(scope) {
     if (ms > stats.longestMs) stats.longestMs = ms;
   }
 
-  function run(phase) {
+  // soundForm: the page's sound.js's form, for a runtime that makes either
+  // the samples or the chip's writes (1: the writes).
+  function run(phase, soundForm) {
     graphics = false;
     if (port) port.postMessage({ kind: 'restart' });
+    if (scope.Module._bbstro_page_sound_form) scope.Module._bbstro_page_sound_form(soundForm);
     if (phase > 0) scope.Module._bbstro_page_run_from(phase);
     else scope.Module._bbstro_page_run();
   }
@@ -127,8 +130,8 @@ function bbstroShowWorker(scope) {
       drawing = bbstroDrawing(m.canvas, stats, () => new OffscreenCanvas(1, 1), ImageData, now);
       scope.requestAnimationFrame(frame);
     } else if (m.kind === 'run') {
-      if (ready) run(m.phase);
-      else pending = m.phase;
+      if (ready) run(m.phase, m.soundForm);
+      else pending = m;
     } else if (m.kind === 'visible') {
       visible = m.visible;
     } else if (m.kind === 'port') {
@@ -153,7 +156,7 @@ function bbstroShowWorker(scope) {
       content = '';
       ready = true;
       post({ kind: 'ready', fault });
-      if (pending !== null) run(pending);
+      if (pending !== null) run(pending.phase, pending.soundForm);
       pending = null;
     },
   };
@@ -214,7 +217,7 @@ function bbstroWorkerHost(env) {
     });
     const post = (m, moved) => worker.postMessage(m, moved || []);
     return {
-      run(phase) { post({ kind: 'run', phase }); },
+      run(phase, soundForm) { post({ kind: 'run', phase, soundForm }); },
       key(key) { post({ kind: 'key', key, at: performance.now() }); },
       visible(shown) { post({ kind: 'visible', visible: shown }); },
       port(port) { post({ kind: 'port', port }, [port]); },

@@ -122,25 +122,26 @@ function runtimeIn(scope, runs) {
   Module._bbstro_page_load = () => 0;
   Module._bbstro_page_run = () => runs.push(0);
   Module._bbstro_page_run_from = (phase) => runs.push(phase);
+  Module._bbstro_page_sound_form = (form) => runs.push("sound " + form);
 }
 
 test("a run asked for before the runtime is ready starts once it is, with the keys pressed meanwhile", () => {
   const scope = workerScope();
   const runs = [];
   scope.send({ kind: "init", wasm: "module", content: "QUJD", origin: performance.timeOrigin });
-  scope.send({ kind: "run", phase: 2 });
+  scope.send({ kind: "run", phase: 2, soundForm: 1 });
   scope.send({ kind: "key", key: { code: "Space", key: " ", mods: 0 }, at: 1 });
   runtimeIn(scope, runs);
   assert.deepEqual(runs, []);
   scope.Module.onRuntimeInitialized();
-  assert.deepEqual(runs, [2]);
+  assert.deepEqual(runs, ["sound 1", 2]);
   assert.deepEqual(scope.posted.find((m) => m.kind === "ready").fault, null);
   assert.equal(scope.bbstroPage.hasKey(), true);
   assert.deepEqual(scope.bbstroPage.takeKey(), { code: "Space", key: " ", mods: 0 });
   assert.equal(scope.bbstroPage.takeKey(), null);
   // Once ready, a run starts at once; phase 0 from the start.
-  scope.send({ kind: "run", phase: 0 });
-  assert.deepEqual(runs, [2, 0]);
+  scope.send({ kind: "run", phase: 0, soundForm: 0 });
+  assert.deepEqual(runs, ["sound 1", 2, "sound 0", 0]);
 });
 
 test("a hidden page wakes the show at no frame; shown again, the next frame wakes it", async () => {

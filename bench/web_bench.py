@@ -23,7 +23,18 @@ build's copy, for a before-and-after; the site's .wasm is then not sized)
     main thread with the FM emulation's part beside it (bbstro.stats), and
     the processor share of Chromium's renderer and GPU processes together,
     read from /proc for the processes under the chromedriver started here;
-  - then, after a key, the text screen for 20 s (8 s with --smoke): the same.
+  - then, after a key, the text screen for 20 s (8 s with --smoke): the same;
+  - both in the page's two forms: the show in a Web Worker drawing from an
+    OffscreenCanvas (the page's own choice in Chromium), and on the page's
+    main thread (OffscreenCanvas hidden from the page, as in a browser
+    without it); in each the main thread's time for the show
+    (bbstro.stats.mainMs: the show itself in the page form, its worker's
+    messages and the sound's schedule in the worker form), goal < 1% in the
+    worker form;
+  - beside them the bare floor of the same run (bench/web_floor.py's pages
+    of a 320x200 and a 720x400 canvas put whole each frame): the goals are
+    the graphics show's renderer + GPU at most the bare 320x200 figure and
+    the text screen's at most 1.1 times the bare 720x400 one.
 
 Uses the page as it is built (bash scripts/build-web.sh); prints one line and
 exits 0 when the page, Chromium, chromedriver or selenium is missing. Never
@@ -41,6 +52,7 @@ WEB = os.path.join(ROOT, "build-web")
 PAGE = os.path.join(WEB, "bbstro.html")
 WASM = os.path.join(WEB, "site", "index.wasm")
 sys.path.insert(0, os.path.join(ROOT, "tools", "browser"))
+sys.path.insert(0, os.path.join(ROOT, "bench"))
 
 smoke = "--smoke" in sys.argv[1:]
 if "--page" in sys.argv[1:-1]:
@@ -75,7 +87,8 @@ STATE = """
 const s = bbstro.stats;
 return {now: performance.now(), retrace: bbstro.retrace, mode: bbstro.mode, state: bbstro.state,
         gaps: bbstro.audio.gaps, samples: bbstro.audio.samples, audio: bbstro.audio.state,
-        frames: s.frames, draws: s.presented || s.frames, drawn: s.drawn || 0, busyMs: s.busyMs, fmMs: s.fmMs || 0, drawMs: s.drawMs || 0, renderMs: s.renderMs || 0, longestMs: s.longestMs};
+        frames: s.frames, draws: s.presented || s.frames, drawn: s.drawn || 0, busyMs: s.busyMs, fmMs: s.fmMs || 0, drawMs: s.drawMs || 0, renderMs: s.renderMs || 0, longestMs: s.longestMs,
+        mainMs: s.mainMs === undefined ? s.busyMs : s.mainMs, form: bbstro.form || 'page'};
 """
 
 
@@ -96,7 +109,10 @@ def wait_for(driver, test, seconds):
     return None
 
 
-def phase(name, a, b, cpu_goal):
+def phase(name, a, b, floor, times):
+    """The figures of a phase between samples a and b; floor: the bare
+    page's renderer + GPU share of the same run, times: the goal's factor
+    over it. Returns renderer + GPU."""
     span_ms = b["now"] - a["now"]
     span_s = b["wall"] - a["wall"]
     draws = (b["draws"] - a["draws"]) * 1000 / span_ms
@@ -117,7 +133,9 @@ def phase(name, a, b, cpu_goal):
         figure("    of them drawn anew on the canvas", "%.1f" % ((b["drawn"] - a["drawn"]) * 1000 / span_ms), "", True)
     figure("  retraces run a second", "%.2f" % retraces, "70.086", abs(retraces - 70.086) < 0.5)
     figure("  sound gaps", "%d" % (b["gaps"] - a["gaps"]), "0", b["gaps"] == a["gaps"])
-    figure("  the show's share of the main thread, its own", "%.1f%%" % (busy - fm), "<= 3%", busy - fm <= 3)
+    main = 100 * (b["mainMs"] - a["mainMs"]) / span_ms
+    where = "its worker" if b["form"] == "worker" else "the main thread"
+    figure("  the show's share of %s, its own" % where, "%.1f%%" % (busy - fm), "<= 3%", busy - fm <= 3)
     figure("    the FM emulation beside it", "%.1f%%" % fm, "", True)
     if b["renderMs"]:
         figure("    of its own, making the frames' pixels", "%.1f%%" % (100 * (b["renderMs"] - a["renderMs"]) / span_ms),
@@ -126,9 +144,13 @@ def phase(name, a, b, cpu_goal):
         figure("    of its own, putting pixels on the canvas", "%.1f%%" % (100 * (b["drawMs"] - a["drawMs"]) / span_ms),
                "", True)
     figure("    longest run in one animation frame so far", "%.1f ms" % b["longestMs"], "", True)
-    figure("  renderer + GPU process, share of one core", "%.1f%%" % (renderer + gpu), "<= %d%%" % cpu_goal,
-           renderer + gpu <= cpu_goal)
+    if b["form"] == "worker":
+        figure("  the page's main thread for the show", "%.2f%%" % main, "< 1%", main < 1)
+    goal = floor * times
+    figure("  renderer + GPU process, share of one core", "%.1f%%" % (renderer + gpu),
+           "<= %.1f%% (%sthe bare floor)" % (goal, "%.1fx " % times if times != 1 else ""), renderer + gpu <= goal)
     figure("    renderer / GPU process", "%.1f%% / %.1f%%" % (renderer, gpu), "", True)
+    return renderer + gpu
 
 
 # The marks on the way to the first frame, and what leads up to each.
@@ -226,14 +248,48 @@ def main():
         figure("site/index.wasm, bytes", "%d KB" % (wasm // 1024), "<= 250 KB", wasm <= 250 * 1024)
 
     work = tempfile.mkdtemp(prefix="bbstro-web-bench-")
-    driver = None
     try:
-        driver = chromium.browser(work)
+        import web_floor
+        floors = {}
+        for size, name in (("320x200", "320x200 canvas put whole a frame"),
+                           ("720x400", "720x400 canvas put whole a frame")):
+            renderer, gpu = web_floor.floor(work, name, 3 if smoke else 8)
+            floors[size] = renderer + gpu
+            figure("bare %s canvas put whole a frame, renderer + GPU" % size, "%.1f%%" % floors[size], "(the floor)",
+                   True)
+        shown = {}
+        for form in ("worker", "page"):
+            shown[form] = show(work, form, floors)
+            if shown[form] is None:
+                return
+        print("-- the forms side by side (renderer + GPU process; the floors of this run)")
+        for form in ("worker", "page"):
+            graphics, text = shown[form]
+            figure("  %s form, graphics show" % form, "%.1f%%" % graphics, "<= %.1f%% (bare 320x200)" % floors["320x200"],
+                   graphics <= floors["320x200"])
+            figure("  %s form, text screen" % form, "%.1f%%" % text, "<= %.1f%% (1.1x bare 720x400)" %
+                   (1.1 * floors["720x400"]), text <= 1.1 * floors["720x400"])
+        from_prompt(work, native_first_graphics_ms())
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def show(work, form, floors):
+    """The show in the page's form given: its figures; (graphics, text)
+    renderer + GPU shares, or None when it did not get that far."""
+    from page_scripts import PAGE_FORM
+    print("== the %s form%s" % (form, "" if form == "worker" else " (OffscreenCanvas hidden from the page)"))
+    driver = chromium.browser(work)
+    try:
+        if form == "page":
+            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PAGE_FORM})
         driver.get("file://" + PAGE + "#autostart")
         first = wait_for(driver, lambda s: s["retrace"] is not None, 20)
         if first is None:
             print("web page: no first frame within 20 s")
-            return
+            return None
+        if first["form"] != form:
+            print("web page: the page runs in the %s form, not the %s form" % (first["form"], form))
         first_ms = driver.execute_script("return bbstro.firstFrameAt")
         figure("load to the first frame drawn", "%.1f ms" % first_ms, "< 200 ms", first_ms < 200)
         # Sound gaps count from the first second on: the audio clock starts.
@@ -249,24 +305,20 @@ def main():
         if b["mode"] != 19:
             print("web page: the graphics show left mode 13h during the measurement (mode %s)" % b["mode"])
         figure("sound: AudioContext state", b["audio"], "running", b["audio"] == "running")
-        phase("graphics show", a, b, 15)
+        graphics = phase("graphics show", a, b, floors["320x200"], 1)
 
         ActionChains(driver).send_keys(Keys.SPACE).perform()
         if wait_for(driver, lambda s: s["mode"] == 3, 10) is None:
             print("web page: no text screen after a key")
-            return
+            return None
         time.sleep(1)
         a = sample(driver)
         time.sleep(TEXT_S)
         b = sample(driver)
-        phase("text screen", a, b, 15)
-        driver.quit()
-        driver = None
-        from_prompt(work, native_first_graphics_ms())
+        text = phase("text screen", a, b, floors["720x400"], 1.1)
+        return graphics, text
     finally:
-        if driver is not None:
-            driver.quit()
-        shutil.rmtree(work, ignore_errors=True)
+        driver.quit()
 
 
 main()

@@ -16,6 +16,8 @@ renderer and GPU processes for 8 s of each (3 s with --smoke):
     each frame, is drawn onto the 720x400 canvas (the text screen's glide).
 
 Prints one line and exits 0 when Chromium, chromedriver or selenium is missing.
+bench/web_bench.py measures two of these pages (floor()) in its own run,
+beside the show.
 """
 import os
 import shutil
@@ -31,11 +33,7 @@ TICKS = os.sysconf("SC_CLK_TCK")
 try:
     import chromium
 except ImportError:
-    print("web floor: skipped (python3-selenium is missing; run with /usr/bin/python3)")
-    sys.exit(0)
-if not chromium.chromium() or not chromium.chromedriver():
-    print("web floor: skipped (chromium or chromium-driver is missing)")
-    sys.exit(0)
+    chromium = None
 
 CANVAS = ('<canvas id="c" width="%d" height="%d" style="display:block;width:1024px;height:768px;'
           'image-rendering:pixelated"></canvas>')
@@ -63,32 +61,45 @@ requestAnimationFrame(frame);
 </script></body></html>"""
 
 
+def floor(work, name, seconds=SECONDS):
+    """The renderer's and the GPU process's shares of a core (percent) for
+    the bare page of PAGES named name, over seconds."""
+    i, body, script = next((i, body, script) for i, (n, body, script) in enumerate(PAGES) if n == name)
+    path = os.path.join(work, "floor-%d.html" % i)
+    with open(path, "w") as f:
+        f.write(TEMPLATE % (body, script))
+    driver = chromium.browser(work)
+    try:
+        driver.get("file://" + path)
+        time.sleep(1.5)
+        a, t0 = chromium.ticks_by_type(driver), time.monotonic()
+        time.sleep(seconds)
+        b, span = chromium.ticks_by_type(driver), time.monotonic() - t0
+    finally:
+        driver.quit()
+
+    def share(kind):
+        return 100 * (b.get(kind, 0) - a.get(kind, 0)) / TICKS / span
+
+    return share("renderer"), share("gpu-process")
+
+
 def main():
+    if chromium is None:
+        print("web floor: skipped (python3-selenium is missing; run with /usr/bin/python3)")
+        return
+    if not chromium.chromium() or not chromium.chromedriver():
+        print("web floor: skipped (chromium or chromium-driver is missing)")
+        return
     work = tempfile.mkdtemp(prefix="bbstro-web-floor-")
     print("== what a page that only redraws costs (headless Chromium, 1024x768, %d s each)" % SECONDS)
     try:
-        for i, (name, body, script) in enumerate(PAGES):
-            path = os.path.join(work, "floor-%d.html" % i)
-            with open(path, "w") as f:
-                f.write(TEMPLATE % (body, script))
-            driver = chromium.browser(work)
-            try:
-                driver.get("file://" + path)
-                time.sleep(1.5)
-                a, t0 = chromium.ticks_by_type(driver), time.monotonic()
-                time.sleep(SECONDS)
-                b, span = chromium.ticks_by_type(driver), time.monotonic() - t0
-
-                def share(kind):
-                    return 100 * (b.get(kind, 0) - a.get(kind, 0)) / TICKS / span
-
-                renderer, gpu = share("renderer"), share("gpu-process")
-                print("%-44s renderer + GPU process %5.1f%%  (%.1f%% / %.1f%%)" %
-                      (name, renderer + gpu, renderer, gpu))
-            finally:
-                driver.quit()
+        for name, _, _ in PAGES:
+            renderer, gpu = floor(work, name)
+            print("%-44s renderer + GPU process %5.1f%%  (%.1f%% / %.1f%%)" % (name, renderer + gpu, renderer, gpu))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
-main()
+if __name__ == "__main__":
+    main()

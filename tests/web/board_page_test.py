@@ -118,11 +118,12 @@ def board_page_in(engine, where, url, own, server, name):
             fail("%s: the board's page never showed a mode 13h retrace past 100 (last seen %s)" %
                  (where, json.dumps(s)))
         shot = browser.run("""
-            const s = bbstro.snapshot();
-            let text = '';
-            for (let i = 0; i < s.rgba.length; i += 0x8000)
-              text += String.fromCharCode.apply(null, s.rgba.subarray(i, i + 0x8000));
-            return {retrace: s.retrace, mode: s.mode, rgba: btoa(text)};""")
+            return Promise.resolve(bbstro.snapshot()).then((s) => {
+              let text = '';
+              for (let i = 0; i < s.rgba.length; i += 0x8000)
+                text += String.fromCharCode.apply(null, s.rgba.subarray(i, i + 0x8000));
+              return {retrace: s.retrace, mode: s.mode, rgba: btoa(text)};
+            });""")
         title = browser.run("return document.title")
         audio = wait_until(browser, "return bbstro.audio.state === 'running'", 5)
         violations = browser.violations()

@@ -220,8 +220,9 @@ def damaged_pages(ours):
                 for (const kind of ['pointerdown', 'pointerup'])
                   window.dispatchEvent(new PointerEvent(kind, {isPrimary: true, pointerId: 1, pointerType: 'mouse'}));""")
             time.sleep(0.3)
-            after = driver.execute_script("return {state: bbstro.state, retrace: bbstro.retrace, "
-                                          "snapshot: bbstro.snapshot(), console: bbstro.console}")
+            after = driver.execute_script("return Promise.resolve(bbstro.snapshot()).then((snapshot) => "
+                                          "({state: bbstro.state, retrace: bbstro.retrace, "
+                                          "snapshot, console: bbstro.console}))")
             if after["state"] != "refused" or after["retrace"] is not None or after["snapshot"] is not None or \
                     after["console"]:
                 fail("a bundle %s: the show started after a key and a click (%s)" % (what, json.dumps(after)[:200]))

@@ -163,13 +163,15 @@ def give(driver, name, path):
     driver.upload("#" + INPUTS[name], path)
 
 
+# (A promise where the page runs its show in a worker: the drivers await it.)
 SNAPSHOT = """
     const b = arguments[0] ? bbstroMaker.preview : bbstro;
-    const s = b.snapshot();
-    let text = '';
-    for (let i = 0; i < s.rgba.length; i += 0x8000)
-      text += String.fromCharCode.apply(null, s.rgba.subarray(i, i + 0x8000));
-    return {retrace: s.retrace, mode: s.mode, rgba: btoa(text)};"""
+    return Promise.resolve(b.snapshot()).then((s) => {
+      let text = '';
+      for (let i = 0; i < s.rgba.length; i += 0x8000)
+        text += String.fromCharCode.apply(null, s.rgba.subarray(i, i + 0x8000));
+      return {retrace: s.retrace, mode: s.mode, rgba: btoa(text)};
+    });"""
 
 
 def frame_past_100(driver, in_maker, what):
@@ -228,7 +230,8 @@ def good_board(driver, board_page, url=None, server=None):
     else:
         driver.click_element("#frame iframe")
         driver.press("Space")
-        wait_for(driver, "const b = bbstroMaker.preview; return b.mode === 3 && b.snapshot().width === 720",
+        wait_for(driver, "const b = bbstroMaker.preview; return b.mode === 3 && "
+                 "Promise.resolve(b.snapshot()).then((s) => s.width === 720)",
                  "the text screen after a key in the preview")
         print("preview: a key in it ends the graphics show, the text screen follows")
 
@@ -236,7 +239,8 @@ def good_board(driver, board_page, url=None, server=None):
     for phase, mode in (("text", 3), ("closing", 3)):
         driver.run("return bbstroMaker.restart(arguments[0])", phase)
         wait_for(driver, "const b = bbstroMaker.preview; return b && b.retrace !== null", "the %s's first frame" % phase)
-        s = driver.run("const b = bbstroMaker.preview; return [b.mode, b.snapshot().width, b.console]")
+        s = driver.run("const b = bbstroMaker.preview;"
+                       "return Promise.resolve(b.snapshot()).then((s) => [b.mode, s.width, b.console])")
         if s[0] != mode or s[1] != 720:
             fail("the preview started at the %s shows mode %s, %s wide" % (phase, s[0], s[1]))
     wait_for(driver, "const b = bbstroMaker.preview; return b.state === 'ended' && !bbstroMaker.previewing && "

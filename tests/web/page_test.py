@@ -27,7 +27,9 @@ bbstro-capture, BBSTRO_BUILD defaulting to build). Then, in each engine:
     for 3 s the show waits and then goes on from where it stopped; then,
     with its main thread held by a script for 140 ms once a second, the
     sound has no gap and 49,716 samples a second, the retraces 70.086 a
-    second, the pictures still exact; a key
+    second, the pictures still exact; with its main thread stalled 1.5 s
+    the show goes on through it in the worker form (its retraces advance,
+    its picture exact) and stops there in the page form; a key
     brings the text screen (mode 3), whose gliding pictures equal the
     capture's PNGs of their retraces, the key typed there at the machine
     time the page typed it (bbstro.typedAt); a second key the end: state
@@ -43,6 +45,12 @@ bbstro-capture, BBSTRO_BUILD defaulting to build). Then, in each engine:
     once); after a reload,
     Ctrl+Break (Ctrl+Pause) right after the start key ends the show with exit
     code 255, as in the window.
+
+  Both run in the two forms the page has: the show in a Web Worker (where
+  the engine offers OffscreenCanvas: all three here) and on the page's main
+  thread, as an engine without OffscreenCanvas has it (the test hides it
+  from the page before its scripts run); BBSTRO_FORMS=worker or page picks
+  one. bbstro.form says which the page chose.
 
   Faults: without WebAssembly the page says so in one line; with an
   AudioContext that cannot be made the show runs silently, saying so in one
@@ -160,13 +168,15 @@ def wait_for(browser, what, test, seconds):
 
 
 # snapshot() with its pixels as base64 (a million numbers do not travel well
-# as a JSON list).
+# as a JSON list); in the worker form it is a promise, which the drivers
+# await.
 SNAPSHOT = """
-const s = bbstro.snapshot();
-if (!s) return null;
-let text = '';
-for (let i = 0; i < s.rgba.length; i += 0x8000) text += String.fromCharCode.apply(null, s.rgba.subarray(i, i + 0x8000));
-return {retrace: s.retrace, mode: s.mode, width: s.width, height: s.height, rgba: btoa(text)};
+return Promise.resolve(bbstro.snapshot()).then((s) => {
+  if (!s) return null;
+  let text = '';
+  for (let i = 0; i < s.rgba.length; i += 0x8000) text += String.fromCharCode.apply(null, s.rgba.subarray(i, i + 0x8000));
+  return {retrace: s.retrace, mode: s.mode, width: s.width, height: s.height, rgba: btoa(text)};
+});
 """
 
 
@@ -272,9 +282,55 @@ def busy_main_thread(browser, where):
              (BUSY_MS, retraces, RETRACE_HZ))
 
 
-def one_file_page(engine, sink):
-    where = engine.name + ", one file"
+# The two forms the page runs in: the show in a worker, drawing from an
+# OffscreenCanvas (where the engine offers it: all three here), and on the
+# page's main thread, as an engine without OffscreenCanvas has it (the test
+# hides it from the page: page_scripts.PAGE_FORM). BBSTRO_FORMS=page picks one.
+FORMS = os.environ.get("BBSTRO_FORMS", "worker,page").split(",")
+from page_scripts import PAGE_FORM  # noqa: E402
+
+
+def browser_in(engine, form):
+    """A browser of the engine whose pages run in the form given."""
     browser = engine.browser()
+    if form == "page":
+        opener = browser.open
+        browser.open = lambda url, before="": opener(url, before=PAGE_FORM + before)
+    return browser
+
+
+def check_form(browser, where, form):
+    found = browser.run("return bbstro.form")
+    if found != form:
+        fail("%s: the show runs in the %s form, not the %s form" % (where, found, form))
+
+
+# The main thread stalled for STALL_MS: in the worker form the show goes on
+# in its worker (its retraces advance through the stall, its picture still
+# exact); in the page form it stops there and goes on from where it stopped.
+STALL_MS = 1500
+
+
+def stalled_main_thread(browser, where, form):
+    a = browser.run("return {now: performance.now(), retrace: bbstro.retrace}")
+    browser.run("const ms = arguments[0];"
+                "setTimeout(() => { const t = performance.now(); while (performance.now() - t < ms); }, 0);", STALL_MS)
+    time.sleep(STALL_MS / 1000 + 0.5)
+    b = browser.run("return {now: performance.now(), retrace: bbstro.retrace}")
+    expected = (b["now"] - a["now"]) / 1000 * RETRACE_HZ
+    ran = b["retrace"] - a["retrace"]
+    print("%s: main thread stalled %d ms: %d retraces over %.0f ms" % (where, STALL_MS, ran, b["now"] - a["now"]))
+    if form == "worker" and ran < 0.9 * expected:
+        fail("%s: with the main thread stalled %d ms the show in its worker ran %d retraces, not about %.0f" %
+             (where, STALL_MS, ran, expected))
+    if form == "page" and ran > expected - 0.5 * STALL_MS / 1000 * RETRACE_HZ:
+        fail("%s: the page form ran %d retraces through a %d ms stall of its main thread (%.0f in real time)" %
+             (where, ran, STALL_MS, expected))
+
+
+def one_file_page(engine, sink, form):
+    where = "%s, one file, %s form" % (engine.name, form)
+    browser = browser_in(engine, form)
     try:
         opened = time.monotonic()
         browser.open("file://" + PAGE + "#autostart")
@@ -284,6 +340,7 @@ def one_file_page(engine, sink):
               (first_ms, (time.monotonic() - opened) * 1000))
         if s["state"] != "running":
             fail(where + ": with #autostart the state is %s at the first frame, not running" % s["state"])
+        check_form(browser, where, form)
         s = wait_for(browser, "a mode 13h retrace past 100", lambda s: s["mode"] == 19 and s["retrace"] >= 100, 20)
         check_against_capture(browser, where)
         check_sealed(browser, where, [])
@@ -329,6 +386,9 @@ def one_file_page(engine, sink):
         if jumped < 0.5 * RETRACE_HZ or b["state"] != "running":
             fail(where + ": the show did not go on after its tab showed again (%s)" % json.dumps(b))
         busy_main_thread(browser, where)
+        if page_state(browser)["mode"] == 19:
+            stalled_main_thread(browser, where, form)
+            check_against_capture(browser, where + ", after a stall")
 
         browser.press("Space")
         wait_for(browser, "the text screen after a key", lambda s: s["mode"] == 3, 10)
@@ -387,10 +447,10 @@ Element.prototype.requestFullscreen = function () { window.fullScreenAsked++; re
 """
 
 
-def site(engine, sink):
-    where = engine.name + ", site"
+def site(engine, sink, form):
+    where = "%s, site, %s form" % (engine.name, form)
     server = Server(SITE)
-    browser = engine.browser()
+    browser = browser_in(engine, form)
     try:
         browser.open(server.url("index.html"), before=COUNT_FULL_SCREEN)
         wait_for(browser, "its start prompt", lambda s: s["state"] == "ready", 20)
@@ -405,6 +465,7 @@ def site(engine, sink):
         wait_for(browser, "a mode 13h retrace past 100 after the start key",
                  lambda s: s["state"] == "running" and s["mode"] == 19 and s["retrace"] >= 100, 20)
         check_against_capture(browser, where)
+        check_form(browser, where, form)
         check_sealed(browser, where, ["index.js", "index.wasm"], server)
         check_sound_runs(browser, where, sink, from_start=True)
 
@@ -550,8 +611,9 @@ try:
     with engines.Engines(work) as each:
         for engine in each.engines():
             started = time.monotonic()
-            one_file_page(engine, each.sink)
-            site(engine, each.sink)
+            for form in FORMS:
+                one_file_page(engine, each.sink, form)
+                site(engine, each.sink, form)
             faults(engine)
             print("%s: all checks held in %.0f s" % (engine.name, time.monotonic() - started))
     sizes()

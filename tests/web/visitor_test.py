@@ -10,7 +10,8 @@ Run it with Debian's python after scripts/build-web.sh has run once:
 It brings the page and the native tools up to date first, then checks:
 
   a phone (Chromium's phone emulation, 390x844 at 3 pixels a point, touch
-    taps through Input.dispatchTouchEvent): the picture fills the width at
+    taps through Input.dispatchTouchEvent), in both the page's forms (the
+    show in a worker, and on the main thread with OffscreenCanvas hidden): the picture fills the width at
     4:3; the start prompt says "Tap"; three taps start the show, end the
     graphics show and end the show with exit code 0, the second tap typed
     as the space bar at the machine time the page typed it (the text screen
@@ -79,6 +80,7 @@ PHONE = {"width": 390, "height": 844, "pixelRatio": 3, "touch": True}
 
 need_browser_tools()
 import chromium  # noqa: E402
+from page_scripts import PAGE_FORM  # noqa: E402
 from PIL import Image  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
@@ -125,7 +127,18 @@ def tap(driver, x, y):
 
 
 def canvas_pixels(driver, element, top=0, height=None):
-    """The RGBA bytes of a canvas's lines [top, top + height)."""
+    """The RGBA bytes of a canvas's lines [top, top + height); the show's
+    canvas (which in the worker form the worker draws) through snapshot()."""
+    if element == "canvas":
+        found = driver.execute_script("""
+            return Promise.resolve(bbstro.snapshot()).then((s) => {
+              const d = s.rgba.subarray(arguments[0] * s.width * 4,
+                                        arguments[1] === null ? s.rgba.length : (arguments[0] + arguments[1]) * s.width * 4);
+              let text = '';
+              for (let i = 0; i < d.length; i += 0x8000) text += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+              return {width: s.width, rgba: btoa(text)};
+            });""", top, height)
+        return found["width"], base64.b64decode(found["rgba"])
     found = driver.execute_script("""
         const c = document.getElementById(arguments[0]);
         const h = arguments[2] === null ? c.height - arguments[1] : arguments[2];
@@ -185,8 +198,10 @@ if (screen.orientation) screen.orientation.lock = (how) => { window.orientationA
 """
 
 
-def phone():
-    driver = browser(before=LOCKS, mobile=PHONE)
+def phone(form):
+    """The phone's taps, in the form given: "worker" (the show in a worker)
+    or "page" (on the main thread, OffscreenCanvas hidden from the page)."""
+    driver = browser(before=LOCKS + (PAGE_FORM if form == "page" else ""), mobile=PHONE)
     try:
         driver.get("file://" + PAGE)
         s = wait_for(driver, "its start prompt", lambda s: s["state"] == "ready", 20)
@@ -196,6 +211,9 @@ def phone():
         if abs(box["width"] - PHONE["width"]) > 0.5 or abs(box["height"] - PHONE["width"] * 3 / 4) > 0.5:
             fail("phone: the picture is %.1fx%.1f, not the width at 4:3 (%d wide)" %
                  (box["width"], box["height"], box["inner"]))
+        if driver.execute_script("return bbstro.form") != form:
+            fail("phone: the show runs in the %s form, not the %s form" % (driver.execute_script("return bbstro.form"),
+                                                                         form))
         if box["coarse"] and "Tap to start" not in s["prompt"]:
             fail("phone: with a coarse pointer the start prompt says %r" % s["prompt"])
         x, y = PHONE["width"] // 2, PHONE["height"] // 2
@@ -220,7 +238,10 @@ def phone():
                                   " hidden: document.getElementById('full').hidden};")
         if b["hidden"]:
             fail("phone: the full-screen button is not shown after the second tap")
-        typed = driver.execute_script("return bbstro.typedAt.length")
+        # The tap's key, once the show has taken it (in the worker form the
+        # page hears of it a moment later).
+        typed = wait_for_value(lambda: driver.execute_script("return bbstro.typedAt.length"),
+                               "the second tap typed into the show", lambda n: n >= 1, 2)
         tap(driver, b["x"], b["y"])
         time.sleep(0.5)
         found = driver.execute_script("return {full: document.fullscreenElement !== null,"
@@ -240,10 +261,10 @@ def phone():
             fail("phone: the wake lock was not taken again after the tab showed (%s)" % json.dumps(s))
         # The tap was typed at its machine time: the text screen is the capture's with Space then.
         time.sleep(0.3)
-        snap = driver.execute_script("const s = bbstro.snapshot(); let t = '';"
+        snap = driver.execute_script("return Promise.resolve(bbstro.snapshot()).then((s) => { let t = '';"
                                      "for (let i = 0; i < s.rgba.length; i += 0x8000)"
                                      " t += String.fromCharCode.apply(null, s.rgba.subarray(i, i + 0x8000));"
-                                     "return {retrace: s.retrace, mode: s.mode, keys: bbstro.typedAt, rgba: btoa(t)};")
+                                     "return {retrace: s.retrace, mode: s.mode, keys: bbstro.typedAt, rgba: btoa(t)}; });")
         if snap["mode"] != 3 or len(snap["keys"]) != 1 or \
                 captured_text(snap["retrace"], snap["keys"]) != base64.b64decode(snap["rgba"]):
             fail("phone: text retrace %d is not the capture's with Space at %s ns" % (snap["retrace"], snap["keys"]))
@@ -257,7 +278,7 @@ def phone():
         if "Tap to run it again" not in (s["prompt"] or ""):
             fail("phone: the end prompt says %r" % s["prompt"])
         check_end_prompt(driver, "phone")
-        print("phone: the picture %.0fx%.1f; tap -> show, tap -> text screen (typed as Space, the capture's "
+        print("phone, " + form + " form: the picture %.0fx%.1f; tap -> show, tap -> text screen (typed as Space, the capture's "
               "picture), tap -> end with 0; full-screen button after a tap, gone after 2 s, tapped -> full screen "
               "and landscape asked, not typed; wake lock held while running, again after a hidden tab, let go at "
               "the end; %r" % (box["width"], box["height"], s["prompt"]))
@@ -597,7 +618,8 @@ def about():
 
 
 try:
-    phone()
+    for form in ("worker", "page"):
+        phone(form)
     sound()
     icons()
     about()

@@ -44,3 +44,8 @@ BUSY_MAIN_THREAD = """
 const ms = arguments[0];
 window.busyTimer = setInterval(() => { const t = performance.now(); while (performance.now() - t < ms); }, 1000);
 """
+
+
+# Run before a page's own scripts: the page as a browser without OffscreenCanvas
+# meets it, so that it runs the show on its main thread (its "page" form).
+PAGE_FORM = "delete window.OffscreenCanvas; delete HTMLCanvasElement.prototype.transferControlToOffscreen;"

@@ -12,7 +12,7 @@
 // base64. The page's script unpacks it (the browser's DecompressionStream) and
 // compiles it at once, in the background, while the runtime's script is parsed
 // and run (shell.html); the runtime is left with an empty data: address,
-// which it never reads (single_file_pre.js hands it the compiled module
+// which it never reads (runtime_pre.js hands it the compiled module
 // instead). The element is data, never run, so the page's
 // Content-Security-Policy, whose hashes cover the inline scripts, does not
 // cover it.

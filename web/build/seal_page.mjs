@@ -21,8 +21,8 @@ function digest(text) {
 // hashes, and those of also (the text of a page it shows in a frame of its
 // own making, which inherits this policy). With worker, the page may also
 // run one kind of Web Worker: one whose script is a blob: URL the page made
-// itself from its own text (the board maker runs its core that way, off the
-// page's main thread). worker-src blob: allows exactly that and nothing
+// itself from its own text (the advert page runs its show that way, the
+// board maker its core, off the page's main thread). worker-src blob: allows exactly that and nothing
 // else: no worker script from a file, from the network or from data: URLs;
 // the worker inherits this policy, so it may compile WebAssembly
 // ('wasm-unsafe-eval') but fetch nothing (connect-src) nor import any
@@ -62,6 +62,6 @@ export function sealed(page, form, also = "", worker = false, name = "the page")
 if (isMain(import.meta.url)) {
   runStep("seal_page.mjs", "PAGE.html single|site", [2], (file, form) => {
     if (form !== "single" && form !== "site") throw new StepError("the form is single or site, not " + form);
-    writeReplacing(file, sealed(readText(file), form, "", false, file));
+    writeReplacing(file, sealed(readText(file), form, "", true, file));
   });
 }

@@ -9,8 +9,8 @@
 // The one-file page's WebAssembly, gzipped in its bbstro-wasm element
 // (web/build/lift_wasm.mjs), is unpacked and compiled from here on, in the
 // background, while the runtime's script is parsed and run; the runtime
-// instantiates the module (single_file_pre.js). The site's runtime
-// fetches its own.
+// instantiates the module (runtime_pre.js). The site's page fetches its
+// index.wasm and compiles it (web/shell.html).
 function bbstroCompileWasm(wasmData, mark) {
   return bbstroUnpack(wasmData.textContent).then((bytes) => {
     mark('wasm-decoded');

@@ -4,7 +4,7 @@
 //   const bbstro = bbstroContract(audio, start, snapshot)
 //
 // audio: the sound's stats (bbstroSound's); start(phase): the page's start;
-// snapshot(): the drawing's.
+// snapshot(): the drawing's (a promise of it in the worker form).
 'use strict';
 
 function bbstroContract(audio, start, snapshot) {
@@ -19,12 +19,18 @@ function bbstroContract(audio, start, snapshot) {
     console: '',
     firstFrameAt: null,       // performance.now() (ms) when the first frame was drawn
     typedAt: [],              // the machine time (ns) each key went into the show
-    // The show's share of the main thread: animation frames it ran in, the
-    // time it ran (ms), of it the FM chip's emulation, making the frames'
-    // pixels and putting them on the canvas (ms), and its longest
-    // run in one frame; pictures presented (new or unchanged) and of them
-    // those drawn anew on the canvas.
-    stats: { frames: 0, busyMs: 0, fmMs: 0, renderMs: 0, drawMs: 0, longestMs: 0, presented: 0, drawn: 0 },
+    form: null,               // where the show runs: "worker" (a Web Worker drawing into the
+                              // canvas from an OffscreenCanvas) or "page" (the main thread);
+                              // null until the page knows
+    // The show's run: animation frames it ran in, the time it ran (ms), of
+    // it the FM chip's emulation, making the frames' pixels and putting them
+    // on the canvas (ms), and its longest run in one frame; pictures
+    // presented (new or unchanged) and of them those drawn anew on the
+    // canvas (in the worker form, the worker's figures, mirrored); and the
+    // time the page's main thread spent on the show (ms: the show's run in
+    // the page form, the worker's messages in the worker form).
+    stats: { frames: 0, busyMs: 0, fmMs: 0, renderMs: 0, drawMs: 0, longestMs: 0, presented: 0, drawn: 0,
+             mainMs: 0 },
     // The AudioContext's state, the samples handed to it, and how often
     // their schedule started anew after the first chunk; the samples of this
     // run dropped because the context was not running, the tune's index of
@@ -37,6 +43,8 @@ function bbstroContract(audio, start, snapshot) {
     // with the keys a viewer would have pressed, then as usual); false when
     // it cannot start now (loading, or already running).
     start(phase) { return start(phase); },
+    // The frame on the canvas: {retrace, mode, width, height, rgba}, or
+    // null before the first; in the worker form a promise of it.
     snapshot() { return snapshot(); },
   };
   bbstro.note = '';           // the one line the page says about a fault, if any

@@ -1,7 +1,10 @@
 // The browser page's host: the show in real time on the page's clock, its
 // pictures on a canvas, its sound through WebAudio, keys from the page.
 //
-// Everything runs on the page's one thread. The show's code stays
+// Everything runs on one thread: the page's main thread, or a Web Worker
+// drawing into the page's canvas through an OffscreenCanvas where the
+// browser offers one (web/js/show_worker.js); both give this host the same
+// bbstroPage, on their own animation frames. The show's code stays
 // straight-line: when the machine's clock has caught up with the page's,
 // wait_until yields to the browser (Asyncify: an EM_ASYNC_JS call awaiting
 // a promise that the page resolves at its next animation frame) and goes on
@@ -13,8 +16,9 @@
 // frames) the clock is re-anchored and the show goes on from where it
 // stopped.
 //
-// Just before each yield the host hands the page (the shell's JavaScript,
-// web/shell.html, the global bbstroPage):
+// Just before each yield the host hands the page (the global bbstroPage:
+// the shell's JavaScript, web/shell.html, or in its worker form the
+// worker's, web/js/show_worker.js):
 //   draw(rgba, width, lines, top, bottom, left, right, first, height,
 //        retrace, mode)   the newest frame, when it is new and its picture
 //                         differs from the one drawn last: `lines` lines of

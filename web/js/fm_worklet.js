@@ -24,8 +24,10 @@
 //                           contextTime reaches the output at performanceTime,
 //                           absolute) and how far ahead of the output the
 //                           audio thread renders (ms)
-// and posts {kind: 'stats', made, late, gaps, dropped, firstPlayed, lagMs,
-// shifts, time} about ten times a second.
+// and posts {kind: 'stats', made, index, late, gaps, firstPlayed, lagMs,
+// shifts, targetMs, time} about twelve times a second: made the chip's
+// samples, index the machine's sample the next one carries (its tune's
+// index, as firstPlayed's), at the context's time `time`.
 //
 // Time: chip sample k carries the writes of machine time whose sample
 // (platform/opl2.h's sample_at) is k - shift. The sound of machine time t is
@@ -42,10 +44,9 @@
 
 function bbstroFmWorklet(scope) {
   const RATE = 49716;            // the chip's samples a second (platform/opl2.h)
-  const MOST = 8192;             // samples the chip renders in one call at most
   const BAND_MS = 6;             // the lag's leeway around its target
   const MOST_LAG_MS = 34;        // the most the lag is aimed at: with its band, within 41 ms
-  const FAR_MS = 500;            // a start further behind than this jumps (shift) rather than catches up
+  const FAR_MS = 500;            // a start further behind than this is placed by the shift at once
   const STATS_FRAMES = 4096;     // frames between stats messages (about 82 ms)
 
   // The sample machine time t (ns) falls on (platform/opl2.h's sample_at).
@@ -72,7 +73,7 @@ function bbstroFmWorklet(scope) {
       this.clock = null;      // {time, at, aheadMs}: the newest output timestamp
       this.started = false;   // the chip sounds: its sample 0 has gone out
       this.pending = [];      // writes that came before it started
-      this.stats = { made: 0, late: 0, gaps: 0, dropped: 0, firstPlayed: null, lagMs: null, shifts: 0, targetMs: null };
+      this.stats = { made: 0, index: 0, late: 0, gaps: 0, firstPlayed: null, lagMs: null, shifts: 0, targetMs: null };
       this.silent = false;    // the last block was silent after the start
     }
 
@@ -128,25 +129,22 @@ function bbstroFmWorklet(scope) {
       if (!this.started) {
         // Sample 0 goes out at the frame where its lag is the target: later
         // in this block or after it (silence until then), or, when that
-        // frame has passed, now, with the samples it missed made and
-        // dropped (a start further behind moves the shift instead).
+        // frame has passed, now: a little late (the writes came later than
+        // the audio thread renders ahead, as Chromium's 35 to 65 ms), the
+        // lag is brought to its target by the shift as the sound goes on;
+        // far behind (the run started long ago: a phase's start, or a
+        // context that did not run), the shift places it at once.
         const behind = this.lagOf(0, frame) - this.target();
         if (behind < 0) {
           from = Math.ceil((-behind * scope.sampleRate) / 1000);
           if (from >= n) return true;
-        } else {
-          const missed = Math.round((behind * RATE) / 1000);
-          if (behind > FAR_MS) {
-            this.shift = -missed;
-            fm.bbstro_fm_shift(this.shift);
-          } else {
-            for (let left = missed; left > 0; left -= MOST) fm.bbstro_fm_render(Math.min(left, MOST));
-            this.stats.dropped += missed;
-          }
+        } else if (behind > FAR_MS) {
+          this.shift = -Math.round((behind * RATE) / 1000);
+          fm.bbstro_fm_shift(this.shift);
         }
         this.started = true;
         this.startFrame = frame + from;
-        this.stats.firstPlayed = fm.bbstro_fm_made();
+        this.stats.firstPlayed = fm.bbstro_fm_made() - this.shift;
         // Written before the first sample: none of them is late.
         for (const w of this.pending) this.write(w, false);
         this.pending = [];
@@ -165,6 +163,7 @@ function bbstroFmWorklet(scope) {
       out.set(new Float32Array(fm.memory.buffer, at << 2, k), from);
       for (let c = 1; c < outputs[0].length; ++c) outputs[0][c].set(out);
       this.stats.made = fm.bbstro_fm_made();
+      this.stats.index = this.stats.made - this.shift;
       this.stats.lagMs = this.lagOf(this.stats.made - k, frame + from);
       this.stats.targetMs = this.target();
       if (frame - this.statsAt >= STATS_FRAMES) {

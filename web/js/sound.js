@@ -68,14 +68,13 @@ function bbstroSound(env) {
   // nothing is scheduled).
   // In the worklet form samples, gaps and firstPlayed are the worklet's
   // (samples: those it played, gaps: its silent blocks after its start),
-  // dropped adds the samples it skipped at its start to those of the time
-  // the context did not run; late counts the writes that came after their
+  // dropped the samples of the time the context did not run; late counts the writes that came after their
   // sample was made, lagMs is how long after its picture the sound is heard
   // (by the page's clocks), at the newest report.
   const stats = {
     get state() { return audio ? audio.state : 'none'; }, samples: 0, gaps: 0, dropped: 0, firstPlayed: null,
     get playing() {
-      if (form === 'worklet') return fmSeen && audio ? fmSeen.made + (audio.currentTime - fmSeen.time) * RATE : null;
+      if (form === 'worklet') return fmSeen && audio ? fmSeen.index + (audio.currentTime - fmSeen.time) * RATE : null;
       return audioAt && audio ? audioAt.index + (audio.currentTime - audioAt.time) * RATE : null;
     },
     late: 0, lagMs: null, get form() { return form; },
@@ -150,12 +149,11 @@ function bbstroSound(env) {
   function fmStats(m) {
     if (!m || m.kind !== 'stats') return;
     fmSeen = m;
-    stats.samples = fmBase.samples + m.made - (m.firstPlayed || 0);
+    stats.samples = fmBase.samples + m.made;
     stats.gaps = fmBase.gaps + m.gaps;
     stats.late = m.late;
     stats.lagMs = m.lagMs;
     stats.firstPlayed = m.firstPlayed;
-    stats.dropped = fmDropped + m.dropped;
   }
 
   // The audio clock against the page's, for the worklet to place the sound:
@@ -202,7 +200,7 @@ function bbstroSound(env) {
     // dropped, and the first ones played start from the registers they left.
     if (!audioFlowing() || fmFailed) {
       fmDropped += Math.max(0, Math.floor(until * RATE / 1e9) - Math.floor(from * RATE / 1e9));
-      stats.dropped = fmDropped + (fmSeen ? fmSeen.dropped : 0);
+      stats.dropped = fmDropped;
       fmImageDue = true;
       return;
     }

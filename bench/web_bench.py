@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The web page's figures, printed beside their goals by bench/run-all.sh:
 
-    /usr/bin/python3 bench/web_bench.py [--smoke] [--page FILE]
+    /usr/bin/python3 bench/web_bench.py [--smoke] [--page FILE] [--schedule]
 
 (--page: another one-file page than build-web/bbstro.html, e.g. an older
 build's copy, for a before-and-after; the site's .wasm is then not sized)
@@ -23,6 +23,15 @@ build's copy, for a before-and-after; the site's .wasm is then not sized)
     main thread with the FM emulation's part beside it (bbstro.stats), and
     the processor share of Chromium's renderer and GPU processes together,
     read from /proc for the processes under the chromedriver started here;
+  - of the sound in either form: its form (bbstro.audio.form: "worklet",
+    the FM chip on the audio thread; with --schedule AudioWorkletNode is
+    hidden from the page, as over plain http, and the show renders the chip
+    on the main thread, "schedule"), how long after its picture the sound
+    is heard (bbstro.audio.lagMs; the schedule form's lead is printed by
+    bench/web_busy_bench.py), the writes that came late for their samples,
+    and the FM chip's share of the main thread;
+  - then the graphics show with the main thread held 500 ms once a second
+    for 10 s (5 s with --smoke): the sound's gaps and late writes;
   - then, after a key, the text screen for 20 s (8 s with --smoke): the same.
 
 Uses the page as it is built (bash scripts/build-web.sh); prints one line and
@@ -41,8 +50,13 @@ WEB = os.path.join(ROOT, "build-web")
 PAGE = os.path.join(WEB, "bbstro.html")
 WASM = os.path.join(WEB, "site", "index.wasm")
 sys.path.insert(0, os.path.join(ROOT, "tools", "browser"))
+from page_scripts import BUSY_MAIN_THREAD as BLOCK  # noqa: E402
 
 smoke = "--smoke" in sys.argv[1:]
+schedule = "--schedule" in sys.argv[1:]
+# The schedule form: the page as a plain-http page sees it, without AudioWorklet.
+PRELOAD = "delete window.AudioWorkletNode;" if schedule else ""
+HELD_S = 5 if smoke else 10
 if "--page" in sys.argv[1:-1]:
     PAGE = os.path.abspath(sys.argv[sys.argv.index("--page") + 1])
     WASM = None
@@ -75,6 +89,7 @@ STATE = """
 const s = bbstro.stats;
 return {now: performance.now(), retrace: bbstro.retrace, mode: bbstro.mode, state: bbstro.state,
         gaps: bbstro.audio.gaps, samples: bbstro.audio.samples, audio: bbstro.audio.state,
+        form: bbstro.audio.form, lagMs: bbstro.audio.lagMs, late: bbstro.audio.late || 0,
         frames: s.frames, draws: s.presented || s.frames, drawn: s.drawn || 0, busyMs: s.busyMs, fmMs: s.fmMs || 0, drawMs: s.drawMs || 0, renderMs: s.renderMs || 0, longestMs: s.longestMs};
 """
 
@@ -117,8 +132,12 @@ def phase(name, a, b, cpu_goal):
         figure("    of them drawn anew on the canvas", "%.1f" % ((b["drawn"] - a["drawn"]) * 1000 / span_ms), "", True)
     figure("  retraces run a second", "%.2f" % retraces, "70.086", abs(retraces - 70.086) < 0.5)
     figure("  sound gaps", "%d" % (b["gaps"] - a["gaps"]), "0", b["gaps"] == a["gaps"])
+    figure("  sound: its form", b["form"], "worklet", b["form"] == "worklet")
+    if b["lagMs"] is not None:
+        figure("  sound: heard after its picture", "%.1f ms" % b["lagMs"], "<= 41 ms", b["lagMs"] <= 41)
+    figure("  sound: writes late for their samples", "%d" % (b["late"] - a["late"]), "", True)
     figure("  the show's share of the main thread, its own", "%.1f%%" % (busy - fm), "<= 3%", busy - fm <= 3)
-    figure("    the FM emulation beside it", "%.1f%%" % fm, "", True)
+    figure("    the FM emulation beside it", "%.1f%%" % fm, "0%", fm == 0)
     if b["renderMs"]:
         figure("    of its own, making the frames' pixels", "%.1f%%" % (100 * (b["renderMs"] - a["renderMs"]) / span_ms),
                "", True)
@@ -229,6 +248,8 @@ def main():
     driver = None
     try:
         driver = chromium.browser(work)
+        if PRELOAD:
+            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PRELOAD})
         driver.get("file://" + PAGE + "#autostart")
         first = wait_for(driver, lambda s: s["retrace"] is not None, 20)
         if first is None:
@@ -250,6 +271,21 @@ def main():
             print("web page: the graphics show left mode 13h during the measurement (mode %s)" % b["mode"])
         figure("sound: AudioContext state", b["audio"], "running", b["audio"] == "running")
         phase("graphics show", a, b, 15)
+
+        # The main thread held 500 ms once a second (a long layout, a GC,
+        # another script): the sound goes on without a gap.
+        a = sample(driver)
+        driver.execute_script(BLOCK, 500)
+        time.sleep(HELD_S)
+        b = sample(driver)
+        driver.execute_script("clearInterval(window.busyTimer)")
+        print("-- graphics show, the main thread held 500 ms once a second, %.0f s" % (b["wall"] - a["wall"]))
+        figure("  sound gaps", "%d" % (b["gaps"] - a["gaps"]), "0", b["gaps"] == a["gaps"])
+        figure("  sound: writes late for their samples", "%d" % (b["late"] - a["late"]), "", True)
+        if b["lagMs"] is not None:
+            figure("  sound: heard after its picture, after it", "%.1f ms" % b["lagMs"], "<= 41 ms", b["lagMs"] <= 41)
+        # Let the page have its thread back before the key.
+        time.sleep(1.2)
 
         ActionChains(driver).send_keys(Keys.SPACE).perform()
         if wait_for(driver, lambda s: s["mode"] == 3, 10) is None:

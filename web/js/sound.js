@@ -77,7 +77,7 @@ function bbstroSound(env) {
       if (form === 'worklet') return fmSeen && audio ? fmSeen.index + (audio.currentTime - fmSeen.time) * RATE : null;
       return audioAt && audio ? audioAt.index + (audio.currentTime - audioAt.time) * RATE : null;
     },
-    late: 0, lagMs: null, get form() { return form; },
+    late: 0, lagMs: null, fault: null, get form() { return form; },
   };
   let form = 'schedule';      // this run's form
   let fm = null;              // the worklet's node, once it runs

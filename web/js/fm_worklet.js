@@ -75,6 +75,8 @@ function bbstroFmWorklet(scope) {
       this.pending = [];      // writes that came before it started
       this.stats = { made: 0, index: 0, late: 0, gaps: 0, firstPlayed: null, lagMs: null, shifts: 0, targetMs: null };
       this.silent = false;    // the last block was silent after the start
+      this.shortMs = 0;       // how late writes came for their samples, lately (measure)
+      this.messageFrame = -RATE;
     }
 
     message(m) {
@@ -88,9 +90,28 @@ function bbstroFmWorklet(scope) {
         this.clock = { time: m.contextTime, at: m.performanceTime, aheadMs: m.aheadMs || 0 };
       } else if (m.kind === 'writes') {
         this.map = { until: m.until, shownAt: m.shownAt };
-        if (!this.started) this.pending.push(m.writes);
-        else this.write(m.writes);
+        if (!this.started) {
+          this.pending.push(m.writes);
+        } else {
+          this.measure(m.writes);
+          this.write(m.writes);
+        }
       }
+    }
+
+    // How many ms too late the first of a message's writes came for its
+    // sample: the audio thread rendered further ahead than the page saw
+    // (engines render in bursts). The most of it, fading by a tenth a
+    // second, widens the lag aimed at. A message after a silence of the
+    // page (a stall: its writes are late by the stall) does not count.
+    measure(w) {
+      const frame = scope.currentFrame;
+      const steady = frame - this.messageFrame < RATE / 10;
+      this.messageFrame = frame;
+      this.shortMs *= 0.998;
+      if (!steady || w.length < 3) return;
+      const short = ((this.fm.bbstro_fm_made() - (sampleAt(w[0]) + this.shift)) * 1000) / RATE;
+      if (short > this.shortMs) this.shortMs = short;
     }
 
     write(w, counted = true) {
@@ -108,12 +129,13 @@ function bbstroFmWorklet(scope) {
       return heard - (this.map.shownAt + (t - this.map.until) / 1e6);
     }
 
-    // The lag aimed at: the render-ahead time and the lead, so that writes
+    // The lag aimed at: the render-ahead time, the lead and how late writes
+    // came lately, so that writes
     // come before their samples are made, but at most MOST_LAG_MS: where the
     // output's own latency is longer than that (Chromium's on PulseAudio is
     // 40 ms and more), the sound stays that close to its picture and the
     // writes that come too late for it are counted.
-    target() { return Math.min(MOST_LAG_MS, Math.max(4, this.clock.aheadMs + this.leadMs)); }
+    target() { return Math.min(MOST_LAG_MS, Math.max(4, this.clock.aheadMs + this.leadMs + this.shortMs)); }
 
     process(inputs, outputs) {
       const out = outputs[0] && outputs[0][0];

@@ -7,9 +7,9 @@
 //                            (the AudioWorkletGlobalScope, or a test's)
 //
 // The page inlines this file; the worklet's module is this function's own
-// text (sound.js makes a blob: URL of it), which calls it on its global
+// text (sound.js makes a data: URL of it), which calls it on its global
 // scope. The node is made with processorOptions {wasm: the module's bytes,
-// leadMs}; its port takes:
+// leadMs, mostLagMs (the most lag it aims at, default 34 ms)}; its port takes:
 //   {kind: 'port', port}    a MessagePort whose messages (these kinds) count
 //                           as the node's own (a worker's way in)
 //   {kind: 'restart'}       a run starts: the chip reset, counts from nothing
@@ -61,6 +61,7 @@ function bbstroFmWorklet(scope) {
       this.fm = instance.exports;
       if (this.fm._initialize) this.fm._initialize();
       this.leadMs = typeof o.leadMs === 'number' ? o.leadMs : 8;
+      this.mostLagMs = typeof o.mostLagMs === 'number' ? o.mostLagMs : MOST_LAG_MS;
       this.port.onmessage = (e) => this.message(e.data);
       this.statsAt = 0;
       this.restart();
@@ -131,11 +132,11 @@ function bbstroFmWorklet(scope) {
 
     // The lag aimed at: the render-ahead time, the lead and how late writes
     // came lately, so that writes
-    // come before their samples are made, but at most MOST_LAG_MS: where the
+    // come before their samples are made, but at most mostLagMs: where the
     // output's own latency is longer than that (Chromium's on PulseAudio is
     // 40 ms and more), the sound stays that close to its picture and the
     // writes that come too late for it are counted.
-    target() { return Math.min(MOST_LAG_MS, Math.max(4, this.clock.aheadMs + this.leadMs + this.shortMs)); }
+    target() { return Math.min(this.mostLagMs, Math.max(4, this.clock.aheadMs + this.leadMs + this.shortMs)); }
 
     process(inputs, outputs) {
       const out = outputs[0] && outputs[0][0];

@@ -116,10 +116,10 @@ function bbstroSound(env) {
     else audio.suspend().catch(() => {});   // silent until the start
   }
 
-  // The chip's worklet: its module (a blob: URL of its own text) and its
+  // The chip's worklet: its module (a data: URL of its own text: a blob:
+  // URL fails to load from a file:// page, whose origin is opaque) and its
   // node, wired to the output; until it is there its messages wait.
   function startWorklet() {
-    let url = null;
     Promise.resolve().then(() => {
       const module = 'data:text/javascript;base64,' + btoa(env.workletSource);
       return Promise.all([audio.audioWorklet.addModule(module), env.fmWasm()]);
@@ -138,7 +138,7 @@ function bbstroSound(env) {
       stats.fault = String(e);
       fmFailed = true;
       fmQueue = [];
-    }).finally(() => { if (url) URL.revokeObjectURL(url); });
+    });
   }
 
   function post(message, transfer) {
@@ -215,6 +215,12 @@ function bbstroSound(env) {
     }
     postClock();
     post({ kind: 'writes', writes, until, shownAt: env.timeOrigin + shownAt }, [writes.buffer]);
+  }
+
+  // At each animation frame: the clock goes to the worklet whoever posts
+  // the writes (this page, or a worker through port()).
+  function tick() {
+    if (form === 'worklet' && audioFlowing()) postClock();
   }
 
   // A MessagePort wired into the worklet, for a worker that runs the show
@@ -345,7 +351,7 @@ function bbstroSound(env) {
 
   return {
     stats, make: makeAudio, resume: resumeAudio, flowing: audioFlowing, sound, restart, saySilent, unsaySilent,
-    fmWrites, port, get form() { return form; },
+    fmWrites, port, tick, get form() { return form; },
     get tried() { return audioTried; },
     get context() { return audio; },
     get leap() { return audioLeap; },

@@ -9,7 +9,7 @@
 #     the main thread, the renderer's and GPU process's share of a core;
 #     beside it the floor of that last figure, bare pages that only redraw
 #     (bench/web_floor.py), and the sound while the main thread is held by
-#     other work (bench/web_busy_bench.py);
+#     other work (bench/web_busy_bench.py, in both of the sound's forms);
 #   - the board maker (bench/maker_bench.py, when build-web/bbstro-maker.html
 #     is there): its size, the time from its last file (a 640x480 picture)
 #     to the preview's first frame, and its save;
@@ -232,10 +232,15 @@ else
     echo "run-all: bench/web_bench.py did not run through"
   /usr/bin/python3 "$here/web_floor.py" $([ "$smoke" = 1 ] && echo --smoke) ||
     echo "run-all: bench/web_floor.py did not run through"
-  # The sound while the main thread is held, after a restart of its
-  # schedule: a block the page rides out and one just past its lead.
-  /usr/bin/python3 "$here/web_busy_bench.py" --restart --seconds "$([ "$smoke" = 1 ] && echo 4 || echo 10)" 150 220 ||
+  # The sound while the main thread is held, after a restart: the FM chip
+  # on the audio thread through blocks of 150 ms and 500 ms once a second,
+  # and the schedule form (no AudioWorklet) with a block it rides out and
+  # one just past its lead.
+  busy_s=$([ "$smoke" = 1 ] && echo 4 || echo 10)
+  /usr/bin/python3 "$here/web_busy_bench.py" --restart --seconds "$busy_s" 150 500 ||
     echo "run-all: bench/web_busy_bench.py did not run through"
+  /usr/bin/python3 "$here/web_busy_bench.py" --schedule --restart --seconds "$busy_s" 150 220 ||
+    echo "run-all: bench/web_busy_bench.py --schedule did not run through"
   echo
   /usr/bin/python3 "$here/maker_bench.py" $([ "$smoke" = 1 ] && echo --smoke) ||
     echo "run-all: bench/maker_bench.py did not run through"

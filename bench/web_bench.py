@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The web page's figures, printed beside their goals by bench/run-all.sh:
 
-    /usr/bin/python3 bench/web_bench.py [--smoke] [--page FILE]
+    /usr/bin/python3 bench/web_bench.py [--smoke] [--page FILE] [--schedule]
 
 (--page: another one-file page than build-web/bbstro.html, e.g. an older
 build's copy, for a before-and-after; the site's .wasm is then not sized)
@@ -35,6 +35,15 @@ build's copy, for a before-and-after; the site's .wasm is then not sized)
     of a 320x200 and a 720x400 canvas put whole each frame): the goals are
     the graphics show's renderer + GPU at most the bare 320x200 figure and
     the text screen's at most 1.1 times the bare 720x400 one.
+  - of the sound in either form: its form (bbstro.audio.form: "worklet",
+    the FM chip on the audio thread; with --schedule AudioWorkletNode is
+    hidden from the page, as over plain http, and the show renders the chip
+    on the main thread, "schedule"), how long after its picture the sound
+    is heard (bbstro.audio.lagMs; the schedule form's lead is printed by
+    bench/web_busy_bench.py), the writes that came late for their samples,
+    and the FM chip's share of the main thread;
+  - then the graphics show with the main thread held 500 ms once a second
+    for 10 s (5 s with --smoke): the sound's gaps and late writes;
 
 Uses the page as it is built (bash scripts/build-web.sh); prints one line and
 exits 0 when the page, Chromium, chromedriver or selenium is missing. Never
@@ -53,8 +62,13 @@ PAGE = os.path.join(WEB, "bbstro.html")
 WASM = os.path.join(WEB, "site", "index.wasm")
 sys.path.insert(0, os.path.join(ROOT, "tools", "browser"))
 sys.path.insert(0, os.path.join(ROOT, "bench"))
+from page_scripts import BUSY_MAIN_THREAD as BLOCK  # noqa: E402
 
 smoke = "--smoke" in sys.argv[1:]
+schedule = "--schedule" in sys.argv[1:]
+# The schedule form: the page as a plain-http page sees it, without AudioWorklet.
+PRELOAD = "delete window.AudioWorkletNode;" if schedule else ""
+HELD_S = 5 if smoke else 10
 if "--page" in sys.argv[1:-1]:
     PAGE = os.path.abspath(sys.argv[sys.argv.index("--page") + 1])
     WASM = None
@@ -87,8 +101,9 @@ STATE = """
 const s = bbstro.stats;
 return {now: performance.now(), retrace: bbstro.retrace, mode: bbstro.mode, state: bbstro.state,
         gaps: bbstro.audio.gaps, samples: bbstro.audio.samples, audio: bbstro.audio.state,
-        frames: s.frames, draws: s.presented || s.frames, drawn: s.drawn || 0, busyMs: s.busyMs, fmMs: s.fmMs || 0, drawMs: s.drawMs || 0, renderMs: s.renderMs || 0, longestMs: s.longestMs,
-        mainMs: s.mainMs === undefined ? s.busyMs : s.mainMs, form: bbstro.form || 'page'};
+        frames: s.frames, draws: s.presented || s.frames, drawn: s.drawn || 0, busyMs: s.busyMs, fmMs: s.fmMs || 0, fmMainMs: bbstro.form === 'worker' ? 0 : (s.fmMs || 0), drawMs: s.drawMs || 0, renderMs: s.renderMs || 0, longestMs: s.longestMs,
+        mainMs: s.mainMs === undefined ? s.busyMs : s.mainMs, form: bbstro.form || 'page',
+        soundForm: bbstro.audio.form, lagMs: bbstro.audio.lagMs, late: bbstro.audio.late || 0};
 """
 
 
@@ -137,6 +152,12 @@ def phase(name, a, b, floor, times):
     where = "its worker" if b["form"] == "worker" else "the main thread"
     figure("  the show's share of %s, its own" % where, "%.1f%%" % (busy - fm), "<= 3%", busy - fm <= 3)
     figure("    the FM emulation beside it", "%.1f%%" % fm, "", True)
+    figure("  sound: its form", b["soundForm"], "worklet", b["soundForm"] == "worklet")
+    if b["lagMs"] is not None:
+        figure("  sound: heard after its picture", "%.1f ms" % b["lagMs"], "<= 41 ms", b["lagMs"] <= 41)
+    figure("  sound: writes late for their samples", "%d" % (b["late"] - a["late"]), "", True)
+    figure("    the FM emulation on the main thread", "%.1f%%" % (100 * (b["fmMainMs"] - a["fmMainMs"]) / span_ms), "0%",
+           b["fmMainMs"] == a["fmMainMs"])
     if b["renderMs"]:
         figure("    of its own, making the frames' pixels", "%.1f%%" % (100 * (b["renderMs"] - a["renderMs"]) / span_ms),
                "", True)
@@ -283,6 +304,8 @@ def show(work, form, floors):
     try:
         if form == "page":
             driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PAGE_FORM})
+        if PRELOAD:
+            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PRELOAD})
         driver.get("file://" + PAGE + "#autostart")
         first = wait_for(driver, lambda s: s["retrace"] is not None, 20)
         if first is None:
@@ -306,6 +329,21 @@ def show(work, form, floors):
             print("web page: the graphics show left mode 13h during the measurement (mode %s)" % b["mode"])
         figure("sound: AudioContext state", b["audio"], "running", b["audio"] == "running")
         graphics = phase("graphics show", a, b, floors["320x200"], 1)
+
+        # The main thread held 500 ms once a second (a long layout, a GC,
+        # another script): the sound goes on without a gap.
+        a = sample(driver)
+        driver.execute_script(BLOCK, 500)
+        time.sleep(HELD_S)
+        b = sample(driver)
+        driver.execute_script("clearInterval(window.busyTimer)")
+        print("-- graphics show, the main thread held 500 ms once a second, %.0f s" % (b["wall"] - a["wall"]))
+        figure("  sound gaps", "%d" % (b["gaps"] - a["gaps"]), "0", b["gaps"] == a["gaps"])
+        figure("  sound: writes late for their samples", "%d" % (b["late"] - a["late"]), "", True)
+        if b["lagMs"] is not None:
+            figure("  sound: heard after its picture, after it", "%.1f ms" % b["lagMs"], "<= 41 ms", b["lagMs"] <= 41)
+        # Let the page have its thread back before the key.
+        time.sleep(1.2)
 
         ActionChains(driver).send_keys(Keys.SPACE).perform()
         if wait_for(driver, lambda s: s["mode"] == 3, 10) is None:

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-#include "platform/host.h"
-#include "platform/machine.h"
 
 // The library's C interface; its header declares it without C linkage.
 extern "C" {
@@ -31,6 +29,7 @@ Opl2::~Opl2() = default;
 void Opl2::reset() {
   std::scoped_lock lock(render_mutex_, queue_mutex_);
   index_ = 0;
+  registers_.fill(0);
   queue_.clear();
   unheard_ = false;
   OPL3_Reset(&emulator_->chip, kRate);
@@ -43,6 +42,7 @@ std::uint64_t Opl2::sample_at(MachineTime t) {
 }
 
 void Opl2::write(MachineTime t, std::uint8_t reg, std::uint8_t value) {
+  registers_[reg] = value;
   std::lock_guard<std::mutex> lock(queue_mutex_);
   if (unheard_) return;
   if (queue_.size() >= kMaxQueuedWrites) {
@@ -96,14 +96,15 @@ std::uint64_t Opl2::render_until(MachineTime t, Sink sink) {
   return made_;
 }
 
-std::uint8_t read_388(Machine&) { return 0x00; }
-
-void write_388(Machine& m, std::uint8_t value) { m.opl2.write_index(value); }
-
-void write_389(Machine& m, std::uint8_t value) {
-  const std::uint8_t reg = m.opl2.index();
-  m.opl2.write(m.now, reg, value);
-  m.host->opl_write(m.now, reg, value);
+std::size_t Opl2::take_writes(MachineTime t, std::vector<Write>& out) {
+  const std::uint64_t end = sample_at(t);
+  std::lock_guard<std::mutex> lock(queue_mutex_);
+  unheard_ = false;  // someone listens again
+  auto split = std::find_if(queue_.begin(), queue_.end(), [&](const Write& w) { return sample_at(w.t) >= end; });
+  const auto n = static_cast<std::size_t>(split - queue_.begin());
+  out.insert(out.end(), queue_.begin(), split);
+  queue_.erase(queue_.begin(), split);
+  return n;
 }
 
 }  // namespace pc

@@ -29,7 +29,12 @@
 // Sound: render_until(t, sink) makes every sample before the one at or
 // before t that is not made yet, applying the writes due on the way, and
 // hands them to the sink in pieces. It is the one call a host makes to hear
-// the chip; how large its pieces are changes nothing in the sound.
+// the chip here; how large its pieces are changes nothing in the sound.
+// A host whose sound is made elsewhere (the page's audio thread, which runs
+// an Opl2 of its own: host/web/fm_chip.cpp) takes the writes instead:
+// take_writes(t, out) hands over, in order, the queued writes that a
+// render_until(t) would apply, and renders nothing. Given to another Opl2 at
+// their machine times, in that order, they make the same samples.
 //
 // Threads: the machine's thread writes (the ports); the rendering runs on
 // one host thread at a time (the window's audio callback, or the capture on
@@ -41,6 +46,7 @@
 // render_until, so a show without sound piles up no memory.
 #pragma once
 
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +64,11 @@ struct Machine;
 class Opl2 {
  public:
   static constexpr int kRate = 49716;
+  // A register write at machine time t.
+  struct Write {
+    MachineTime t;
+    std::uint8_t reg, value;
+  };
   // About a minute of the show's music.
   static constexpr std::size_t kMaxQueuedWrites = 1 << 16;
 
@@ -94,12 +105,19 @@ class Opl2 {
   std::uint8_t index() const { return index_; }
   // Register reg is given value at machine time t (times never go back).
   void write(MachineTime t, std::uint8_t reg, std::uint8_t value);
+  // The value last written to each register since reset (what the chip
+  // holds once the queued writes are applied).
+  const std::array<std::uint8_t, 256>& registers() const { return registers_; }
 
   // --- the rendering thread ---
   // Renders up to machine time t (see above); returns how many samples the
   // chip has made since reset, these included. A t at or before what is
   // made already renders nothing, but still applies the writes due by then.
   std::uint64_t render_until(MachineTime t, Sink sink);
+  // Instead of rendering: appends to out the queued writes that
+  // render_until(t) would apply (those whose sample is before t's), in
+  // order, and takes them from the queue; returns how many.
+  std::size_t take_writes(MachineTime t, std::vector<Write>& out);
 
   // --- tests and diagnostics ---
   // Writes waiting for a render_until.
@@ -110,14 +128,11 @@ class Opl2 {
   static std::uint64_t sample_at(MachineTime t);
 
  private:
-  struct Write {
-    MachineTime t;
-    std::uint8_t reg, value;
-  };
   struct Emulator;
   void make(std::uint64_t n, Sink& sink);
 
-  std::uint8_t index_ = 0;  // the machine's thread only
+  std::uint8_t index_ = 0;                     // the machine's thread only
+  std::array<std::uint8_t, 256> registers_{};  // the machine's thread only
 
   mutable std::mutex queue_mutex_;
   std::vector<Write> queue_;  // in time order, not yet applied
@@ -129,7 +144,9 @@ class Opl2 {
   std::vector<Write> due_;  // writes taken for one render_until
 };
 
-// The port handlers, for the machine's port map.
+// The port handlers, for the machine's port map (opl2_ports.cpp: the
+// chip itself needs nothing of the machine, so that the page's audio thread
+// can run it alone).
 std::uint8_t read_388(Machine& m);
 void write_388(Machine& m, std::uint8_t value);
 void write_389(Machine& m, std::uint8_t value);

@@ -277,6 +277,90 @@ TEST(Opl2, ThePiecesItIsRenderedInDoNotChangeTheSound) {
   EXPECT_GT(peak(a), 2000);
 }
 
+// The writes a host takes instead of rendering (the page's audio thread
+// renders them on a chip of its own): given to another chip at their machine
+// times, taken at whatever points, they make the sound the chip itself makes.
+TEST(Opl2, TakenWritesGivenToAnotherChipMakeTheSameSound) {
+  auto play = [](pc::Opl2& chip) {
+    write_all(chip, 1'234'567, sine_voice(400, 5));
+    chip.write(31'000'001, 0xA0, 0x10);
+    chip.write(52'345'678, 0xB0, 0x11);
+    chip.write(52'345'679, 0xB0, 0x31);
+    chip.write(80'000'000, 0x43, 0x10);
+    chip.write(time_of_sample(5000), 0xB0, 0x11);
+  };
+  const pc::MachineTime end = pc::from_seconds(0.2);
+  pc::Opl2 whole;
+  play(whole);
+  const std::vector<std::int16_t> a = render_to(whole, end);
+
+  pc::Opl2 source, listener;
+  play(source);
+  std::vector<pc::Opl2::Write> taken;
+  std::vector<std::int16_t> b;
+  auto keep = [&](const std::int16_t* s, std::size_t n) { b.insert(b.end(), s, s + n); };
+  // Points inside a sample, on a sample's first time, one that goes back
+  // and one past the last write.
+  for (pc::MachineTime t :
+       {pc::MachineTime{1000}, pc::MachineTime{31'000'001}, time_of_sample(2600), pc::MachineTime{52'345'679},
+        pc::MachineTime{40'000'000}, time_of_sample(5000), time_of_sample(5001), end}) {
+    taken.clear();
+    const std::size_t n = source.take_writes(t, taken);
+    EXPECT_EQ(n, taken.size());
+    for (const pc::Opl2::Write& w : taken) listener.write(w.t, w.reg, w.value);
+    listener.render_until(t, keep);
+  }
+  EXPECT_EQ(source.queued_writes(), 0u);
+  ASSERT_EQ(b.size(), a.size());
+  EXPECT_EQ(a, b);
+  EXPECT_GT(peak(a), 2000);
+}
+
+// take_writes hands over exactly the writes render_until would apply: those
+// whose sample lies before the sample of the time asked for.
+TEST(Opl2, TakeWritesLeavesTheWritesOfTheSampleAskedForQueued) {
+  struct Case {
+    pc::MachineTime write, take;
+    std::size_t taken;
+  };
+  const Case cases[] = {
+      {time_of_sample(10), time_of_sample(10), 0},          // its own sample: not yet
+      {time_of_sample(11) - 1, time_of_sample(11) - 1, 0},  // the last time of its sample
+      {time_of_sample(10), time_of_sample(11), 1},          // the next sample's first time
+      {time_of_sample(11) - 1, time_of_sample(11), 1},     {0, 0, 0}, {0, 1'000'000, 1},
+  };
+  for (const Case& c : cases) {
+    pc::Opl2 chip;
+    chip.write(c.write, 0x43, 0x12);
+    std::vector<pc::Opl2::Write> out;
+    EXPECT_EQ(chip.take_writes(c.take, out), c.taken) << c.write << " taken at " << c.take;
+    ASSERT_EQ(out.size(), c.taken);
+    EXPECT_EQ(chip.queued_writes(), 1 - c.taken);
+    if (c.taken) {
+      EXPECT_EQ(out[0].t, c.write);
+      EXPECT_EQ(out[0].reg, 0x43);
+      EXPECT_EQ(out[0].value, 0x12);
+    }
+  }
+}
+
+// The register image: the value last written to each register, whether or
+// not a render took it yet; none after a reset.
+TEST(Opl2, RegistersHoldTheLastValueWrittenUntilReset) {
+  pc::Opl2 chip;
+  chip.write(0, 0xB0, 0x31);
+  chip.write(10, 0xA0, 0x40);
+  chip.write(20, 0xB0, 0x11);
+  std::vector<pc::Opl2::Write> out;
+  chip.take_writes(15, out);
+  EXPECT_EQ(chip.registers()[0xB0], 0x11);
+  EXPECT_EQ(chip.registers()[0xA0], 0x40);
+  EXPECT_EQ(chip.registers()[0x43], 0x00);
+  chip.reset();
+  EXPECT_EQ(chip.registers()[0xB0], 0x00);
+  EXPECT_EQ(chip.registers()[0xA0], 0x00);
+}
+
 TEST(Opl2, AllNotesOffLeavesSilence) {
   pc::Opl2 chip;
   write_all(chip, 0, sine_voice(577, 4));

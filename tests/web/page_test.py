@@ -16,7 +16,11 @@ It brings the page and the native capture up to date first
 (scripts/build-web.sh --no-install; cmake --build $BBSTRO_BUILD --target
 bbstro-capture, BBSTRO_BUILD defaulting to build). Then, in each engine:
 
-  the one-file page, build-web/bbstro.html from file:// with #autostart:
+  the one-file page, build-web/bbstro.html from file:// with #autostart, in
+  each of the sound's forms (the FM chip on the audio thread, and without
+  AudioWorklet the show's samples scheduled on the main thread: the FM chip
+  none of the main thread's time in the first, the sound at most 47 ms
+  behind its picture):
     it runs at once; a mode 13h retrace's snapshot() equals the PNG that
     `bbstro-capture --frames N-N` writes of the same retrace, byte for byte;
     the machine keeps pace with the page's clock (about 70 retraces a second)
@@ -282,11 +286,45 @@ def busy_main_thread(browser, where):
              (BUSY_MS, retraces, RETRACE_HZ))
 
 
+# The sound's two forms: the FM chip on the audio thread where the page has
+# AudioWorklet, and the show's samples scheduled ahead where it has none (a
+# page served over plain http: AudioWorklet exists in secure contexts only),
+# which the page is made to be by hiding AudioWorkletNode before its scripts
+# run.
+SOUND_FORMS = {"worklet": "", "schedule": "delete window.AudioWorkletNode;"}
+# The most the worklet's sound may lag its picture: the goal, 41 ms, and the
+# leeway the worklet gives its lag before it moves it back (web/js/fm_worklet.js).
+MOST_LAG_MS = 41 + 6
+
+
+def check_sound_form(browser, where, form, a, b):
+    """The page plays in the form asked for: in the worklet form none of the
+    FM chip's work on the main thread and the sound close behind its
+    picture; in the schedule form the chip rendered on the main thread."""
+    audio = browser.run("const a = bbstro.audio; return {form: a.form, lagMs: a.lagMs, late: a.late,"
+                        " fault: a.fault}")
+    if audio["form"] != form:
+        fail("%s: the sound's form is %s, not %s (%s)" % (where, audio["form"], form, audio["fault"]))
+    fm = b["fmMs"] - a["fmMs"]
+    if form == "worklet":
+        if fm != 0:
+            fail("%s: the FM chip took %.1f ms of the main thread in the worklet form" % (where, fm))
+        if audio["lagMs"] is None or not -10 <= audio["lagMs"] <= MOST_LAG_MS:
+            fail("%s: the sound lags its picture by %s ms, not at most %d" % (where, audio["lagMs"], MOST_LAG_MS))
+        print("%s: the FM chip on the audio thread, none of it on the main thread, the sound %.1f ms behind its "
+              "picture, %d writes late" % (where, audio["lagMs"], audio["late"]))
+    else:
+        if fm <= 0 or audio["late"] != 0 or audio["lagMs"] is not None:
+            fail("%s: the schedule form's FM chip took %.1f ms of the main thread, late %s, lag %s" %
+                 (where, fm, audio["late"], audio["lagMs"]))
+        print("%s: the FM chip on the main thread (%.1f ms in 2 s), its samples scheduled" % (where, fm))
+
+
 # The two forms the page runs in: the show in a worker, drawing from an
 # OffscreenCanvas (where the engine offers it: all three here), and on the
 # page's main thread, as an engine without OffscreenCanvas has it (the test
 # hides it from the page: page_scripts.PAGE_FORM). BBSTRO_FORMS=page picks one.
-FORMS = os.environ.get("BBSTRO_FORMS", "worker,page").split(",")
+SHOW_FORMS = os.environ.get("BBSTRO_FORMS", "worker,page").split(",")
 from page_scripts import PAGE_FORM  # noqa: E402
 
 
@@ -328,12 +366,12 @@ def stalled_main_thread(browser, where, form):
              (where, ran, STALL_MS, expected))
 
 
-def one_file_page(engine, sink, form):
-    where = "%s, one file, %s form" % (engine.name, form)
+def one_file_page(engine, sink, form, sound):
+    where = "%s, one file, %s form, %s sound" % (engine.name, form, sound)
     browser = browser_in(engine, form)
     try:
         opened = time.monotonic()
-        browser.open("file://" + PAGE + "#autostart")
+        browser.open("file://" + PAGE + "#autostart", before=SOUND_FORMS[sound])
         s = wait_for(browser, "a first frame", lambda s: s["retrace"] is not None, 20)
         first_ms = browser.run("return bbstro.firstFrameAt")
         print(where + ": first frame %.0f ms after the page began loading (%.0f ms after the test opened it)" %
@@ -367,6 +405,7 @@ def one_file_page(engine, sink, form):
             fail(where + ": %.0f samples a second handed to the AudioContext, not about %d" % (samples, RATE))
         if b["gaps"] != a["gaps"]:
             fail(where + ": the sound had %d gaps in 2 s of steady play" % (b["gaps"] - a["gaps"]))
+        check_sound_form(browser, where, sound, busy0, busy1)
 
 
         # A hidden tab gets no animation frames: the show waits, and when the
@@ -447,12 +486,12 @@ Element.prototype.requestFullscreen = function () { window.fullScreenAsked++; re
 """
 
 
-def site(engine, sink, form):
-    where = "%s, site, %s form" % (engine.name, form)
+def site(engine, sink, form, sound):
+    where = "%s, site, %s form, %s sound" % (engine.name, form, sound)
     server = Server(SITE)
     browser = browser_in(engine, form)
     try:
-        browser.open(server.url("index.html"), before=COUNT_FULL_SCREEN)
+        browser.open(server.url("index.html"), before=SOUND_FORMS[sound] + COUNT_FULL_SCREEN)
         wait_for(browser, "its start prompt", lambda s: s["state"] == "ready", 20)
         time.sleep(0.5)
         s = page_state(browser)
@@ -611,9 +650,15 @@ try:
     with engines.Engines(work) as each:
         for engine in each.engines():
             started = time.monotonic()
-            for form in FORMS:
-                one_file_page(engine, each.sink, form)
-                site(engine, each.sink, form)
+            # The show's forms with the sound's: each of them once, and the
+            # likeliest pair of a browser with neither (the page form over
+            # plain http) in the site.
+            for show, sound in (("worker", "worklet"), ("page", "worklet"), ("worker", "schedule")):
+                if show in SHOW_FORMS:
+                    one_file_page(engine, each.sink, show, sound)
+            for show, sound in (("worker", "worklet"), ("page", "schedule")):
+                if show in SHOW_FORMS:
+                    site(engine, each.sink, show, sound)
             faults(engine)
             print("%s: all checks held in %.0f s" % (engine.name, time.monotonic() - started))
     sizes()

@@ -30,7 +30,9 @@ It brings the page and the native tools up to date first, then checks:
     first sample is played, none dropped, the sound in line with the picture
     (the tune's sample playing by the audio clock behind the picture's by
     the page's lead, 0.25 s, less at most a chunk and two frames, more by at
-    most 0.15 s, as in a plain run);
+    most 0.15 s, as in a plain run; with the FM chip on the audio thread
+    heard at most 47 ms after its picture, the sample rendered now within
+    that and the 70 ms the audio thread may render ahead);
     so does #autostart where the browser says sound may start without a
     gesture (getAutoplayPolicy); one that never runs starts the show silent after 3 s, saying "No sound",
     a line that never covers the end prompt; one that refuses the first
@@ -372,6 +374,18 @@ def check_in_line(driver, what):
             fail("%s: no sound is scheduled" % what)
         lags.append(lag)
     low, high = LEAD * RATE - CHUNK - 2 * RATE / RETRACE_HZ, (LEAD + IN_LINE_SLACK) * RATE
+    if driver.execute_script("return bbstro.audio.form") == "worklet":
+        # The FM chip on the audio thread: its sound is aimed at most 41 ms
+        # behind its picture as heard (bbstro.audio.lagMs); the sample it
+        # renders now, which the audio clock tells, is that less how far
+        # ahead of the output it renders (up to 65 ms), less two frames
+        # for the measure.
+        heard = driver.execute_script("return bbstro.audio.lagMs")
+        if heard is None or not -10 <= heard <= WORKLET_MOST_LAG_MS:
+            fail("%s: the worklet's sound is heard %s ms after its picture, not at most %d" %
+                 (what, heard, WORKLET_MOST_LAG_MS))
+        low = -(WORKLET_AHEAD_MS / 1000 * RATE + 2 * RATE / RETRACE_HZ)
+        high = (WORKLET_MOST_LAG_MS / 1000) * RATE + 2 * RATE / RETRACE_HZ
     if not low <= min(lags) <= max(lags) <= high:
         fail("%s: the sound is %.0f to %.0f samples behind the picture, not within %.0f to %.0f (the lead's %d)" %
              (what, min(lags), max(lags), low, high, LEAD * RATE))
@@ -379,6 +393,10 @@ def check_in_line(driver, what):
 
 
 IN_LINE_SLACK = 0.15
+# The worklet form's most lag (41 ms and the worklet's 6 ms band) and the
+# most its audio thread renders ahead of the output (Chromium's, here).
+WORKLET_MOST_LAG_MS = 47
+WORKLET_AHEAD_MS = 70
 
 
 def sound():

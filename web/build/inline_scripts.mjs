@@ -18,13 +18,18 @@
 //   if (typeof module === "object") module.exports = { ... };
 //
 // so that node's test runner can require it; that line is left out of the
-// page. An included file that holds "</script" or "<!--" (which change how
+// page, and so are the module's whole-line comments (a line whose first
+// non-blank characters are //): the page's size counts, its reader has the
+// sources. A comment after code on its line stays (telling it from a // in
+// a string would take a parser), and so do block comments. The same goes
+// for the whole-line comments in the page's own plain <script> elements. An included file that holds "</script" or "<!--" (which change how
 // HTML reads a script) or includes another file is refused. DEPFILE, when
 // given, lists the included files for the build (Makefile syntax).
 import fs from "node:fs";
 import path from "node:path";
 
 const INCLUDE = /^[ \t]*\/\/ @include (\S+)[ \t]*$/;
+const COMMENT_LINES = /^[ \t]*\/\/[^\n]*\n/gm;
 const EXPORTS = /^if \(typeof module === "object"\) module\.exports = [^\n]*;[ \t]*$/m;
 
 // The file an include names: in baseDir or one of searchDirs, in exactly one.
@@ -37,9 +42,16 @@ function findInclude(name, dirs) {
 
 export function inlineScripts(html, baseDir, searchDirs = []) {
   const used = [];
+  // Inside a plain <script> element of the page itself its whole-line
+  // comments go too, as the modules' do.
+  let inScript = false;
   const lines = html.split("\n").map((line) => {
     const m = INCLUDE.exec(line);
-    if (!m) return line;
+    if (!m) {
+      if (/<script>/.test(line)) inScript = true;
+      if (/<\/script>/.test(line)) inScript = false;
+      return inScript && /^[ \t]*\/\//.test(line) ? null : line;
+    }
     const file = findInclude(m[1], [baseDir, ...searchDirs]);
     let text;
     try {
@@ -50,9 +62,9 @@ export function inlineScripts(html, baseDir, searchDirs = []) {
     if (/<\/script|<!--/i.test(text)) throw new Error(`${m[1]}: holds </script or <!--, which change how HTML reads a script`);
     if (text.split("\n").some((l) => INCLUDE.test(l))) throw new Error(`${m[1]}: includes another file; list it in the page instead`);
     used.push(file);
-    return text.replace(EXPORTS, "").replace(/\n+$/, "");
+    return text.replace(EXPORTS, "").replace(COMMENT_LINES, "").replace(/\n+$/, "");
   });
-  return { html: lines.join("\n"), used };
+  return { html: lines.filter((line) => line !== null).join("\n"), used };
 }
 
 function main(argv) {

@@ -13,6 +13,9 @@
 import crypto from "node:crypto";
 import { StepError, isMain, readText, runStep, writeReplacing } from "./page_files.mjs";
 
+// The FM chip's element (embed_fm.mjs).
+const FM_ELEMENT = /<script id="bbstro-fm" type="application\/gzip">/;
+
 function digest(text) {
   return `'sha256-${crypto.createHash("sha256").update(text, "utf8").digest("base64")}'`;
 }
@@ -29,6 +32,15 @@ function digest(text) {
 // script (script-src). Without worker-src the worker would fall back to
 // script-src, which holds no blob: (and must not: that would let any
 // blob: script run on the page itself).
+//
+// A page that carries the FM chip for its audio thread (its bbstro-fm
+// element, embed_fm.mjs) may also load one kind of script from blob:
+// addresses: its AudioWorklet's module, which it makes from its own text
+// (web/js/sound.js). A worklet's module loads under script-src (there is no
+// directive of its own for worklets), and a hash cannot name it (hashes
+// cover inline scripts; addModule takes no integrity), so blob: is the one
+// source that lets it in: the module is never a file, a data: address or
+// anything from the network. This is the policy's only addition for it.
 export function policy(page, form, also = "", worker = false) {
   const hashes = (pattern) => {
     const of = (text) => [...text.matchAll(pattern)].map((m) => digest(m[1]));
@@ -39,9 +51,10 @@ export function policy(page, form, also = "", worker = false) {
   const styles = hashes(/<style>([\s\S]*?)<\/style>/g);
   if (scripts.length === 0) throw new StepError("no inline script");
   const own = form === "site" ? "'self'" : "'none'";
+  const fm = FM_ELEMENT.test(page) || FM_ELEMENT.test(also);
   return [
     "default-src 'none'",
-    `script-src 'self' ${scripts.join(" ")} 'wasm-unsafe-eval'`,
+    `script-src 'self' ${scripts.join(" ")} 'wasm-unsafe-eval'${fm ? " data:" : ""}`,
     `style-src ${styles.join(" ") || "'none'"}`,
     `connect-src ${own}`,
     ...(worker ? ["worker-src blob:"] : []),

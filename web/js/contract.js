@@ -31,11 +31,23 @@ function bbstroContract(audio, start, snapshot) {
     // the page form, the worker's messages in the worker form).
     stats: { frames: 0, busyMs: 0, fmMs: 0, renderMs: 0, drawMs: 0, longestMs: 0, presented: 0, drawn: 0,
              mainMs: 0 },
-    // The AudioContext's state, the samples handed to it, and how often
-    // their schedule started anew after the first chunk; the samples of this
-    // run dropped because the context was not running, the tune's index of
-    // the first sample scheduled in this run, and of the one playing now
-    // (web/js/sound.js).
+    // The sound (web/js/sound.js), in one of two forms: form "worklet" (the
+    // FM chip on the audio thread, web/js/fm_worklet.js, fed the show's
+    // register writes) or "schedule" (no AudioWorklet, as over plain http:
+    // the show's samples scheduled ahead of the audio clock). In both: the
+    // AudioContext's state; samples, those played (worklet: made by its
+    // chip) or handed to it (schedule); gaps, how often the sound broke off
+    // after its start (worklet: its silent blocks; schedule: the schedule
+    // started anew after the first chunk); dropped, the samples of this run
+    // not played because the context was not running; firstPlayed, the
+    // tune's index of the first sample played in this run (null before);
+    // playing, the index of the one playing now (null when none). In the
+    // worklet form also late, the writes of this run that came after their
+    // sample was made (applied at once: the main thread was held), and
+    // lagMs, how long after its picture is on the screen the sound of a
+    // retrace is heard, by the page's clocks (null until known; the
+    // schedule form leaves both at 0 and null); fault, why the worklet could
+    // not start (null when it did or was not tried).
     audio,
     wakeLock: 'none',         // "held" while the page holds a screen wake lock, else "none"
     // Starts the show as a click does (but without waiting for the sound), or at a later phase: "graphics",

@@ -3,12 +3,25 @@
 //
 //   const sound = bbstroSound(env);
 //
+// The sound comes in one of two forms, picked at each run's start (form()):
+//   'worklet'   the show hands over the FM chip's register writes
+//               (fmWrites) and the chip runs on the audio thread
+//               (js/fm_worklet.js), in step with the picture;
+//   'schedule'  where the page has no AudioWorklet (a page served over
+//               plain http: it exists in secure contexts only) or its chip
+//               could not start: the show renders the chip's samples and
+//               hands them over in chunks (sound), scheduled ahead of the
+//               audio clock.
+//
 // env: rate (the FM chip's samples a second), lead (seconds, below),
 // AudioContext (the constructor: the browser's, or a test's), now() (the
 // page's clock, ms), say(text), unsay(), note() (the line the page says
 // now), active() (the show runs or waits to start), refused() (the browser
-// would not start the sound after a gesture). sound.stats is the
-// contract's bbstro.audio.
+// would not start the sound after a gesture); for the worklet form
+// AudioWorkletNode (the constructor, where there is one), fmWasm() (a
+// promise of the chip's WebAssembly bytes, or null), workletSource (the
+// worklet module's text), timeOrigin (performance.timeOrigin), leadMs.
+// sound.stats is the contract's bbstro.audio.
 'use strict';
 
 // The line said when the browser would not start its audio.
@@ -53,10 +66,35 @@ function bbstroSound(env) {
   // tune's index of the first sample scheduled in this run (null before),
   // and the index of the one playing now by the audio clock (null when
   // nothing is scheduled).
+  // In the worklet form samples, gaps and firstPlayed are the worklet's
+  // (samples: those it played, gaps: its silent blocks after its start),
+  // dropped the samples of the time the context did not run; late counts the writes that came after their
+  // sample was made, lagMs is how long after its picture the sound is heard
+  // (by the page's clocks), at the newest report.
   const stats = {
     get state() { return audio ? audio.state : 'none'; }, samples: 0, gaps: 0, dropped: 0, firstPlayed: null,
-    get playing() { return audioAt && audio ? audioAt.index + (audio.currentTime - audioAt.time) * RATE : null; },
+    get playing() {
+      if (form === 'worklet') return fmSeen && audio ? fmSeen.index + (audio.currentTime - fmSeen.time) * RATE : null;
+      return audioAt && audio ? audioAt.index + (audio.currentTime - audioAt.time) * RATE : null;
+    },
+    late: 0, lagMs: null, fault: null, get form() { return form; },
   };
+  let form = 'schedule';      // this run's form
+  let fm = null;              // the worklet's node, once it runs
+  let fmFailed = false;       // the worklet could not start: the schedule form from the next run on
+  let fmStarted = false;      // the worklet's making has begun
+  let fmQueue = [];           // messages for the node before it is there
+  let fmSeen = null;          // the worklet's newest stats
+  let fmBase = { samples: 0, gaps: 0 };  // the counts before this run (they add up over runs)
+  let fmDropped = 0;          // samples of this run's writes not played: the context did not run
+  let fmUntil = 0;            // the newest writes' machine time (ns)
+  let fmImage = null;         // the registers as the writes left them (Uint8Array(256))
+  let fmImageDue = false;     // writes were dropped: the next ones start with the image
+  let fmClockAt = -1e9;       // when the output timestamp was last posted (page ms)
+  // The chip may run on the audio thread: the page has AudioWorklet and its
+  // WebAssembly, and it has not failed.
+  const fmCapable = () => !fmFailed && typeof env.AudioWorkletNode === 'function' && !!env.fmWasm &&
+    (!audio || !!audio.audioWorklet);
 
   // Making the first AudioContext holds the main thread while the browser
   // starts its audio output (60 to 200 ms in headless Chromium here), so it
@@ -76,6 +114,121 @@ function bbstroSound(env) {
     audio.addEventListener('statechange', audioChanged);
     if (env.active()) resumeAudio(gesture === true);
     else audio.suspend().catch(() => {});   // silent until the start
+  }
+
+  // The chip's worklet: its module (a data: URL of its own text: a blob:
+  // URL fails to load from a file:// page, whose origin is opaque) and its
+  // node, wired to the output; until it is there its messages wait.
+  function startWorklet() {
+    Promise.resolve().then(() => {
+      const module = 'data:text/javascript;base64,' + btoa(env.workletSource);
+      return Promise.all([audio.audioWorklet.addModule(module), env.fmWasm()]);
+    }).then(([, wasm]) => {
+      if (!wasm) throw new Error('no FM chip');
+      const node = new env.AudioWorkletNode(audio, 'bbstro-fm', {
+        numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
+        processorOptions: { wasm, leadMs: env.leadMs },
+      });
+      node.port.onmessage = (e) => fmStats(e.data);
+      node.connect(audio.destination);
+      fm = node;
+      for (const m of fmQueue) post(m.message, m.transfer);
+      fmQueue = [];
+    }).catch((e) => {
+      stats.fault = String(e);
+      fmFailed = true;
+      fmQueue = [];
+    });
+  }
+
+  function post(message, transfer) {
+    if (fm) fm.port.postMessage(message, transfer || []);
+    else if (!fmFailed) fmQueue.push({ message, transfer });
+  }
+
+  function fmStats(m) {
+    if (!m || m.kind !== 'stats') return;
+    fmSeen = m;
+    stats.samples = fmBase.samples + m.made;
+    stats.gaps = fmBase.gaps + m.gaps;
+    stats.late = m.late;
+    stats.lagMs = m.lagMs;
+    stats.firstPlayed = m.firstPlayed;
+  }
+
+  // The audio clock against the page's, for the worklet to place the sound:
+  // the output timestamp (the context time heard at a page time), or where
+  // an engine has none the current time and the latencies it tells; and how
+  // far ahead of the output the audio thread renders, the most seen in the
+  // last two windows of two seconds (engines render in bursts: Chromium's
+  // reach 35 to 65 ms ahead here).
+  let aheadMost = 0, aheadBefore = 0, aheadSince = 0;
+  function postClock() {
+    const now = env.now();
+    let contextTime = audio.currentTime, performanceTime = now;
+    let ahead = ((audio.outputLatency || 0) + (audio.baseLatency || 0)) * 1000;
+    const ts = typeof audio.getOutputTimestamp === 'function' ? audio.getOutputTimestamp() : null;
+    if (ts && ts.contextTime > 0 && ts.performanceTime > 0) {
+      contextTime = ts.contextTime;
+      performanceTime = ts.performanceTime;
+      ahead = Math.max(0, (audio.currentTime - ts.contextTime) * 1000 - (now - ts.performanceTime));
+    } else {
+      performanceTime = now + ahead;
+    }
+    if (now - aheadSince > 2000) {
+      aheadBefore = aheadMost;
+      aheadMost = 0;
+      aheadSince = now;
+    }
+    aheadMost = Math.max(aheadMost, ahead);
+    if (now - fmClockAt < 250) return;
+    fmClockAt = now;
+    post({ kind: 'clock', contextTime, performanceTime: env.timeOrigin + performanceTime,
+           aheadMs: Math.max(aheadMost, aheadBefore) });
+  }
+
+  // The show's FM writes since the last call (Float64Array of triples: machine
+  // time ns, register, value), complete up to machine time until (ns),
+  // which is on the screen at shownAt (page ms).
+  function fmWrites(writes, until, shownAt) {
+    if (form !== 'worklet') return;
+    const image = fmImage.slice();
+    for (let i = 0; i + 2 < writes.length; i += 3) fmImage[writes[i + 1]] = writes[i + 2];
+    const from = fmUntil;
+    fmUntil = until;
+    // Until the context runs the writes would pile up unheard: they are
+    // dropped, and the first ones played start from the registers they left.
+    if (!audioFlowing() || fmFailed) {
+      fmDropped += Math.max(0, Math.floor(until * RATE / 1e9) - Math.floor(from * RATE / 1e9));
+      stats.dropped = fmDropped;
+      fmImageDue = true;
+      return;
+    }
+    if (fmImageDue) {
+      fmImageDue = false;
+      const all = [];
+      for (let reg = 0; reg < 256; ++reg) if (image[reg]) all.push(from, reg, image[reg]);
+      const joined = new Float64Array(all.length + writes.length);
+      joined.set(all);
+      joined.set(writes, all.length);
+      writes = joined;
+    }
+    postClock();
+    post({ kind: 'writes', writes, until, shownAt: env.timeOrigin + shownAt }, [writes.buffer]);
+  }
+
+  // At each animation frame: the clock goes to the worklet whoever posts
+  // the writes (this page, or a worker through port()).
+  function tick() {
+    if (form === 'worklet' && audioFlowing()) postClock();
+  }
+
+  // A MessagePort wired into the worklet, for a worker that runs the show
+  // to post the same messages to directly.
+  function port() {
+    const channel = new MessageChannel();
+    post({ kind: 'port', port: channel.port2 }, [channel.port2]);
+    return channel.port1;
   }
 
   function saySilent() {
@@ -101,6 +254,12 @@ function bbstroSound(env) {
     // drop the sound until its clock next moves.
     if (!audioRunning || was) return;
     audioRunAt = audio.currentTime;
+    // The worklet is made once the context runs: Firefox's main thread may
+    // hang on a worklet made for a context whose output is not yet open.
+    if (!fmStarted && fmCapable()) {
+      fmStarted = true;
+      startWorklet();
+    }
     if (silentSaid) {
       silentSaid = false;
       if (env.note() === SILENT) env.unsay();
@@ -132,8 +291,21 @@ function bbstroSound(env) {
     });
   }
 
-  // A run starts: its schedule and counts from nothing.
+  // A run starts: its schedule and counts from nothing, in the form the
+  // page can run now.
   function restart() {
+    form = fmCapable() ? 'worklet' : 'schedule';
+    fmSeen = null;
+    fmDropped = 0;
+    fmUntil = 0;
+    fmImage = new Uint8Array(256);
+    fmImageDue = false;
+    fmClockAt = -1e9;
+    aheadMost = aheadBefore = aheadSince = 0;
+    fmBase = { samples: stats.samples, gaps: stats.gaps };
+    stats.late = 0;
+    stats.lagMs = null;
+    if (form === 'worklet') post({ kind: 'restart' });
     audioNext = 0;
     audioSeen = null;
     audioMade = 0;
@@ -185,6 +357,7 @@ function bbstroSound(env) {
 
   return {
     stats, make: makeAudio, resume: resumeAudio, flowing: audioFlowing, sound, restart, saySilent, unsaySilent,
+    fmWrites, port, tick, get form() { return form; },
     get tried() { return audioTried; },
     get context() { return audio; },
     get leap() { return audioLeap; },

@@ -1,8 +1,11 @@
 // bbstro-core: the web build of the show, run under node on virtual time and
 // recorded as bbstro-capture records it (host/web/virtual_host.h):
 //
-//   node bbstro-core.js [--content BUNDLE] --out DIR [--key T[:NAME]]... [--seconds S]
+//   node bbstro-core.js [--content BUNDLE] [--fm-writes FILE] --out DIR [--key T[:NAME]]... [--seconds S]
 //
+// --fm-writes: every FM chip write of the run into FILE as well, float64
+// triples (machine time ns, register, value), as the page hands them to its
+// audio thread.
 // The show's content comes from a content bundle (bundle/content_bundle.h),
 // loaded and checked by the loader the page uses: BUNDLE, or else
 // content.bundle beside bbstro-core.js, the one the build makes. DIR is made
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bundle/content_loader.h"
@@ -44,16 +48,18 @@ bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  std::string bundle_path;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] != "--content") continue;
-    if (i + 1 == args.size()) {
-      std::fprintf(stderr, "%s: --content needs a file\n", host::kVirtualHostProgram.name);
-      return host::kUsageStatus;
+  std::string bundle_path, fm_writes;
+  for (auto [flag, value] : {std::pair{"--content", &bundle_path}, std::pair{"--fm-writes", &fm_writes}}) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if (args[i] != flag) continue;
+      if (i + 1 == args.size()) {
+        std::fprintf(stderr, "%s: %s needs a file\n", host::kVirtualHostProgram.name, flag);
+        return host::kUsageStatus;
+      }
+      *value = args[i + 1];
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+      break;
     }
-    bundle_path = args[i + 1];
-    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-    break;
   }
   const host::ParsedOptions parsed = host::parse_capture_options(args, host::kVirtualHostProgram);
   if (!parsed.ok) {
@@ -86,5 +92,5 @@ int main(int argc, char** argv) {
                  parsed.options.out.c_str());
     return host::kUsageStatus;
   }
-  return host::run_virtual(parsed.options, bbstro_main);
+  return host::run_virtual(parsed.options, bbstro_main, fm_writes);
 }

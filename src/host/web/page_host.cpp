@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,11 @@ EM_JS(void, page_draw,
 EM_JS(void, page_same, (double retrace, int mode), { bbstroPage.same(retrace, mode); });
 EM_JS(void, page_sound, (const float* samples, int n),
       { bbstroPage.sound(HEAPF32.subarray(samples >> 2, (samples >> 2) + n)); });
+// The "writes" form: the FM chip's register writes since the last call, n
+// triples (machine time ns, register, value), complete up to machine time
+// until_ns, which is on the screen at the page's time shown_at_ms.
+EM_JS(void, page_fm_writes, (const double* w, int n, double until_ns, double shown_at_ms),
+      { bbstroPage.fmWrites(HEAPF64.slice(w >> 3, (w >> 3) + 3 * n), until_ns, shown_at_ms); });
 // The time (ms) the FM chip's emulation took since the last call.
 EM_JS(void, page_fm_time, (double ms), { bbstroPage.fmTime(ms); });
 // The time (ms) making the canvas's pixels of a frame took.
@@ -80,10 +86,17 @@ std::array<std::uint32_t, 256> packed_colours(const std::array<std::uint8_t, 768
   return colours;
 }
 
+// The registers of an image in the order that sets a voice up before it
+// sounds: the chip's own, the operators', the channels' frequencies and
+// connections, and last the key-on and block registers.
+constexpr std::uint8_t kImageOrder[][2] = {{0x01, 0x08}, {0x20, 0x35}, {0x40, 0x55}, {0x60, 0x75}, {0x80, 0x95},
+                                           {0xE0, 0xF5}, {0xA0, 0xA8}, {0xC0, 0xC8}, {0xBD, 0xBD}, {0xB0, 0xB8}};
+
 class PageHost : public pc::Host {
  public:
-  explicit PageHost(host::Phase phase)
+  PageHost(host::Phase phase, bool writes)
       : clock_(static_cast<std::int64_t>(page_now() * kNanosPerMs)),
+        writes_form_(writes),
         jump_(phase),
         newest_(std::make_unique<pc::DisplayState>()),
         back_(std::make_unique<pc::DisplayState>()) {}
@@ -92,8 +105,15 @@ class PageHost : public pc::Host {
 
   pc::MachineTime wait_until(pc::MachineTime now, pc::MachineTime target) override {
     if (jump_.jumping()) {
-      // On virtual time: no wait, nothing drawn, the sound made and dropped.
-      machine_->opl2.render_until(target, [](const std::int16_t*, std::size_t) {});
+      // On virtual time: no wait, nothing drawn, the sound made and dropped
+      // (in the writes form only its writes: the chip's registers are handed
+      // over as they stand once the phase begins).
+      if (writes_form_) {
+        writes_.clear();
+        machine_->opl2.take_writes(target, writes_);
+      } else {
+        machine_->opl2.render_until(target, [](const std::int16_t*, std::size_t) {});
+      }
       return target;
     }
     for (;;) {
@@ -113,7 +133,7 @@ class PageHost : public pc::Host {
     if (jump_.jumping()) {
       if (jump_.type_key_now(pc::bios_key_available(m), m.now)) m.type_key(' ', pc::scan::kSpace);
       // The phase has begun: the page's clock takes over from here.
-      if (!jump_.jumping()) clock_.restart(static_cast<std::int64_t>(page_now() * kNanosPerMs), m.now);
+      if (!jump_.jumping()) jumped(m.now);
       return;
     }
     keys_waiting_ = false;
@@ -138,7 +158,7 @@ class PageHost : public pc::Host {
     fresh_ = true;
     if (jump_.jumping()) {
       jump_.presented(newest_->mode, machine_->now);
-      if (!jump_.jumping()) clock_.restart(static_cast<std::int64_t>(page_now() * kNanosPerMs), machine_->now);
+      if (!jump_.jumping()) jumped(machine_->now);
     }
   }
 
@@ -152,6 +172,42 @@ class PageHost : public pc::Host {
   }
 
  private:
+  // The phase has begun at machine time now: the page's clock takes over,
+  // and in the writes form the chip's registers as they stand go first, at
+  // now, in place of every write of the jump.
+  void jumped(pc::MachineTime now) {
+    clock_.restart(static_cast<std::int64_t>(page_now() * kNanosPerMs), now);
+    if (!writes_form_) return;
+    writes_.clear();
+    machine_->opl2.take_writes(std::numeric_limits<pc::MachineTime>::max(), writes_);
+    writes_.clear();
+    const auto& regs = machine_->opl2.registers();
+    for (const auto& range : kImageOrder) {
+      for (int reg = range[0]; reg <= range[1]; ++reg) {
+        if (regs[static_cast<std::size_t>(reg)] != 0) {
+          image_.insert(image_.end(), {static_cast<double>(now), static_cast<double>(reg),
+                                       static_cast<double>(regs[static_cast<std::size_t>(reg)])});
+        }
+      }
+    }
+  }
+
+  // The writes form: the FM writes due by machine time now go to the page,
+  // with when now is on the screen.
+  void hand_over_writes(pc::MachineTime now) {
+    writes_.clear();
+    machine_->opl2.take_writes(now, writes_);
+    triples_.swap(image_);
+    image_.clear();
+    for (const pc::Opl2::Write& w : writes_) {
+      triples_.insert(triples_.end(),
+                      {static_cast<double>(w.t), static_cast<double>(w.reg), static_cast<double>(w.value)});
+    }
+    page_fm_writes(triples_.data(), static_cast<int>(triples_.size() / 3), static_cast<double>(now),
+                   static_cast<double>(clock_.due(now)) / kNanosPerMs);
+    triples_.clear();
+  }
+
   // What the page shows and plays up to machine time now.
   void hand_over(pc::MachineTime now) {
     if (fresh_) {
@@ -163,7 +219,9 @@ class PageHost : public pc::Host {
       }
       shown_mode_ = newest_->mode;
     }
-    if (machine_) {
+    if (machine_ && writes_form_) {
+      hand_over_writes(now);
+    } else if (machine_) {
       const double t0 = emscripten_get_now();
       machine_->opl2.render_until(now, [this](const std::int16_t* samples, std::size_t n) {
         const std::size_t at = sound_.size();
@@ -255,6 +313,9 @@ class PageHost : public pc::Host {
 
   pc::Machine* machine_ = nullptr;
   host::AnchorClock clock_;
+  bool writes_form_;                     // the page runs the chip: it takes the writes, not samples
+  std::vector<pc::Opl2::Write> writes_;  // taken from the chip for one hand-over
+  std::vector<double> triples_, image_;  // the writes as the page takes them; the registers after a jump
   host::PhaseJump jump_;
   bool keys_waiting_ = false;
   std::unique_ptr<pc::DisplayState> newest_, back_;
@@ -276,8 +337,8 @@ class PageHost : public pc::Host {
 
 namespace host {
 
-void run_page(void (*entry)(), Phase phase) {
-  auto page = std::make_unique<PageHost>(phase);
+void run_page(void (*entry)(), Phase phase, bool writes) {
+  auto page = std::make_unique<PageHost>(phase, writes);
   auto machine = std::make_unique<pc::Machine>(*page);
   page->attach(*machine);
   const int code = pc::run_program(*machine, entry);

@@ -10,6 +10,8 @@
 // (host/common/capture_options.h), typed by the same KeyScript.
 #pragma once
 
+#include <string>
+
 #include "host/common/capture_options.h"
 
 namespace host {
@@ -20,7 +22,9 @@ inline constexpr CaptureProgram kVirtualHostProgram{"bbstro-core", false};
 // Runs a program (the show) on the virtual clock and records it into
 // options.out, which must exist. Returns the program's exit code,
 // kTimeLimitStatus when the limit stopped it, kOutputFailureStatus when a
-// file could not be written (with a one-line message on stderr).
-int run_virtual(const CaptureOptions& options, void (*entry)());
+// file could not be written (with a one-line message on stderr). With
+// fm_writes, every write to the FM chip goes into that file as well, as
+// float64 triples (machine time ns, register, value).
+int run_virtual(const CaptureOptions& options, void (*entry)(), const std::string& fm_writes = "");
 
 }  // namespace host

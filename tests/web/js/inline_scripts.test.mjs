@@ -27,6 +27,20 @@ test("an include line becomes the module's text, without its node export line", 
   assert.deepEqual(used, [path.join(dir, "js/a.js")]);
 });
 
+test("a module's whole-line comments are left out; a comment after code, a // in a string and block comments stay", () => {
+  const dir = folder({
+    "js/a.js": "// What a does.\n  // More of it.\nconst u = 'http://x'; // the address\n/* kept */\nlet a = 1;\n\t// last\n",
+  });
+  const { html } = inlineScripts("<script>\n// @include js/a.js\n</script>\n", dir);
+  assert.equal(html, "<script>\nconst u = 'http://x'; // the address\n/* kept */\nlet a = 1;\n</script>\n");
+});
+
+test("the page's own whole-line comments go inside a plain script element, and stay outside one", () => {
+  const page = "<p>\n// not code\n</p>\n<script>\n  // what runs\nrun(); // now\n</script>\n<script type=\"x\">\n// data\n</script>";
+  assert.equal(inlineScripts(page, folder({})).html,
+    "<p>\n// not code\n</p>\n<script>\nrun(); // now\n</script>\n<script type=\"x\">\n// data\n</script>");
+});
+
 test("text that only mentions @include, or names it mid-line, is left as it is", () => {
   const page = "<script>\nlet s = '// @include js/a.js'; // @include js/a.js\n</script>";
   assert.equal(inlineScripts(page, folder({})).html, page);

@@ -10,6 +10,7 @@ import path from "node:path";
 import zlib from "node:zlib";
 import { fromBase64, gzip, packed, smallestGzip, toBase64, writeReplacing } from "../../../web/build/page_files.mjs";
 import { lifted } from "../../../web/build/lift_wasm.mjs";
+import { withFm } from "../../../web/build/embed_fm.mjs";
 import { policy, sealed } from "../../../web/build/seal_page.mjs";
 import { inline, makerPage } from "../../../web/build/make_maker.mjs";
 
@@ -84,6 +85,32 @@ test("seal: the inline scripts and styles by hash, the form's own files, a frame
   assert.ok(withFrame.includes(`style-src ${hash("b{}")} ${hash("i{}")}; connect-src 'none'; worker-src blob:; img-src`));
   assert.throws(() => sealed(single, "single"), /no single BBSTRO_PAGE_POLICY/);
   assert.throws(() => sealed("<p>BBSTRO_PAGE_POLICY</p>", "single"), /no inline script/);
+});
+
+test("the FM chip goes into a gzipped element before the page's own script, once", () => {
+  const fm = Buffer.from([0, 97, 115, 109, 1, 0, 0, 0, 42]);
+  const page = withFm(LINKED, fm);
+  const element = page.match(/<script id="bbstro-fm" type="application\/gzip">([^<]*)<\/script>\n<script>let page/);
+  assert.ok(element, page);
+  assert.deepEqual(zlib.gunzipSync(fromBase64(element[1])), fm);
+  assert.equal(page.replace(element[0], "<script>let page"), LINKED);
+  assert.throws(() => withFm(page, fm), /in the page already/);
+  assert.throws(() => withFm("<p></p>", fm), /no inline script/);
+});
+
+test("seal: a page with the FM chip may load scripts from data: too (its worklet's module), and nothing else more", () => {
+  const fm = withFm(LINKED, Buffer.from([0, 97, 115, 109]));
+  for (const form of ["single", "site"]) {
+    const without = policy(LINKED, form);
+    const withChip = policy(fm, form);
+    assert.equal(withChip, without.replace("'wasm-unsafe-eval'", "'wasm-unsafe-eval' data:"), form);
+  }
+  // The template's chip, in a page that shows it in a frame (the maker).
+  assert.equal(policy(LINKED, "single", fm, true), policy(LINKED, "single", LINKED, true)
+    .replace("'wasm-unsafe-eval'", "'wasm-unsafe-eval' data:"));
+  // The element's name alone, as text, adds nothing.
+  assert.equal(policy(LINKED.replace("</body>", '<p id="bbstro-fm">bbstro-fm</p></body>'), "single"),
+    policy(LINKED, "single"));
 });
 
 test("the maker's page: its parts in their placeholders, the core's script made safe, sealed over the template", () => {

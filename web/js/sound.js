@@ -58,6 +58,11 @@ function bbstroSound(env) {
   let silentSaid = false;     // the line says there is no sound
   let audioRunAt = -1;        // the audio clock when the context last came to run
   let audioRunning = false;   // the context's state at its last statechange was 'running'
+  // The chunks kept while a running context's clock has not moved yet (see
+  // sound()), and the tune's index of their first sample.
+  const HOLD = 0.1;
+  const EMPTY = new Float32Array(0);
+  let held = EMPTY, heldIndex = 0;
 
   // The AudioContext's state, the samples handed to it, and how often
   // their schedule started anew after the first chunk (a gap in the sound:
@@ -301,6 +306,7 @@ function bbstroSound(env) {
     fmImage = new Uint8Array(256);
     fmImageDue = false;
     fmClockAt = -1e9;
+    held = EMPTY;
     aheadMost = aheadBefore = aheadSince = 0;
     fmBase = { samples: stats.samples, gaps: stats.gaps };
     stats.late = 0;
@@ -324,9 +330,36 @@ function bbstroSound(env) {
     // with the picture (its end LEAD ahead, as every start has it).
     if (!n) return;
     if (!audioFlowing()) {
-      stats.dropped += n;
+      // A context that says it runs but whose clock has not moved yet (an
+      // output still opening: WebKitGTK's clock may stand for a few tens of
+      // ms after it comes to run) keeps its first chunks, up to HOLD
+      // seconds, to play in line with the picture once the clock moves;
+      // anything else is dropped.
+      if (audio && audio.state === 'running' && held.length + n <= HOLD * RATE) {
+        if (!held.length) heldIndex = index;
+        const joined = new Float32Array(held.length + n);
+        joined.set(held);
+        joined.set(samples, held.length);
+        held = joined;
+        return;
+      }
+      stats.dropped += held.length + n;
+      held = EMPTY;
       return;
     }
+    if (held.length) {
+      const joined = new Float32Array(held.length + n);
+      joined.set(held);
+      joined.set(samples, held.length);
+      held = EMPTY;
+      return scheduleChunk(joined, heldIndex);
+    }
+    return scheduleChunk(samples, index);
+  }
+
+  // Schedules a chunk whose first sample is the tune's index-th.
+  function scheduleChunk(samples, index) {
+    const n = samples.length;
     if (silentSaid) {
       silentSaid = false;
       if (env.note() === SILENT) env.unsay();
@@ -355,9 +388,20 @@ function bbstroSound(env) {
     stats.samples += n;
   }
 
+  // The page goes away: its audio goes with it, worklet and all, rather
+  // than being left for the browser to take down with the page (Firefox
+  // can hang the next page while it takes down a running AudioWorklet).
+  function close() {
+    if (fm) fm.disconnect();
+    fm = null;
+    fmFailed = true;
+    fmQueue = [];
+    if (audio && audio.state !== 'closed') audio.close().catch(() => {});
+  }
+
   return {
     stats, make: makeAudio, resume: resumeAudio, flowing: audioFlowing, sound, restart, saySilent, unsaySilent,
-    fmWrites, port, tick, get form() { return form; },
+    fmWrites, port, tick, close, get form() { return form; },
     get tried() { return audioTried; },
     get context() { return audio; },
     get leap() { return audioLeap; },

@@ -163,7 +163,7 @@ test("a clock that stands and then leaps: the leap is learned, up to 0.1 s, and 
   }
 });
 
-test("a context that comes to run later: chunks are dropped until its clock moves, then the schedule starts there", async () => {
+test("a context that comes to run later: chunks are dropped until it runs, kept until its clock moves, then the schedule starts there", async () => {
   const t = setup({ active: false });
   t.sound.make();                      // made before the start: kept suspended
   const ctx = FakeContext.last;
@@ -174,20 +174,41 @@ test("a context that comes to run later: chunks are dropped until its clock move
   ctx.currentTime = 3;
   ctx.become("running");               // says it runs, its clock not yet moved
   assert.equal(t.sound.flowing(), false);
-  t.sound.sound(chunk());
-  assert.equal(t.sound.stats.dropped, 2 * N);
+  t.sound.sound(chunk());              // kept: it plays once the clock moves
+  assert.equal(t.sound.stats.dropped, N);
+  assert.equal(ctx.started.length, 0);
   assert.equal(t.sound.stats.playing, null);
   ctx.currentTime = 3.01;
   t.sound.sound(chunk());
   assert.equal(ctx.started.length, 1);
-  near(ctx.started[0].at + CHUNK, 3.01 + LEAD, "the first scheduled chunk's lead");
-  assert.equal(t.sound.stats.firstPlayed, 2 * N, "the tune's index of the first sample played");
+  assert.equal(ctx.started[0].n, 2 * N, "the kept chunk goes out in front of the new one");
+  near(ctx.started[0].at + 2 * CHUNK, 3.01 + LEAD, "the first scheduled chunk's lead, counted to its end");
+  assert.equal(t.sound.stats.firstPlayed, N, "the tune's index of the first sample played");
   assert.equal(t.sound.stats.gaps, 0, "the first start is no gap");
   ctx.currentTime = ctx.started[0].at + 100 / RATE;
-  near(t.sound.stats.playing, 2 * N + 100, "the sample playing now");
+  near(t.sound.stats.playing, N + 100, "the sample playing now");
   // 'running' told again while it runs (WebKitGTK) keeps it flowing.
   ctx.become("running");
   assert.ok(t.sound.flowing());
+});
+
+test("a running context whose clock stands keeps a tenth of a second of chunks at most, then drops them all", async () => {
+  const t = setup({ active: false });
+  t.sound.make();
+  const ctx = FakeContext.last;
+  t.active = true;
+  ctx.currentTime = 3;
+  ctx.become("running");
+  t.sound.sound(chunk());
+  t.sound.sound(chunk());              // 4,096 samples kept: within 0.1 s
+  assert.equal(t.sound.stats.dropped, 0);
+  t.sound.sound(chunk());              // past 0.1 s: the kept and the new dropped
+  assert.equal(t.sound.stats.dropped, 3 * N);
+  ctx.currentTime = 3.01;
+  t.sound.sound(chunk());
+  assert.equal(ctx.started.length, 1);
+  assert.equal(ctx.started[0].n, N, "nothing kept goes out after a drop");
+  assert.equal(t.sound.stats.firstPlayed, 3 * N);
 });
 
 test("a new run starts its schedule and counts afresh, without a gap", async () => {

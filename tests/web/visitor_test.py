@@ -222,7 +222,10 @@ def phone():
                                   " hidden: document.getElementById('full').hidden};")
         if b["hidden"]:
             fail("phone: the full-screen button is not shown after the second tap")
-        typed = driver.execute_script("return bbstro.typedAt.length")
+        # The second tap's key reaches the show at its next animation frame:
+        # counted once it has, so that only what the button's tap types counts.
+        typed = wait_for_value(lambda: driver.execute_script("return bbstro.typedAt.length"),
+                               "the second tap's key in the show", lambda n: n > 0, 2)
         tap(driver, b["x"], b["y"])
         time.sleep(0.5)
         found = driver.execute_script("return {full: document.fullscreenElement !== null,"

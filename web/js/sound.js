@@ -87,7 +87,6 @@ function bbstroSound(env) {
   let form = 'schedule';      // this run's form
   let fm = null;              // the worklet's node, once it runs
   let fmFailed = false;       // the worklet could not start: the schedule form from the next run on
-  let fmStarted = false;      // the worklet's making has begun
   let fmQueue = [];           // messages for the node before it is there
   let fmSeen = null;          // the worklet's newest stats
   let fmBase = { samples: 0, gaps: 0 };  // the counts before this run (they add up over runs)
@@ -117,6 +116,7 @@ function bbstroSound(env) {
       return;
     }
     audio.addEventListener('statechange', audioChanged);
+    if (fmCapable()) startWorklet();
     if (env.active()) resumeAudio(gesture === true);
     else audio.suspend().catch(() => {});   // silent until the start
   }
@@ -259,12 +259,6 @@ function bbstroSound(env) {
     // drop the sound until its clock next moves.
     if (!audioRunning || was) return;
     audioRunAt = audio.currentTime;
-    // The worklet is made once the context runs: Firefox's main thread may
-    // hang on a worklet made for a context whose output is not yet open.
-    if (!fmStarted && fmCapable()) {
-      fmStarted = true;
-      startWorklet();
-    }
     if (silentSaid) {
       silentSaid = false;
       if (env.note() === SILENT) env.unsay();

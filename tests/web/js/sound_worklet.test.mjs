@@ -148,21 +148,6 @@ test("while the context does not run writes are dropped and counted; the first p
   assert.deepEqual(Array.from(node.posted.filter((p) => p.m.kind === "writes")[1].m.writes), [65e6, 0xB0, 0x32]);
 });
 
-test("the worklet is made once the context runs, not before", async () => {
-  const t = setup();
-  t.sound.make(true);
-  const ctx = FakeContext.last;
-  await new Promise((r) => setTimeout(r, 0));
-  assert.deepEqual(ctx.modules, []);
-  ctx.become("running");
-  await new Promise((r) => setTimeout(r, 0));
-  assert.equal(ctx.modules.length, 1);
-  ctx.become("suspended");
-  ctx.become("running");
-  await new Promise((r) => setTimeout(r, 0));
-  assert.equal(ctx.modules.length, 1);
-});
-
 test("messages before the node is there wait for it, in order", async () => {
   const t = setup();
   let finish;
@@ -193,7 +178,6 @@ test("a worklet that cannot start says why, and the next run takes the schedule 
   FakeContext.moduleAnswer = () => Promise.reject(new Error("refused by the policy"));
   try {
     t.sound.make(true);
-    FakeContext.last.become("running");
     t.sound.restart();
     assert.equal(t.sound.form, "worklet");
     await new Promise((r) => setTimeout(r, 0));

@@ -102,7 +102,9 @@ function bbstroShowWorker(scope) {
       const copy = samples.slice();
       post({ kind: 'sound', samples: copy }, [copy.buffer]);
     },
-    // The chip's register writes go straight to the audio worklet's port.
+    // The chip's register writes go to the page (whose sound drops them while
+    // its audio does not run), or straight to a port into the worklet when
+    // one was handed over.
     fmWrites(writes, until, shownAt) {
       (port || scope).postMessage({ kind: 'writes', writes, until, shownAt: performance.timeOrigin + shownAt },
                                   [writes.buffer]);

@@ -1,7 +1,7 @@
 // Fuzzes the HSC-Tracker module check with any file, content::board_module as
 // the build and the board maker call it: a module it passes has been loaded
 // by AdPlug's player, is the file itself, and its playing time is counted
-// (bounded, for songs that never end).
+// (bounded, for songs that never end); one it refuses is refused with a line.
 #include <cstdint>
 #include <vector>
 
@@ -24,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (file.size() < kHscSmallestModule || file.size() > kHscLargestModule) __builtin_trap();
-  if (taken != content::adplug_loads_module(file)) __builtin_trap();
+  // What AdPlug cannot load is refused; what it loads may still be refused
+  // by the check's run of its first minute (an early end, a timer rate out
+  // of range), always with a line saying why.
+  if (taken && !content::adplug_loads_module(file)) __builtin_trap();
   if (!taken) {
     if (error.empty()) __builtin_trap();
     return 0;

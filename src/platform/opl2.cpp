@@ -32,7 +32,10 @@ void Opl2::reset() {
   registers_.fill(0);
   queue_.clear();
   unheard_ = false;
-  OPL3_Reset(&emulator_->chip, kRate);
+  // The emulator itself is reset by the first render_until after this: a
+  // host that only takes the writes (the page's show, whose chip runs
+  // apart) then never calls into it, and its link leaves the emulator out.
+  emulator_due_ = true;
   made_ = 0;
 }
 
@@ -76,6 +79,10 @@ void Opl2::make(std::uint64_t n, Sink& sink) {
 
 std::uint64_t Opl2::render_until(MachineTime t, Sink sink) {
   std::lock_guard<std::mutex> render_lock(render_mutex_);
+  if (emulator_due_) {
+    emulator_due_ = false;
+    OPL3_Reset(&emulator_->chip, kRate);
+  }
   const std::uint64_t end = sample_at(t);
   due_.clear();
   {

@@ -140,8 +140,9 @@ class Opl2 {
 
   std::mutex render_mutex_;
   std::unique_ptr<Emulator> emulator_;
-  std::uint64_t made_ = 0;  // samples made since reset
-  std::vector<Write> due_;  // writes taken for one render_until
+  std::uint64_t made_ = 0;    // samples made since reset
+  bool emulator_due_ = true;  // the emulator is reset at the next render_until
+  std::vector<Write> due_;    // writes taken for one render_until
 };
 
 // The port handlers, for the machine's port map (opl2_ports.cpp: the

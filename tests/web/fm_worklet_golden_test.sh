@@ -8,7 +8,10 @@
 # writes as the page feeds it (tests/web/fm_worklet_run.mjs) and must play
 # audio.wav sample for sample with nothing late, and go on without a gap
 # through a main thread held 500 ms (one shift, nothing late) and 200 ms (the
-# stall's writes late and counted).
+# stall's writes late and counted); and the page's schedule form (sound.js
+# rendering the writes on the main thread through the same fm.wasm,
+# tests/web/fm_schedule_run.mjs) must schedule audio.wav sample for sample,
+# and from a phase's register image start at that phase's sample.
 #
 #   bash tests/web/fm_worklet_golden_test.sh [SCRIPT]     (default chatter)
 #
@@ -37,5 +40,8 @@ echo "ok   $name: the core's sound is the golden sound, $(($(stat -c %s "$out/wr
 status=0
 for case in steady stall catchup; do
   "$node" tests/web/fm_worklet_run.mjs "$web/core/fm.wasm" "$out/writes.f64" "$out/audio.wav" "$case" || status=1
+done
+for case in run phase; do
+  "$node" tests/web/fm_schedule_run.mjs "$web/core/fm.wasm" "$out/writes.f64" "$out/audio.wav" "$case" || status=1
 done
 exit "$status"

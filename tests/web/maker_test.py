@@ -220,6 +220,16 @@ def good_board(driver, board_page, url=None, server=None):
         fail("the preview at retrace %d shows our own picture, not the board's" % n)
     print("preview: retrace %d (mode 13h) equals the native board build's capture byte for byte" % n)
 
+    # The preview plays its sound: in a frame the page keeps the schedule
+    # form, its FM chip (the page's fm.wasm) rendering the show's writes on
+    # the frame's main thread.
+    wait_for(driver, "const a = bbstroMaker.preview.audio; return a.form === 'schedule' && a.state === 'running' && "
+             "a.samples >= 49716", "a second of the preview's sound scheduled")
+    audio = driver.run("const a = bbstroMaker.preview.audio; return {samples: a.samples, fault: a.fault}")
+    if audio["fault"] is not None:
+        fail("the preview's sound: %s" % audio["fault"])
+    print("preview: its sound in the schedule form, %d samples scheduled" % audio["samples"])
+
     # The preview takes the advert page's keys: a key in it ends the
     # graphics show, and the text screen follows.
     # As the sysop does it: a click on the preview, then the key. (Headless

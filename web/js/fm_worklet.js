@@ -1,14 +1,21 @@
-// The FM chip on the page's audio thread: an AudioWorklet processor that
-// runs the chip's own WebAssembly (src/host/web/fm_chip.cpp, pc::Opl2 with
-// AdPlug's Nuked OPL3) at the audio clock, one chip sample a context frame
-// (the context runs at the chip's 49,716 Hz).
+// The FM chip's own WebAssembly (src/host/web/fm_chip.cpp, pc::Opl2 with
+// AdPlug's Nuked OPL3, the page's one FM emulator: the show's wasm hands
+// over its writes) and the page's audio thread's processor that runs it
+// at the audio clock, one chip sample a context frame (the context runs at
+// the chip's 49,716 Hz).
 //
+//   bbstroFmChip(module, later)  the chip from its compiled module: at once,
+//                            or with later a promise of it, from the module
+//                            or its bytes (compiled and instantiated
+//                            asynchronously, as the main thread must for a
+//                            module this size); its calls below
 //   bbstroFmWorklet(scope)   registers the processor 'bbstro-fm' in scope
 //                            (the AudioWorkletGlobalScope, or a test's)
 //
-// The page inlines this file; the worklet's module is this function's own
-// text (sound.js makes a data: URL of it), which calls it on its global
-// scope. The node is made with processorOptions {wasm: the module's bytes,
+// The page inlines this file; the worklet's module is these two functions'
+// own text (sound.js makes a data: URL of it), which calls the second on
+// its global scope. Where the page has no AudioWorklet its main thread runs
+// the chip (sound.js's schedule form), through the same bbstroFmChip. The node is made with processorOptions {wasm: the module's bytes,
 // leadMs, mostLagMs (the most lag it aims at, default 34 ms)}; its port takes:
 //   {kind: 'port', port}    a MessagePort whose messages (these kinds) count
 //                           as the node's own (a worker's way in)
@@ -42,6 +49,33 @@
 // exactly the samples the show's own chip would.
 'use strict';
 
+// The chip's calls: reset() (power-on), write(triples) (a Float64Array of
+// (machine time ns, register, value) triples, in order; returns how many
+// came after their sample was made), render(n) (the next n samples, at
+// most 8192, as a Float32Array over the chip's memory, good until the next
+// call), made() (samples made since reset), shift(samples) (writes fall
+// that many samples later from now on).
+function bbstroFmChip(module, later) {
+  const imports = { wasi_snapshot_preview1: { proc_exit() {} } };
+  const wrap = (instance) => {
+    const fm = instance.exports;
+    if (fm._initialize) fm._initialize();
+    return {
+      reset: () => fm.bbstro_fm_reset(),
+      write(w) {
+        let late = 0;
+        for (let i = 0; i + 2 < w.length; i += 3) late += fm.bbstro_fm_write(w[i], w[i + 1], w[i + 2]);
+        return late;
+      },
+      render: (n) => new Float32Array(fm.memory.buffer, fm.bbstro_fm_render(n), n),
+      made: () => fm.bbstro_fm_made(),
+      shift: (samples) => fm.bbstro_fm_shift(samples),
+    };
+  };
+  if (later) return WebAssembly.instantiate(module, imports).then((made) => wrap(made.instance || made));
+  return wrap(new WebAssembly.Instance(module, imports));
+}
+
 function bbstroFmWorklet(scope) {
   const RATE = 49716;            // the chip's samples a second (platform/opl2.h)
   const BAND_MS = 6;             // the lag's leeway around its target
@@ -56,10 +90,7 @@ function bbstroFmWorklet(scope) {
     constructor(options) {
       super();
       const o = (options && options.processorOptions) || {};
-      const module = new WebAssembly.Module(o.wasm);
-      const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: { proc_exit() {} } });
-      this.fm = instance.exports;
-      if (this.fm._initialize) this.fm._initialize();
+      this.fm = bbstroFmChip(new WebAssembly.Module(o.wasm));
       this.leadMs = typeof o.leadMs === 'number' ? o.leadMs : 8;
       this.mostLagMs = typeof o.mostLagMs === 'number' ? o.mostLagMs : MOST_LAG_MS;
       this.port.onmessage = (e) => this.message(e.data);
@@ -68,7 +99,7 @@ function bbstroFmWorklet(scope) {
     }
 
     restart() {
-      this.fm.bbstro_fm_reset();
+      this.fm.reset();
       this.shift = 0;
       this.map = null;        // {until, shownAt}: the newest writes' machine time and when it is on the screen
       this.clock = null;      // {time, at, aheadMs}: the newest output timestamp
@@ -111,14 +142,12 @@ function bbstroFmWorklet(scope) {
       this.messageFrame = frame;
       this.shortMs *= 0.998;
       if (!steady || w.length < 3) return;
-      const short = ((this.fm.bbstro_fm_made() - (sampleAt(w[0]) + this.shift)) * 1000) / RATE;
+      const short = ((this.fm.made() - (sampleAt(w[0]) + this.shift)) * 1000) / RATE;
       if (short > this.shortMs) this.shortMs = short;
     }
 
     write(w, counted = true) {
-      const fm = this.fm;
-      let late = 0;
-      for (let i = 0; i + 2 < w.length; i += 3) late += fm.bbstro_fm_write(w[i], w[i + 1], w[i + 2]);
+      const late = this.fm.write(w);
       if (counted) this.stats.late += late;
     }
 
@@ -163,29 +192,28 @@ function bbstroFmWorklet(scope) {
           if (from >= n) return true;
         } else if (behind > FAR_MS) {
           this.shift = -Math.round((behind * RATE) / 1000);
-          fm.bbstro_fm_shift(this.shift);
+          fm.shift(this.shift);
         }
         this.started = true;
         this.startFrame = frame + from;
-        this.stats.firstPlayed = fm.bbstro_fm_made() - this.shift;
+        this.stats.firstPlayed = fm.made() - this.shift;
         // Written before the first sample: none of them is late.
         for (const w of this.pending) this.write(w, false);
         this.pending = [];
       } else {
         // The lag out of its band: the shift takes it back to the target.
-        const off = this.lagOf(fm.bbstro_fm_made(), frame) - this.target();
+        const off = this.lagOf(fm.made(), frame) - this.target();
         if (Math.abs(off) > BAND_MS) {
           this.shift -= Math.round((off * RATE) / 1000);
-          fm.bbstro_fm_shift(this.shift);
+          fm.shift(this.shift);
           this.stats.shifts++;
         }
       }
       this.silent = false;
       const k = n - from;
-      const at = fm.bbstro_fm_render(k) >> 2;
-      out.set(new Float32Array(fm.memory.buffer, at << 2, k), from);
+      out.set(fm.render(k), from);
       for (let c = 1; c < outputs[0].length; ++c) outputs[0][c].set(out);
-      this.stats.made = fm.bbstro_fm_made();
+      this.stats.made = fm.made();
       this.stats.index = this.stats.made - this.shift;
       this.stats.lagMs = this.lagOf(this.stats.made - k, frame + from);
       this.stats.targetMs = this.target();
@@ -204,4 +232,4 @@ function bbstroFmWorklet(scope) {
 if (typeof registerProcessor === 'function' && typeof AudioWorkletProcessor === 'function') {
   bbstroFmWorklet(globalThis);
 }
-if (typeof module === 'object') module.exports = { bbstroFmWorklet };
+if (typeof module === 'object') module.exports = { bbstroFmChip, bbstroFmWorklet };

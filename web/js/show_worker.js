@@ -10,7 +10,9 @@
 
 function bbstroShowWorker(scope) {
   const now = () => performance.now();
-  const stats = { frames: 0, busyMs: 0, fmMs: 0, renderMs: 0, drawMs: 0, longestMs: 0, presented: 0, drawn: 0 };
+  // Not fmMs: the FM chip runs on the page's side (its audio thread, or its
+  // main thread, which counts it), never here.
+  const stats = { frames: 0, busyMs: 0, renderMs: 0, drawMs: 0, longestMs: 0, presented: 0, drawn: 0 };
   let origin = 0;             // the page's performance.timeOrigin
   let content = '';           // the bundle's text (base64)
   let drawing = null;
@@ -58,12 +60,9 @@ function bbstroShowWorker(scope) {
     if (ms > stats.longestMs) stats.longestMs = ms;
   }
 
-  // soundForm: the page's sound.js's form, for a runtime that makes either
-  // the samples or the chip's writes (1: the writes).
-  function run(phase, soundForm) {
+  function run(phase) {
     graphics = false;
     if (port) port.postMessage({ kind: 'restart' });
-    if (scope.Module._bbstro_page_sound_form) scope.Module._bbstro_page_sound_form(soundForm);
     if (phase > 0) scope.Module._bbstro_page_run_from(phase);
     else scope.Module._bbstro_page_run();
   }
@@ -96,17 +95,12 @@ function bbstroShowWorker(scope) {
       news.mode = mode;
       stats.presented++;
     },
-    fmTime(ms) { stats.fmMs += ms; },
     renderTime(ms) { stats.renderMs += ms; },
-    sound(samples) {
-      const copy = samples.slice();
-      post({ kind: 'sound', samples: copy }, [copy.buffer]);
-    },
-    // The chip's register writes go to the page (whose sound drops them while
-    // its audio does not run), or straight to a port into the worklet when
-    // one was handed over.
-    fmWrites(writes, until, shownAt) {
-      (port || scope).postMessage({ kind: 'writes', writes, until, shownAt: performance.timeOrigin + shownAt },
+    // The chip's register writes go to the page's sound (which renders them
+    // or hands them to its worklet), or straight to the audio worklet's
+    // port once it is given.
+    fmWrites(writes, until, shownAt, from) {
+      (port || scope).postMessage({ kind: 'writes', writes, until, shownAt: performance.timeOrigin + shownAt, from },
                                   [writes.buffer]);
     },
     console(text) { news.console = (news.console || '') + text; },
@@ -132,7 +126,7 @@ function bbstroShowWorker(scope) {
       drawing = bbstroDrawing(m.canvas, stats, () => new OffscreenCanvas(1, 1), ImageData, now);
       scope.requestAnimationFrame(frame);
     } else if (m.kind === 'run') {
-      if (ready) run(m.phase, m.soundForm);
+      if (ready) run(m.phase);
       else pending = m;
     } else if (m.kind === 'visible') {
       visible = m.visible;
@@ -158,7 +152,7 @@ function bbstroShowWorker(scope) {
       content = '';
       ready = true;
       post({ kind: 'ready', fault });
-      if (pending !== null) run(pending.phase, pending.soundForm);
+      if (pending !== null) run(pending.phase);
       pending = null;
     },
   };
@@ -168,7 +162,7 @@ function bbstroShowWorker(scope) {
 // module), content (the bundle's text), runtime (a promise of the runtime
 // script's text), parts (the functions the worker's script is made of);
 // hooks: can(ok) (whether the worker form runs), ready(), frame(m) (each
-// message), sound(samples), writes(m), ended(m), spent(ms) (the main
+// message), writes(m), ended(m), spent(ms) (the main
 // thread's time on a message). Null when no worker can be made.
 function bbstroWorkerHost(env) {
   const snapshots = new Map();
@@ -205,8 +199,7 @@ function bbstroWorkerHost(env) {
         return;
       }
       env.frame(m);
-      if (m.kind === 'sound') env.sound(m.samples);
-      else if (m.kind === 'ready') env.ready(m.fault);
+      if (m.kind === 'ready') env.ready(m.fault);
       else if (m.kind === 'ended') env.ended(m);
       else if (m.kind === 'writes') env.writes(m);
       else if (m.kind === 'snapshot') {
@@ -219,7 +212,7 @@ function bbstroWorkerHost(env) {
     });
     const post = (m, moved) => worker.postMessage(m, moved || []);
     return {
-      run(phase, soundForm) { post({ kind: 'run', phase, soundForm }); },
+      run(phase) { post({ kind: 'run', phase }); },
       key(key) { post({ kind: 'key', key, at: performance.now() }); },
       visible(shown) { post({ kind: 'visible', visible: shown }); },
       port(port) { post({ kind: 'port', port }, [port]); },

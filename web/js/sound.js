@@ -3,24 +3,30 @@
 //
 //   const sound = bbstroSound(env);
 //
-// The sound comes in one of two forms, picked at each run's start (form()):
-//   'worklet'   the show hands over the FM chip's register writes
-//               (fmWrites) and the chip runs on the audio thread
-//               (js/fm_worklet.js), in step with the picture;
+// The show hands over the FM chip's register writes (fmWrites), never its
+// samples: the page carries the chip once, its own WebAssembly (fm.wasm,
+// js/fm_worklet.js's bbstroFmChip). The sound comes in one of two forms,
+// picked at each run's start (form()):
+//   'worklet'   the chip runs on the audio thread (js/fm_worklet.js), in
+//               step with the picture;
 //   'schedule'  where the page has no AudioWorklet (a page served over
 //               plain http: it exists in secure contexts only) or its chip
-//               could not start: the show renders the chip's samples and
-//               hands them over in chunks (sound), scheduled ahead of the
-//               audio clock.
+//               could not start there: the chip runs on the main thread
+//               (made asynchronously at the first run in this form), renders
+//               the writes as they come, and its samples go out in chunks
+//               (sound), scheduled ahead of the audio clock. Rendered in
+//               order from the writes they are the show's own chip's samples.
 //
 // env: rate (the FM chip's samples a second), lead (seconds, below),
 // AudioContext (the constructor: the browser's, or a test's), now() (the
 // page's clock, ms), say(text), unsay(), note() (the line the page says
 // now), active() (the show runs or waits to start), refused() (the browser
-// would not start the sound after a gesture); for the worklet form
-// AudioWorkletNode (the constructor, where there is one), fmWasm() (a
-// promise of the chip's WebAssembly bytes, or null), workletSource (the
-// worklet module's text), timeOrigin (performance.timeOrigin), leadMs.
+// would not start the sound after a gesture); fmWasm() (a promise of the
+// chip's WebAssembly bytes, or null); for the schedule form fmChip() (a
+// promise of the chip on this thread, bbstroFmChip's, from those bytes)
+// and fmTime(ms) (the main thread's time in the chip); for the worklet form
+// AudioWorkletNode (the constructor, where there is one), workletSource
+// (the worklet module's text), timeOrigin (performance.timeOrigin), leadMs.
 // sound.stats is the contract's bbstro.audio.
 'use strict';
 
@@ -42,6 +48,11 @@ function bbstroSound(env) {
   // chunk too little.
   const LEAD = env.lead;
   const SILENT = BBSTRO_SILENT;
+  // The schedule form's chunks: at least 41 ms of the chip's samples, two
+  // or three animation frames' worth; the most the chip renders at a call.
+  const CHUNK = 2048, CHIP_MOST = 8192;
+  // The sample machine time t (ns) falls on (platform/opl2.h's sample_at).
+  const sampleAt = (t) => (t <= 0 ? 0 : Math.floor((t * RATE) / 1e9));
   let audio = null;           // the AudioContext, once made
   let audioTried = false;     // whether it was made (or could not be)
   let audioNext = 0;          // audio-clock time where the next chunk starts
@@ -95,6 +106,15 @@ function bbstroSound(env) {
   let fmImage = null;         // the registers as the writes left them (Uint8Array(256))
   let fmImageDue = false;     // writes were dropped: the next ones start with the image
   let fmClockAt = -1e9;       // when the output timestamp was last posted (page ms)
+  // The schedule form's chip on this thread: its promise, then the chip
+  // (null while none is made, or it could not be); the writes waiting for
+  // it; the samples it made not yet handed over.
+  let chip = null, chipMade = false, chipFailed = false;
+  let chipQueue = [];
+  let chipFresh = true;       // a run started: the chip is reset at its first writes
+  let chipSkip = 0;           // the samples before the run's first machine time (a phase's start)
+  let chipOut = [], chipOutN = 0;
+  let chipEnding = false;     // the run ended: the last samples go out once rendered
   // The chip may run on the audio thread: the page has AudioWorklet and its
   // WebAssembly, and it has not failed.
   const fmCapable = () => !fmFailed && typeof env.AudioWorkletNode === 'function' && !!env.fmWasm &&
@@ -193,9 +213,15 @@ function bbstroSound(env) {
   }
 
   // The show's FM writes since the last call (Float64Array of triples: machine
-  // time ns, register, value), complete up to machine time until (ns),
-  // which is on the screen at shownAt (page ms).
-  function fmWrites(writes, until, shownAt) {
+  // time ns, register, value), from machine time since (ns: the last
+  // call's until, or a phase's start) complete up to machine time until
+  // (ns), which is on the screen at shownAt (page ms).
+  function fmWrites(writes, until, shownAt, since) {
+    if (form === 'schedule') {
+      chipQueue.push({ writes, until, from: since || 0 });
+      renderWrites();
+      return;
+    }
     if (form !== 'worklet') return;
     const image = fmImage.slice();
     for (let i = 0; i + 2 < writes.length; i += 3) fmImage[writes[i + 1]] = writes[i + 2];
@@ -220,6 +246,72 @@ function bbstroSound(env) {
     }
     postClock();
     post({ kind: 'writes', writes, until, shownAt: env.timeOrigin + shownAt }, [writes.buffer]);
+  }
+
+  // The schedule form's chip, made once on this thread; the writes that
+  // came meanwhile are rendered when it is there.
+  function makeChip() {
+    if (chipMade) return;
+    chipMade = true;
+    Promise.resolve().then(() => (env.fmChip ? env.fmChip() : null)).then((made) => {
+      if (!made) throw new Error('no FM chip');
+      chip = made;
+      renderWrites();
+    }).catch((e) => {
+      stats.fault = String(e);
+      chipFailed = true;
+      chipQueue = [];
+    });
+  }
+
+  // The writes waiting, rendered in order: each message's samples up to its
+  // until (those before the sample its machine time falls on), handed over
+  // in chunks of at least CHUNK samples (each costs a buffer and a source
+  // node, whatever its length), the last of a run whatever their length.
+  function renderWrites() {
+    if (!chip) {
+      makeChip();
+      if (chipFailed) chipQueue = [];
+      return;
+    }
+    const t0 = env.now();
+    for (const m of chipQueue) {
+      if (chipFresh) {
+        // The run's first writes: a run from a phase starts at that phase's
+        // first machine time, its first sample the phase's.
+        chipFresh = false;
+        chip.reset();
+        chipSkip = sampleAt(m.from);
+        chip.shift(-chipSkip);
+      }
+      chip.write(m.writes);
+      for (let n = sampleAt(m.until) - chipSkip - chip.made(); n > 0;) {
+        const k = Math.min(n, CHIP_MOST);
+        chipOut.push(chip.render(k).slice());
+        chipOutN += k;
+        n -= k;
+      }
+    }
+    chipQueue = [];
+    if (env.fmTime) env.fmTime(env.now() - t0);
+    if (chipOutN >= CHUNK || (chipEnding && chipOutN > 0)) {
+      const samples = new Float32Array(chipOutN);
+      let at = 0;
+      for (const piece of chipOut) {
+        samples.set(piece, at);
+        at += piece.length;
+      }
+      chipOut = [];
+      chipOutN = 0;
+      sound(samples);
+    }
+  }
+
+  // The run ended: in the schedule form its last samples go out.
+  function ended() {
+    if (form !== 'schedule') return;
+    chipEnding = true;
+    renderWrites();
   }
 
   // At each animation frame: the clock goes to the worklet whoever posts
@@ -306,6 +398,13 @@ function bbstroSound(env) {
     stats.late = 0;
     stats.lagMs = null;
     if (form === 'worklet') post({ kind: 'restart' });
+    chipQueue = [];
+    chipFresh = true;
+    chipSkip = 0;
+    chipOut = [];
+    chipOutN = 0;
+    chipEnding = false;
+    if (form === 'schedule') makeChip();
     audioNext = 0;
     audioSeen = null;
     audioMade = 0;
@@ -395,7 +494,7 @@ function bbstroSound(env) {
 
   return {
     stats, make: makeAudio, resume: resumeAudio, flowing: audioFlowing, sound, restart, saySilent, unsaySilent,
-    fmWrites, port, tick, close, get form() { return form; },
+    fmWrites, ended, port, tick, close, get form() { return form; },
     get tried() { return audioTried; },
     get context() { return audio; },
     get leap() { return audioLeap; },

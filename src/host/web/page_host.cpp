@@ -39,15 +39,12 @@ EM_JS(void, page_draw,
       { bbstroPage.draw(HEAPU8.buffer, rgba, width, lines, top, bottom, left, right, first, height, retrace, mode); });
 // The same picture as the last drawn, at a newer retrace.
 EM_JS(void, page_same, (double retrace, int mode), { bbstroPage.same(retrace, mode); });
-EM_JS(void, page_sound, (const float* samples, int n),
-      { bbstroPage.sound(HEAPF32.subarray(samples >> 2, (samples >> 2) + n)); });
-// The "writes" form: the FM chip's register writes since the last call, n
-// triples (machine time ns, register, value), complete up to machine time
+// The FM chip's register writes since the last call, n triples (machine
+// time ns, register, value), from machine time from_ns (the last call's
+// until_ns, or the phase's start after a jump) complete up to machine time
 // until_ns, which is on the screen at the page's time shown_at_ms.
-EM_JS(void, page_fm_writes, (const double* w, int n, double until_ns, double shown_at_ms),
-      { bbstroPage.fmWrites(HEAPF64.slice(w >> 3, (w >> 3) + 3 * n), until_ns, shown_at_ms); });
-// The time (ms) the FM chip's emulation took since the last call.
-EM_JS(void, page_fm_time, (double ms), { bbstroPage.fmTime(ms); });
+EM_JS(void, page_fm_writes, (const double* w, int n, double until_ns, double shown_at_ms, double from_ns),
+      { bbstroPage.fmWrites(HEAPF64.slice(w >> 3, (w >> 3) + 3 * n), until_ns, shown_at_ms, from_ns); });
 // The time (ms) making the canvas's pixels of a frame took.
 EM_JS(void, page_render_time, (double ms), { bbstroPage.renderTime(ms); });
 EM_JS(void, page_console, (const char* text, int n), { bbstroPage.console(UTF8ToString(text, n)); });
@@ -71,9 +68,6 @@ EM_JS(void, page_typed, (double at), { bbstroPage.typed(at); });
 namespace {
 
 constexpr std::int64_t kNanosPerMs = 1'000'000;
-// Samples of sound handed to the page at a time, at least: 41 ms of the FM
-// chip's 49,716 a second, two or three animation frames' worth.
-constexpr std::size_t kSoundChunk = 2048;
 
 // The DAC's 256 entries as the page's pixels take them: red, green, blue,
 // 255 in memory order (wasm is little-endian).
@@ -94,9 +88,8 @@ constexpr std::uint8_t kImageOrder[][2] = {{0x01, 0x08}, {0x20, 0x35}, {0x40, 0x
 
 class PageHost : public pc::Host {
  public:
-  PageHost(host::Phase phase, bool writes)
+  explicit PageHost(host::Phase phase)
       : clock_(static_cast<std::int64_t>(page_now() * kNanosPerMs)),
-        writes_form_(writes),
         jump_(phase),
         newest_(std::make_unique<pc::DisplayState>()),
         back_(std::make_unique<pc::DisplayState>()) {}
@@ -105,15 +98,11 @@ class PageHost : public pc::Host {
 
   pc::MachineTime wait_until(pc::MachineTime now, pc::MachineTime target) override {
     if (jump_.jumping()) {
-      // On virtual time: no wait, nothing drawn, the sound made and dropped
-      // (in the writes form only its writes: the chip's registers are handed
-      // over as they stand once the phase begins).
-      if (writes_form_) {
-        writes_.clear();
-        machine_->opl2.take_writes(target, writes_);
-      } else {
-        machine_->opl2.render_until(target, [](const std::int16_t*, std::size_t) {});
-      }
+      // On virtual time: no wait, nothing drawn, the FM writes dropped (the
+      // chip's registers are handed over as they stand once the phase
+      // begins).
+      writes_.clear();
+      machine_->opl2.take_writes(target, writes_);
       return target;
     }
     for (;;) {
@@ -164,20 +153,19 @@ class PageHost : public pc::Host {
 
   void console_output(std::uint8_t ch) override { host::append_console_char(console_, ch); }
 
-  // The end: the last screen stays, the rest of the sound and text go out.
+  // The end: the last screen stays, the rest of the writes and text go out.
   void finish(pc::MachineTime end, int code) {
-    ending_ = true;
     hand_over(end);
     page_ended(code, newest_->cursor_row);
   }
 
  private:
   // The phase has begun at machine time now: the page's clock takes over,
-  // and in the writes form the chip's registers as they stand go first, at
-  // now, in place of every write of the jump.
+  // and the chip's registers as they stand go first, at now, in place of
+  // every write of the jump; the page's sound starts there.
   void jumped(pc::MachineTime now) {
     clock_.restart(static_cast<std::int64_t>(page_now() * kNanosPerMs), now);
-    if (!writes_form_) return;
+    handed_until_ = now;
     writes_.clear();
     machine_->opl2.take_writes(std::numeric_limits<pc::MachineTime>::max(), writes_);
     writes_.clear();
@@ -192,8 +180,8 @@ class PageHost : public pc::Host {
     }
   }
 
-  // The writes form: the FM writes due by machine time now go to the page,
-  // with when now is on the screen.
+  // The FM writes due by machine time now go to the page, with when now is
+  // on the screen.
   void hand_over_writes(pc::MachineTime now) {
     writes_.clear();
     machine_->opl2.take_writes(now, writes_);
@@ -204,7 +192,8 @@ class PageHost : public pc::Host {
                       {static_cast<double>(w.t), static_cast<double>(w.reg), static_cast<double>(w.value)});
     }
     page_fm_writes(triples_.data(), static_cast<int>(triples_.size() / 3), static_cast<double>(now),
-                   static_cast<double>(clock_.due(now)) / kNanosPerMs);
+                   static_cast<double>(clock_.due(now)) / kNanosPerMs, static_cast<double>(handed_until_));
+    handed_until_ = std::max(handed_until_, now);
     triples_.clear();
   }
 
@@ -219,23 +208,7 @@ class PageHost : public pc::Host {
       }
       shown_mode_ = newest_->mode;
     }
-    if (machine_ && writes_form_) {
-      hand_over_writes(now);
-    } else if (machine_) {
-      const double t0 = emscripten_get_now();
-      machine_->opl2.render_until(now, [this](const std::int16_t* samples, std::size_t n) {
-        const std::size_t at = sound_.size();
-        sound_.resize(at + n);
-        for (std::size_t i = 0; i < n; ++i) sound_[at + i] = static_cast<float>(samples[i]) / 32768.0f;
-      });
-      page_fm_time(emscripten_get_now() - t0);
-    }
-    // The sound goes out in chunks of a few frames' worth: each chunk costs
-    // the page a buffer and a source node, whatever its length.
-    if (sound_.size() >= kSoundChunk || (ending_ && !sound_.empty())) {
-      page_sound(sound_.data(), static_cast<int>(sound_.size()));
-      sound_.clear();
-    }
+    if (machine_) hand_over_writes(now);
     if (!console_.empty()) {
       page_console(console_.data(), static_cast<int>(console_.size()));
       console_.clear();
@@ -313,9 +286,9 @@ class PageHost : public pc::Host {
 
   pc::Machine* machine_ = nullptr;
   host::AnchorClock clock_;
-  bool writes_form_;                     // the page runs the chip: it takes the writes, not samples
   std::vector<pc::Opl2::Write> writes_;  // taken from the chip for one hand-over
   std::vector<double> triples_, image_;  // the writes as the page takes them; the registers after a jump
+  pc::MachineTime handed_until_ = 0;     // the writes are handed over up to this machine time
   host::PhaseJump jump_;
   bool keys_waiting_ = false;
   std::unique_ptr<pc::DisplayState> newest_, back_;
@@ -328,8 +301,6 @@ class PageHost : public pc::Host {
   // A text picture: its page, and the first of its lines shown.
   host::TextPage text_page_;
   int shown_first_ = 0;
-  std::vector<float> sound_;  // the FM chip's samples not yet handed over
-  bool ending_ = false;       // the show has ended: the last of them go too
   std::string console_;
 };
 
@@ -337,8 +308,8 @@ class PageHost : public pc::Host {
 
 namespace host {
 
-void run_page(void (*entry)(), Phase phase, bool writes) {
-  auto page = std::make_unique<PageHost>(phase, writes);
+void run_page(void (*entry)(), Phase phase) {
+  auto page = std::make_unique<PageHost>(phase);
   auto machine = std::make_unique<pc::Machine>(*page);
   page->attach(*machine);
   const int code = pc::run_program(*machine, entry);

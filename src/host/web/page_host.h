@@ -35,19 +35,21 @@
 //   same(retrace, mode)   the newest frame, when its picture is the one drawn
 //                         last (a still text screen): only its retrace
 //   renderTime(ms)        the time making the frame's pixels took
-//   sound(samples)        the FM chip's sound up to the machine's time, mono
-//                         at 49,716 Hz, rendered in machine time, as floats
-//                         (the 16-bit samples over 32768)
-//   fmTime(ms)            the time the FM chip's emulation took for it
-// or, in the "writes" form (the page runs the chip on its audio thread,
-// web/js/fm_worklet.js), instead of those two:
-//   fmWrites(writes, until, shownAt)
+//   fmWrites(writes, until, shownAt, from)
 //                         the FM chip's register writes since the last
 //                         time, a Float64Array of (machine time ns, register,
-//                         value) triples, complete up to machine time until
-//                         (ns: the writes a render up to it would apply,
+//                         value) triples, from machine time from (ns: the
+//                         last hand-over's until, or the phase's start after
+//                         a jump) complete up to machine time until (the
+//                         writes a render up to it would apply,
 //                         platform/opl2.h), which is on the screen at the
-//                         page's time shownAt (ms)
+//                         page's time shownAt (ms). The show's own chip
+//                         renders nothing: the page runs the chip's own
+//                         WebAssembly (host/web/fm_chip.cpp) on them, on its
+//                         audio thread (web/js/fm_worklet.js) or, where it
+//                         has no AudioWorklet, on its main thread, whose
+//                         samples it schedules (web/js/sound.js). So the
+//                         show's wasm carries no FM emulator.
 //   console(text)         the console's characters since the last time, in
 //                         UTF-8 as console.txt has them
 // and it takes from the page the keys pressed since (takeKey: the event's
@@ -65,12 +67,9 @@
 // the page's first picture is the phase's first retrace. In the writes form
 // the jump hands over no writes; the first hand-over after it starts with
 // an image of the chip's registers (every register not 0, set-up before
-// key-on) at the phase's first machine time, so the chip on the audio thread
+// key-on) at the phase's first machine time, its from, so the page's chip
 // goes on from the state the jump left (its voices keyed anew: its
 // envelopes start over, the rest is as it was).
-//
-// bbstro_page_sound_form(writes) (exported) picks the form of the runs
-// that follow: 1 the writes, 0 the samples (the default).
 #pragma once
 
 #include <cstdint>
@@ -84,9 +83,7 @@ namespace host {
 // first wait, long before it ends (page_main.cpp's bbstro_page_run). With a
 // phase other than the chatter it first runs on virtual time up to that
 // phase's start.
-// writes: the "writes" form, the FM chip's register writes handed to the
-// page (fmWrites) instead of its samples (sound).
-void run_page(void (*entry)(), Phase phase = Phase::kChatter, bool writes = false);
+void run_page(void (*entry)(), Phase phase = Phase::kChatter);
 
 // The page's own prompts (before the start, at the end) as the show draws
 // its text mode: the rows of text (ASCII, rows split by '\n'; a row that

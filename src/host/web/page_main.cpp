@@ -17,7 +17,6 @@ std::vector<std::uint8_t> BundleBytes;  // the page's content bundle, put here b
 std::string LoadFault;                  // the loader's line about it, "" once loaded
 std::string BoardTitle;                 // content::board_title of the loaded content
 std::string PromptRows;                 // the page's prompt, put here by its script
-bool WritesForm = false;                // the runs hand the page FM writes, not samples
 
 }  // namespace
 
@@ -46,18 +45,15 @@ EMSCRIPTEN_KEEPALIVE const char* bbstro_page_load() {
 // nothing while no content is loaded.
 EMSCRIPTEN_KEEPALIVE void bbstro_page_run() {
   if (!content_loaded()) return;
-  host::run_page(bbstro_main, host::Phase::kChatter, WritesForm);
+  host::run_page(bbstro_main, host::Phase::kChatter);
 }
-
-EMSCRIPTEN_KEEPALIVE void bbstro_page_sound_form(int writes) { WritesForm = writes != 0; }
 
 // The same, starting at a later phase (host/web/phase_jump.h: 0 chatter,
 // 1 graphics show, 2 text screen, 3 closing): the show runs on virtual time
 // until that phase begins, then on the page's clock.
 EMSCRIPTEN_KEEPALIVE void bbstro_page_run_from(int phase) {
   if (!content_loaded()) return;
-  host::run_page(bbstro_main, phase >= 0 && phase <= 3 ? static_cast<host::Phase>(phase) : host::Phase::kChatter,
-                 WritesForm);
+  host::run_page(bbstro_main, phase >= 0 && phase <= 3 ? static_cast<host::Phase>(phase) : host::Phase::kChatter);
 }
 
 // The board's title (content::board_title: the first advertisement line of

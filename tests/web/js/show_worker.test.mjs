@@ -29,11 +29,11 @@ async function pageSide() {
   FakeWorker.made = [];
   globalThis.Worker = FakeWorker;
   const canvas = { given: 0, transferControlToOffscreen() { this.given++; return { offscreen: true }; } };
-  const heard = { can: [], frames: [], sounds: [], ended: [], spent: 0 };
+  const heard = { can: [], frames: [], writes: [], ended: [], spent: 0 };
   const host = await bbstroWorkerHost({
     canvas, wasm: Promise.resolve("module"), content: "QUJD", runtime: Promise.resolve("/* the runtime */"),
     parts: [bbstroShowWorker], can: (ok) => heard.can.push(ok), ready() {}, frame: (m) => heard.frames.push(m),
-    sound: (s) => heard.sounds.push(s), writes() {}, ended: (m) => heard.ended.push(m),
+    writes: (m) => heard.writes.push(m), ended: (m) => heard.ended.push(m),
     spent: (ms) => { heard.spent += ms; },
   });
   await tick();
@@ -75,11 +75,11 @@ test("each snapshot resolves with the worker's answer to it, in whatever order t
 test("the worker's messages reach the page's hooks, the mirror with each", async () => {
   const { heard, worker } = await pageSide();
   worker.answer({ kind: "can", can: true });
-  const samples = new Float32Array(4);
-  worker.answer({ kind: "sound", samples, retrace: 3 });
+  const writes = new Float64Array([5, 0xB0, 0x20]);
+  worker.answer({ kind: "writes", writes, until: 10, shownAt: 250, from: 0, retrace: 3 });
   worker.answer({ kind: "ended", code: 0, row: 22 });
-  assert.deepEqual(heard.frames.map((m) => m.kind), ["sound", "ended"]);
-  assert.equal(heard.sounds[0], samples);
+  assert.deepEqual(heard.frames.map((m) => m.kind), ["writes", "ended"]);
+  assert.equal(heard.writes[0].writes, writes);
   assert.deepEqual(heard.ended.map((m) => [m.code, m.row]), [[0, 22]]);
 });
 
@@ -122,26 +122,25 @@ function runtimeIn(scope, runs) {
   Module._bbstro_page_load = () => 0;
   Module._bbstro_page_run = () => runs.push(0);
   Module._bbstro_page_run_from = (phase) => runs.push(phase);
-  Module._bbstro_page_sound_form = (form) => runs.push("sound " + form);
 }
 
 test("a run asked for before the runtime is ready starts once it is, with the keys pressed meanwhile", () => {
   const scope = workerScope();
   const runs = [];
   scope.send({ kind: "init", wasm: "module", content: "QUJD", origin: performance.timeOrigin });
-  scope.send({ kind: "run", phase: 2, soundForm: 1 });
+  scope.send({ kind: "run", phase: 2 });
   scope.send({ kind: "key", key: { code: "Space", key: " ", mods: 0 }, at: 1 });
   runtimeIn(scope, runs);
   assert.deepEqual(runs, []);
   scope.Module.onRuntimeInitialized();
-  assert.deepEqual(runs, ["sound 1", 2]);
+  assert.deepEqual(runs, [2]);
   assert.deepEqual(scope.posted.find((m) => m.kind === "ready").fault, null);
   assert.equal(scope.bbstroPage.hasKey(), true);
   assert.deepEqual(scope.bbstroPage.takeKey(), { code: "Space", key: " ", mods: 0 });
   assert.equal(scope.bbstroPage.takeKey(), null);
   // Once ready, a run starts at once; phase 0 from the start.
-  scope.send({ kind: "run", phase: 0, soundForm: 0 });
-  assert.deepEqual(runs, ["sound 1", 2, "sound 0", 0]);
+  scope.send({ kind: "run", phase: 0 });
+  assert.deepEqual(runs, [2, 0]);
 });
 
 test("a hidden page wakes the show at no frame; shown again, the next frame wakes it", async () => {
@@ -165,12 +164,13 @@ test("the FM chip's writes go to the worklet's port once it is given, on the abs
   const scope = workerScope();
   const port = { posted: [], postMessage(m, moved) { this.posted.push({ m, moved }); } };
   const writes = new Float64Array([5, 0xB0, 0x20]);
-  scope.bbstroPage.fmWrites(writes, 10, 250);
+  scope.bbstroPage.fmWrites(writes, 10, 250, 0);
   assert.equal(scope.posted.at(-1).kind, "writes");
   scope.send({ kind: "port", port });
   const more = new Float64Array([6, 0xA0, 0x44]);
-  scope.bbstroPage.fmWrites(more, 20, 300);
+  scope.bbstroPage.fmWrites(more, 20, 300, 10);
   assert.equal(port.posted.length, 1);
-  assert.deepEqual(port.posted[0].m, { kind: "writes", writes: more, until: 20, shownAt: performance.timeOrigin + 300 });
+  assert.deepEqual(port.posted[0].m,
+                   { kind: "writes", writes: more, until: 20, shownAt: performance.timeOrigin + 300, from: 10 });
   assert.deepEqual(port.posted[0].moved, [more.buffer]);
 });

@@ -66,7 +66,10 @@ bash scripts/build-web.sh
 # The tests labelled web (tests/web/CMakeLists.txt), against build-web. Each
 # skips (exit 77) when a tool or the web build is missing; build-web.sh has
 # just installed and built them all, so a skip here is a fault.
-ctest --test-dir build --output-on-failure -j "$jobs" -L web | tee build/web-tests.log
+# They run one at a time: each drives three browsers whose sound and frame
+# timing checks (and WebKit's web process) do not stand the load of the
+# others beside them.
+ctest --test-dir build --output-on-failure -j 1 -L web | tee build/web-tests.log
 if grep -q '(Skipped)' build/web-tests.log; then
   echo "web tests were skipped although build-web.sh installed their tools" >&2
   exit 1

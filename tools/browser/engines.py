@@ -271,6 +271,10 @@ class WebKitBrowser(SeleniumBrowser):
         os.makedirs(self.pages)
 
     def open(self, url, before=""):
+        # The old page is left for a blank one first (as in Firefox's
+        # bridge): a page whose audio ran, replaced straight away, can take
+        # WebKit's web process down.
+        self.driver.get("about:blank")
         script = WATCH_POLICY + before
         parts = urllib.parse.urlsplit(url)
         if parts.scheme == "file":

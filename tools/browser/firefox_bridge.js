@@ -42,14 +42,17 @@ const ops = {
   },
 
   // Loads url with before run in each of its documents ahead of their own
-  // scripts (a reload when url is the page's own); the requests are
+  // scripts; the requests are
   // counted anew from here.
   async open({ url, before }) {
     if (preload) await page.removeScriptToEvaluateOnNewDocument(preload.identifier);
     preload = await page.evaluateOnNewDocument(before);
     requests.length = 0;
-    if (page.url() === url) await page.reload({ waitUntil: 'load' });
-    else await page.goto(url, { waitUntil: 'load' });
+    // The old page is left for a blank one first, rather than reloaded or
+    // replaced at once: a page whose audio ran, replaced straight away, can
+    // leave headless Firefox's next page without an answer.
+    if (page.url() !== 'about:blank') await page.goto('about:blank', { waitUntil: 'load' });
+    await page.goto(url, { waitUntil: 'load' });
     return null;
   },
 

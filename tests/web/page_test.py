@@ -366,6 +366,30 @@ def stalled_main_thread(browser, where, form):
              (where, ran, STALL_MS, expected))
 
 
+def held_and_hidden(browser, where, form):
+    """A hidden tab and a held main thread: the show goes on as it should."""
+    # A hidden tab gets no animation frames: the show waits, and when the
+    # tab shows again it goes on from where it stopped (re-anchored), not
+    # racing through the time it was hidden.
+    a = page_state(browser)
+    t0 = time.monotonic()
+    browser.hide_tab(3)
+    time.sleep(1)
+    b = page_state(browser)
+    elapsed = time.monotonic() - t0
+    jumped = b["retrace"] - a["retrace"]
+    print(where + ": %d retraces over %.1f s with the tab hidden for 3 s of them" % (jumped, elapsed))
+    if jumped > (elapsed - 3 + 1) * RETRACE_HZ:
+        fail(where + ": the show raced through the time its tab was hidden (%d retraces in %.1f s)" %
+             (jumped, elapsed))
+    if jumped < 0.5 * RETRACE_HZ or b["state"] != "running":
+        fail(where + ": the show did not go on after its tab showed again (%s)" % json.dumps(b))
+    busy_main_thread(browser, where)
+    if page_state(browser)["mode"] == 19:
+        stalled_main_thread(browser, where, form)
+        check_against_capture(browser, where + ", after a stall")
+
+
 def one_file_page(engine, sink, form, sound):
     where = "%s, one file, %s form, %s sound" % (engine.name, form, sound)
     browser = browser_in(engine, form)
@@ -408,26 +432,7 @@ def one_file_page(engine, sink, form, sound):
         check_sound_form(browser, where, sound, busy0, busy1)
 
 
-        # A hidden tab gets no animation frames: the show waits, and when the
-        # tab shows again it goes on from where it stopped (re-anchored), not
-        # racing through the time it was hidden.
-        a = page_state(browser)
-        t0 = time.monotonic()
-        browser.hide_tab(3)
-        time.sleep(1)
-        b = page_state(browser)
-        elapsed = time.monotonic() - t0
-        jumped = b["retrace"] - a["retrace"]
-        print(where + ": %d retraces over %.1f s with the tab hidden for 3 s of them" % (jumped, elapsed))
-        if jumped > (elapsed - 3 + 1) * RETRACE_HZ:
-            fail(where + ": the show raced through the time its tab was hidden (%d retraces in %.1f s)" %
-                 (jumped, elapsed))
-        if jumped < 0.5 * RETRACE_HZ or b["state"] != "running":
-            fail(where + ": the show did not go on after its tab showed again (%s)" % json.dumps(b))
-        busy_main_thread(browser, where)
-        if page_state(browser)["mode"] == 19:
-            stalled_main_thread(browser, where, form)
-            check_against_capture(browser, where + ", after a stall")
+        held_and_hidden(browser, where, form)
 
         browser.press("Space")
         wait_for(browser, "the text screen after a key", lambda s: s["mode"] == 3, 10)
@@ -653,11 +658,20 @@ try:
             # The show's forms with the sound's: each of them once, and the
             # likeliest pair of a browser with neither (the page form over
             # plain http) in the site.
-            for show, sound in (("worker", "worklet"), ("page", "worklet"), ("worker", "schedule")):
-                if show in SHOW_FORMS:
+            # WebKit's engine keeps the show on the page's main thread (its web
+            # process went down with the show in a worker): the page form's
+            # runs take the worker form's place there.
+            pairs = (("worker", "worklet"), ("page", "worklet"), ("worker", "schedule"))
+            if engine.name == "webkit":
+                pairs = (("page", "worklet"), ("page", "schedule"))
+            for show, sound in pairs:
+                if show in SHOW_FORMS or engine.name == "webkit":
                     one_file_page(engine, each.sink, show, sound)
-            for show, sound in (("worker", "worklet"), ("page", "schedule")):
-                if show in SHOW_FORMS:
+            pairs = (("worker", "worklet"), ("page", "schedule"))
+            if engine.name == "webkit":
+                pairs = (("page", "worklet"), ("page", "schedule"))
+            for show, sound in pairs:
+                if show in SHOW_FORMS or engine.name == "webkit":
                     site(engine, each.sink, show, sound)
             faults(engine)
             print("%s: all checks held in %.0f s" % (engine.name, time.monotonic() - started))

@@ -24,6 +24,7 @@
 // Prints one line; exits 1 on a mismatch.
 import fs from "node:fs";
 import { createRequire } from "node:module";
+import { readWrites, readWav } from "./fm_run_files.mjs";
 
 const require = createRequire(import.meta.url);
 const { bbstroSound } = require("../../web/js/sound.js");
@@ -38,10 +39,8 @@ if (kind !== "run" && kind !== "phase") {
   process.exit(2);
 }
 
-const buf = fs.readFileSync(writesFile);
-const writes = new Float64Array(buf.buffer, buf.byteOffset, buf.length / 8);
-const wav = fs.readFileSync(wavFile);
-const golden = new Int16Array(wav.buffer.slice(wav.byteOffset + 44, wav.byteOffset + wav.length));
+const writes = readWrites(writesFile);
+const golden = readWav(wavFile);
 const sampleAt = (t) => (t <= 0 ? 0 : Math.floor((t * RATE) / 1e9));
 
 let wall = 0;                      // the page's clock (ms)

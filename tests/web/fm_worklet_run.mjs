@@ -22,6 +22,7 @@
 // Prints one line; exits 1 on a mismatch.
 import fs from "node:fs";
 import { createRequire } from "node:module";
+import { readWrites, readWav } from "./fm_run_files.mjs";
 
 const require = createRequire(import.meta.url);
 const { bbstroFmWorklet } = require("../../web/js/fm_worklet.js");
@@ -39,10 +40,8 @@ if (stallMs === undefined) {
   process.exit(2);
 }
 
-const buf = fs.readFileSync(writesFile);
-const writes = new Float64Array(buf.buffer, buf.byteOffset, buf.length / 8);
-const wav = fs.readFileSync(wavFile);
-const golden = new Int16Array(wav.buffer.slice(wav.byteOffset + 44, wav.byteOffset + wav.length));
+const writes = readWrites(writesFile);
+const golden = readWav(wavFile);
 
 // The stand-in AudioWorkletGlobalScope.
 let processor = null;

@@ -26,7 +26,9 @@
 // promise of the chip on this thread, bbstroFmChip's, from those bytes)
 // and fmTime(ms) (the main thread's time in the chip); for the worklet form
 // AudioWorkletNode (the constructor, where there is one), workletSource
-// (the worklet module's text), timeOrigin (performance.timeOrigin), leadMs.
+// (the worklet module's text), timeOrigin (performance.timeOrigin), leadMs,
+// and outputClock (false: the output's latency and timestamp are not read,
+// below; true when left out).
 // sound.stats is the contract's bbstro.audio.
 'use strict';
 
@@ -187,17 +189,25 @@ function bbstroSound(env) {
   // far ahead of the output the audio thread renders, the most seen in the
   // last two windows of two seconds (engines render in bursts: Chromium's
   // reach 35 to 65 ms ahead here).
+  // Without outputClock neither the output's latency nor its timestamp is
+  // read, and the current time is taken as heard now, nothing rendered
+  // ahead: in Firefox (ESR 153) either read, made once an animation frame,
+  // now and then deadlocked the tab's audio graph and its main thread with
+  // it (about one page load in ten here), and its timestamp there is the
+  // current time and the page's time, both less the output latency, which
+  // says the same.
+  const readsOutput = env.outputClock !== false;
   let aheadMost = 0, aheadBefore = 0, aheadSince = 0;
   function postClock() {
     const now = env.now();
-    let contextTime = audio.currentTime, performanceTime = now;
-    let ahead = ((audio.outputLatency || 0) + (audio.baseLatency || 0)) * 1000;
-    const ts = typeof audio.getOutputTimestamp === 'function' ? audio.getOutputTimestamp() : null;
+    let contextTime = audio.currentTime, performanceTime = now, ahead = 0;
+    const ts = readsOutput && typeof audio.getOutputTimestamp === 'function' ? audio.getOutputTimestamp() : null;
     if (ts && ts.contextTime > 0 && ts.performanceTime > 0) {
       contextTime = ts.contextTime;
       performanceTime = ts.performanceTime;
       ahead = Math.max(0, (audio.currentTime - ts.contextTime) * 1000 - (now - ts.performanceTime));
-    } else {
+    } else if (readsOutput) {
+      ahead = ((audio.outputLatency || 0) + (audio.baseLatency || 0)) * 1000;
       performanceTime = now + ahead;
     }
     if (now - aheadSince > 2000) {

@@ -49,13 +49,13 @@ class FakeNode {
 
 const WASM = new Uint8Array([0, 97, 115, 109]).buffer;
 
-function setup({ worklet = true, wasm = () => Promise.resolve(WASM) } = {}) {
+function setup({ worklet = true, wasm = () => Promise.resolve(WASM), outputClock } = {}) {
   const t = { wall: 100, note: "", active: true };
   t.sound = bbstroSound({
     rate: RATE, lead: 0.25, AudioContext: FakeContext, now: () => t.wall * 1000,
     say: (text) => { t.note = text; }, unsay: () => { t.note = ""; }, note: () => t.note, active: () => t.active,
     refused: () => {}, AudioWorkletNode: worklet ? FakeNode : undefined, fmWasm: wasm,
-    workletSource: "registerProcessor('bbstro-fm', class {});", timeOrigin: ORIGIN, leadMs: 8,
+    workletSource: "registerProcessor('bbstro-fm', class {});", timeOrigin: ORIGIN, leadMs: 8, outputClock,
   });
   return t;
 }
@@ -125,6 +125,23 @@ test("writes go to the worklet transferred, with their screen time made absolute
   t.sound.fmWrites(new Float64Array(0), 48e6, 5048);
   assert.deepEqual(kinds(node).slice(4), ["clock", "writes"]);
   assert.equal(ctx.state, "running");
+});
+
+test("without outputClock the clock is the current time heard now: the output's latency and timestamp unread", async () => {
+  const t = setup({ outputClock: false });
+  const ctx = await running(t);
+  let reads = 0;
+  Object.defineProperty(ctx, "outputLatency", { get() { reads++; return 0.02; } });
+  ctx.getOutputTimestamp = () => { reads++; return ctx.output; };
+  ctx.currentTime = 1.5;
+  t.sound.restart();
+  const node = FakeNode.last;
+  t.sound.fmWrites(new Float64Array([1000, 0xA0, 0x41]), 16e6, 5016);
+  t.sound.tick();
+  assert.deepEqual(kinds(node), ["restart", "clock", "writes"]);
+  assert.deepEqual(node.posted[1].m, { kind: "clock", contextTime: 1.5, performanceTime: ORIGIN + t.wall * 1000,
+                                       aheadMs: 0 });
+  assert.equal(reads, 0);
 });
 
 test("while the context does not run writes are dropped and counted; the first played start from the registers", async () => {

@@ -20,7 +20,8 @@ bbstro-capture, BBSTRO_BUILD defaulting to build). Then, in each engine:
   each of the sound's forms (the FM chip on the audio thread, and without
   AudioWorklet the show's samples scheduled on the main thread: the FM chip
   none of the main thread's time in the first, the sound at most 47 ms
-  behind its picture):
+  behind its picture, the output's latency and timestamp read in every
+  engine but Firefox's):
     it runs at once; a mode 13h retrace's snapshot() equals the PNG that
     `bbstro-capture --frames N-N` writes of the same retrace, byte for byte;
     the machine keeps pace with the page's clock (about 70 retraces a second)
@@ -291,7 +292,22 @@ def busy_main_thread(browser, where):
 # page served over plain http: AudioWorklet exists in secure contexts only),
 # which the page is made to be by hiding AudioWorkletNode before its scripts
 # run.
-SOUND_FORMS = {"worklet": "", "schedule": "delete window.AudioWorkletNode;"}
+# The worklet form counts the page's reads of the output's latency and
+# timestamp (window.outputReads): Firefox's engine must make none (reading
+# them deadlocked its audio graph and the tab now and then), the others do.
+COUNT_OUTPUT_READS = """
+window.outputReads = 0;
+if (typeof AudioContext === 'function') {
+  const p = AudioContext.prototype, latency = Object.getOwnPropertyDescriptor(p, 'outputLatency');
+  if (latency && latency.get) {
+    Object.defineProperty(p, 'outputLatency', {configurable: true,
+                                               get() { window.outputReads++; return latency.get.call(this); }});
+  }
+  const stamp = p.getOutputTimestamp;
+  if (typeof stamp === 'function') p.getOutputTimestamp = function () { window.outputReads++; return stamp.call(this); };
+}
+"""
+SOUND_FORMS = {"worklet": COUNT_OUTPUT_READS, "schedule": "delete window.AudioWorkletNode;"}
 # The most the worklet's sound may lag its picture: the goal, 41 ms, and the
 # leeway the worklet gives its lag before it moves it back (web/js/fm_worklet.js).
 MOST_LAG_MS = 41 + 6
@@ -311,8 +327,12 @@ def check_sound_form(browser, where, form, a, b):
             fail("%s: the FM chip took %.1f ms of the main thread in the worklet form" % (where, fm))
         if audio["lagMs"] is None or not -10 <= audio["lagMs"] <= MOST_LAG_MS:
             fail("%s: the sound lags its picture by %s ms, not at most %d" % (where, audio["lagMs"], MOST_LAG_MS))
+        reads = browser.run("return window.outputReads")
+        if (reads == 0) != (browser.name == "firefox"):
+            fail("%s: the page read the output's latency or timestamp %s times" % (where, reads))
         print("%s: the FM chip on the audio thread, none of it on the main thread, the sound %.1f ms behind its "
-              "picture, %d writes late" % (where, audio["lagMs"], audio["late"]))
+              "picture, %d writes late, the output's latency and timestamp read %d times" %
+              (where, audio["lagMs"], audio["late"], reads))
     else:
         if fm <= 0 or audio["late"] != 0 or audio["lagMs"] is not None:
             fail("%s: the schedule form's FM chip took %.1f ms of the main thread, late %s, lag %s" %

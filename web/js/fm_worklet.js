@@ -17,8 +17,6 @@
 // its global scope. Where the page has no AudioWorklet its main thread runs
 // the chip (sound.js's schedule form), through the same bbstroFmChip. The node is made with processorOptions {wasm: the module's bytes,
 // leadMs, mostLagMs (the most lag it aims at, default 34 ms)}; its port takes:
-//   {kind: 'port', port}    a MessagePort whose messages (these kinds) count
-//                           as the node's own (a worker's way in)
 //   {kind: 'restart'}       a run starts: the chip reset, counts from nothing
 //   {kind: 'writes', writes: Float64Array of (machine time ns, register,
 //    value) triples, until: ns, shownAt: ms}
@@ -113,10 +111,7 @@ function bbstroFmWorklet(scope) {
 
     message(m) {
       if (!m) return;
-      if (m.kind === 'port') {
-        // Another realm's port (a worker running the show) posts here too.
-        m.port.onmessage = (e) => this.message(e.data);
-      } else if (m.kind === 'restart') {
+      if (m.kind === 'restart') {
         this.restart();
       } else if (m.kind === 'clock') {
         this.clock = { time: m.contextTime, at: m.performanceTime, aheadMs: m.aheadMs || 0 };

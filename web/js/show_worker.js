@@ -5,7 +5,7 @@
 //   bbstroShowWorker(scope)   runs in the worker (scope: its global); the
 //                             worker's script is this function's source,
 //                             drawing.js's and content.js's, then the runtime's
-//   bbstroWorkerHost(env)     the page's side -> a promise of {run, key, visible, port, snapshot}
+//   bbstroWorkerHost(env)     the page's side -> a promise of {run, key, visible, snapshot}
 'use strict';
 
 function bbstroShowWorker(scope) {
@@ -19,7 +19,6 @@ function bbstroShowWorker(scope) {
   let keys = [];
   let wake = null, wokenAt = null, lastFrameAt = null, refresh = 0;
   let visible = true;
-  let port = null;            // the audio worklet's, once handed over
   let pending = null;         // a run's phase asked for before the runtime was ready
   let ready = false;
   let firstShown = false;
@@ -62,7 +61,6 @@ function bbstroShowWorker(scope) {
 
   function run(phase) {
     graphics = false;
-    if (port) port.postMessage({ kind: 'restart' });
     if (phase > 0) scope.Module._bbstro_page_run_from(phase);
     else scope.Module._bbstro_page_run();
   }
@@ -97,11 +95,9 @@ function bbstroShowWorker(scope) {
     },
     renderTime(ms) { stats.renderMs += ms; },
     // The chip's register writes go to the page's sound (which renders them
-    // or hands them to its worklet), or straight to the audio worklet's
-    // port once it is given.
+    // or hands them to its worklet).
     fmWrites(writes, until, shownAt, from) {
-      (port || scope).postMessage({ kind: 'writes', writes, until, shownAt: performance.timeOrigin + shownAt, from },
-                                  [writes.buffer]);
+      post({ kind: 'writes', writes, until, shownAt: performance.timeOrigin + shownAt, from }, [writes.buffer]);
     },
     console(text) { news.console = (news.console || '') + text; },
     typed(at) { (news.typed = news.typed || []).push(at); },
@@ -130,8 +126,6 @@ function bbstroShowWorker(scope) {
       else pending = m;
     } else if (m.kind === 'visible') {
       visible = m.visible;
-    } else if (m.kind === 'port') {
-      port = m.port;
     } else if (m.kind === 'snapshot') {
       const shot = drawing && drawing.snapshot();
       post({ kind: 'snapshot', id: m.id, shot }, shot ? [shot.rgba.buffer] : []);
@@ -215,7 +209,6 @@ function bbstroWorkerHost(env) {
       run(phase) { post({ kind: 'run', phase }); },
       key(key) { post({ kind: 'key', key, at: performance.now() }); },
       visible(shown) { post({ kind: 'visible', visible: shown }); },
-      port(port) { post({ kind: 'port', port }, [port]); },
       snapshot() {
         const id = ++snapshotId;
         return new Promise((resolve) => {

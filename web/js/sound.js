@@ -324,18 +324,9 @@ function bbstroSound(env) {
     renderWrites();
   }
 
-  // At each animation frame: the clock goes to the worklet whoever posts
-  // the writes (this page, or a worker through port()).
+  // At each animation frame: the clock goes to the worklet.
   function tick() {
     if (form === 'worklet' && audioFlowing()) postClock();
-  }
-
-  // A MessagePort wired into the worklet, for a worker that runs the show
-  // to post the same messages to directly.
-  function port() {
-    const channel = new MessageChannel();
-    post({ kind: 'port', port: channel.port2 }, [channel.port2]);
-    return channel.port1;
   }
 
   function saySilent() {
@@ -504,7 +495,7 @@ function bbstroSound(env) {
 
   return {
     stats, make: makeAudio, resume: resumeAudio, flowing: audioFlowing, sound, restart, saySilent, unsaySilent,
-    fmWrites, ended, port, tick, close, get form() { return form; },
+    fmWrites, ended, tick, close, get form() { return form; },
     get tried() { return audioTried; },
     get context() { return audio; },
     get leap() { return audioLeap; },

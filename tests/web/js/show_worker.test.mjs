@@ -86,7 +86,8 @@ test("the worker's messages reach the page's hooks, the mirror with each", async
 // The worker's global: what it posts, its animation frames run by the test.
 function workerScope({ frames = true, offscreen = true } = {}) {
   const scope = { posted: [], callbacks: [] };
-  scope.postMessage = (m) => scope.posted.push(m);
+  scope.moved = [];
+  scope.postMessage = (m, moved) => { scope.posted.push(m); scope.moved.push(moved); };
   if (frames) scope.requestAnimationFrame = (f) => scope.callbacks.push(f);
   globalThis.OffscreenCanvas = offscreen === null ? undefined : class {
     getContext() { return offscreen ? { putImageData() {}, drawImage() {} } : null; }
@@ -160,17 +161,11 @@ test("a hidden page wakes the show at no frame; shown again, the next frame wake
   assert.equal(woken, 1032 + 16);
 });
 
-test("the FM chip's writes go to the worklet's port once it is given, on the absolute clock", () => {
+test("the FM chip's writes go to the page transferred, on the absolute clock", () => {
   const scope = workerScope();
-  const port = { posted: [], postMessage(m, moved) { this.posted.push({ m, moved }); } };
   const writes = new Float64Array([5, 0xB0, 0x20]);
   scope.bbstroPage.fmWrites(writes, 10, 250, 0);
-  assert.equal(scope.posted.at(-1).kind, "writes");
-  scope.send({ kind: "port", port });
-  const more = new Float64Array([6, 0xA0, 0x44]);
-  scope.bbstroPage.fmWrites(more, 20, 300, 10);
-  assert.equal(port.posted.length, 1);
-  assert.deepEqual(port.posted[0].m,
-                   { kind: "writes", writes: more, until: 20, shownAt: performance.timeOrigin + 300, from: 10 });
-  assert.deepEqual(port.posted[0].moved, [more.buffer]);
+  const m = scope.posted.at(-1);
+  assert.deepEqual(m, { kind: "writes", writes, until: 10, shownAt: performance.timeOrigin + 250, from: 0 });
+  assert.deepEqual(scope.moved.at(-1), [writes.buffer]);
 });
